@@ -1,0 +1,124 @@
+#include "tests/support/test_maps.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+std::string HeightField(int tenths) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%5d", tenths);
+    return std::string(text).substr(0, 5);
+}
+
+static std::string Digits(int value, int width) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*d", width, value);
+    return text;
+}
+
+std::string MeshMapText(const MeshMapSpec& spec) {
+    const int a = spec.size;
+    const int b = spec.secondCount < 0 ? a : spec.secondCount;
+    const char* eol = spec.crlf ? "\r\n" : "\n";
+    std::string header = "00000025000        1993";
+    header += Digits(a, 3) + Digits(b, 3);
+    header += Digits(spec.lat1[0], 3) + Digits(spec.lat1[1], 2) + Digits(spec.lat1[2], 2);
+    header += Digits(spec.lon1[0], 3) + Digits(spec.lon1[1], 2) + Digits(spec.lon1[2], 2);
+    header += Digits(spec.lat2[0], 3) + Digits(spec.lat2[1], 2) + Digits(spec.lat2[2], 2);
+    header += Digits(spec.lon2[0], 3) + Digits(spec.lon2[1], 2) + Digits(spec.lon2[2], 2);
+    header.resize(225, ' ');
+    std::vector<bool> present(a, true);
+    for (int r : spec.absentRows) {
+        if (r >= 0 && r < a) {
+            present[r] = false;
+        }
+    }
+    for (int i = 0; i < a; ++i) {
+        header += present[i] ? '1' : '0';
+    }
+    if (header.size() < 1009) {
+        header.resize(1009, ' ');
+    }
+    std::string text = header;
+    int record = 0;
+    for (int r = 0; r < a; ++r) {
+        if (!present[r]) {
+            continue;
+        }
+        ++record;
+        text += eol;
+        text += "000100" + Digits(record % 1000, 3);
+        for (int c = 0; c < a; ++c) {
+            text += spec.field ? spec.field(r, c) : HeightField(1000 + 10 * r + 5 * c);
+        }
+    }
+    text += eol;
+    return text;
+}
+
+std::string WorkPath(const std::string& name) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string stem = info ? std::string(info->test_suite_name()) + "." + info->name() : "test";
+    for (char& ch : stem) {
+        if (ch == '/') {
+            ch = '_';
+        }
+    }
+    return std::string(TEST_WORK_DIR) + "/" + stem + "." + name;
+}
+
+std::string WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return path;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+static void Put24(std::string& bytes, int at, uint32_t value) {
+    bytes[at] = static_cast<char>(value & 0xFF);
+    bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+    bytes[at + 2] = static_cast<char>((value >> 16) & 0xFF);
+}
+
+std::string PmbBytes(const PmbSpec& spec) {
+    std::string bytes(90, '\0');
+    Put24(bytes, 69, spec.upperLeft[0]);
+    Put24(bytes, 72, spec.upperLeft[1]);
+    Put24(bytes, 75, spec.lowerRight[0]);
+    Put24(bytes, 78, spec.lowerRight[1]);
+    Put24(bytes, 81, spec.width);
+    Put24(bytes, 84, spec.height);
+    Put24(bytes, 87, spec.mesh);
+    for (int16_t w : spec.words) {
+        const uint16_t u = static_cast<uint16_t>(w);
+        bytes += static_cast<char>(u & 0xFF);
+        bytes += static_cast<char>(u >> 8);
+    }
+    return bytes;
+}
+
+CommandResult RunCommand(const std::string& commandLine) {
+    static int serial = 0;
+    const std::string stem = WorkPath("cmd" + std::to_string(++serial));
+    const std::string outPath = stem + ".out";
+    const std::string errPath = stem + ".err";
+    const std::string full = "(" + commandLine + ") >'" + outPath + "' 2>'" + errPath + "' </dev/null";
+    const int raw = std::system(full.c_str());
+    CommandResult result;
+    if (raw != -1 && WIFEXITED(raw)) {
+        result.status = WEXITSTATUS(raw);
+    }
+    result.out = ReadFile(outPath);
+    result.err = ReadFile(errPath);
+    return result;
+}

@@ -1,0 +1,1 @@
+#include "viewer/camera/keyboard_controls.h"

@@ -1,0 +1,1 @@
+#include "viewer/camera/matrix_slots.h"

@@ -1,0 +1,29 @@
+// The eight orientation matrix slots and their rotations.
+#pragma once
+
+#include <cstdint>
+
+struct MatrixSlot {
+    int16_t fixed[9]; // m in 2.14 fixed point, row-major (16384 = 1.0)
+    double m[9];      // the master copy, row-major
+};
+
+// 0 camera, 1 model, 2 flight-mode look offset, 3..5 spare, 6 and 7 scratch.
+inline MatrixSlot MatrixSlots[8] = {};
+
+inline double RotSin = 0.0;
+inline double RotCos = 1.0;
+
+void ResetSlot(int k);
+void Orthonormalize(double m[9]);
+void RefreshSlot(int k);
+void MultiplySlots(int d, int p, int q);
+void MultiplySlotsTransposed(int d, int p, int q);
+void SetRotationAngle(int16_t angle);
+void RotateOwnX(int16_t angle, int k);
+void RotateOwnY(int16_t angle, int k);
+void RotateOwnZ(int16_t angle, int k);
+void RotateRefX(int16_t angle, int k);
+void RotateRefY(int16_t angle, int k);
+void RotateRefZ(int16_t angle, int k);
+void RotateRefYRadians(double angle, int k);

@@ -1,0 +1,1 @@
+#include "viewer/camera/mouse_steering.h"

@@ -1,0 +1,1 @@
+#include "viewer/camera/view_transform.h"

@@ -1,0 +1,21 @@
+// The per-frame fixed-point view transform and the camera position.
+#pragma once
+
+#include <cstdint>
+
+struct ViewTransformRecord {
+    int16_t rot[3][3];     // rot[i][j]: share of world axis i in camera axis j, 2.14
+    int16_t rotYScaled[3]; // rot[i][1] * 5/6
+    int16_t offset[3];     // camera-space coordinates of the world origin
+    int16_t offsetYScaled; // offset[1] * 5/6
+};
+
+inline ViewTransformRecord ViewTransform = {};
+
+inline double CameraPos[3] = {0.0, 2000.0, -6000.0}; // x, y (height), z
+inline int16_t CameraPosInt[3] = {0, 2000, -6000};  // CameraPos truncated, low 16 bits
+
+// Sets CameraPosInt from CameraPos (truncated toward zero, low 16 bits).
+void UpdateCameraPosInt();
+
+void ComposeViewTransform(int a, int b);

@@ -1,0 +1,1 @@
+#include "viewer/colour/shading.h"

@@ -1,0 +1,1 @@
+#include "viewer/frame/interrupt_handlers.h"

@@ -1,0 +1,11 @@
+// terrview: the program entry.
+#include "viewer/frame/program.h"
+#include "viewer/platform/host.h"
+
+int main(int argc, char** argv) {
+    const int status = HostTakeOptions(argc, argv);
+    if (status >= 0) {
+        return status;
+    }
+    return RunTerrview(argc, argv);
+}

@@ -1,0 +1,1 @@
+#include "viewer/raster/edge_tables.h"

@@ -1,0 +1,1 @@
+#include "viewer/raster/frame_buffer.h"

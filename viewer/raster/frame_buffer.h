@@ -1,0 +1,33 @@
+// The off-screen frame buffer, its row table and clip window, present, clear
+// and the clipped line.
+#pragma once
+
+#include <cstdint>
+
+// The frame buffer is the start of FrameBlock. Pixel (x, y) is the byte at
+// FrameSegment + RowOffsetTable[y] + x; FrameOffset is the offset of the
+// buffer's first byte within FrameSegment.
+inline uint8_t* FrameSegment = nullptr;
+inline uint16_t FrameOffset = 0;
+inline uint16_t RowOffsetTable[200] = {};
+
+struct ClipWindowRecord {
+    int16_t xmin;
+    int16_t xmax;
+    int16_t ymin;
+    int16_t ymax;
+};
+inline ClipWindowRecord ClipWindow = {0, 319, 0, 199};
+
+inline uint16_t DrawColor = 0;       // low byte: colour of lines and fills
+inline uint16_t BackgroundColor = 0; // low byte: colour of ClearFrame
+
+inline int16_t LineX0 = 0;
+inline int16_t LineY0 = 0;
+inline int16_t LineX1 = 0;
+inline int16_t LineY1 = 0;
+
+void InitRaster();
+void PresentFrame();
+void ClearFrame();
+void DrawLine();

@@ -1,0 +1,1 @@
+#include "viewer/raster/polygon_fill.h"

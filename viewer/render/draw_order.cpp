@@ -1,0 +1,1 @@
+#include "viewer/render/draw_order.h"

@@ -1,0 +1,1 @@
+#include "viewer/render/point_mode.h"

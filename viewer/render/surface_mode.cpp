@@ -1,0 +1,1 @@
+#include "viewer/render/surface_mode.h"

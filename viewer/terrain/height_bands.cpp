@@ -1,0 +1,1 @@
+#include "viewer/terrain/height_bands.h"

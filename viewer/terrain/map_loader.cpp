@@ -1,0 +1,1 @@
+#include "viewer/terrain/map_loader.h"

@@ -1,1 +1,193 @@
+// The viewer's entry: command line, the two memory blocks, start-up in its
+// fixed order, the frame loop and the shut-down that undoes it.
 #include "viewer/frame/program.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+
+#include "viewer/camera/keyboard_controls.h"
+#include "viewer/camera/matrix_slots.h"
+#include "viewer/camera/mouse_steering.h"
+#include "viewer/camera/view_transform.h"
+#include "viewer/colour/palette.h"
+#include "viewer/colour/shading.h"
+#include "viewer/frame/interrupt_handlers.h"
+#include "viewer/platform/host.h"
+#include "viewer/platform/pc.h"
+#include "viewer/raster/frame_buffer.h"
+#include "viewer/render/draw_order.h"
+#include "viewer/render/point_mode.h"
+#include "viewer/render/surface_mode.h"
+#include "viewer/terrain/height_bands.h"
+#include "viewer/terrain/map_loader.h"
+
+void SetVideoMode(int16_t mode) {
+    BiosSetVideoMode(static_cast<uint8_t>(mode & 0xFF));
+}
+
+// Frees both blocks; the original left this to the end of the process, the
+// port returns them itself so that every path leaves nothing behind.
+static void FreeBlocks() {
+    std::free(FrameBlock);
+    std::free(GridBlock);
+    FrameBlock = nullptr;
+    GridBlock = nullptr;
+    HeightGrid = nullptr;
+}
+
+// Switches after the map path: /p (palette file, the rest of the argument is
+// the path), /b (no rate figure), /s (hide the cells without data). The
+// leading character may be '-', the letter either case; other arguments and
+// letters are ignored.
+static void ReadSwitches(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] != '/' && arg[0] != '-') {
+            continue;
+        }
+        switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
+        case 'p':
+            LoadPaletteFile(arg + 2);
+            break;
+        case 'b':
+            RateDisplay = 0;
+            break;
+        case 's':
+            HiddenColor = 0x0101;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+static void StartUp() {
+    for (int k = 0; k < 8; ++k) {
+        ResetSlot(k);
+    }
+
+    SavedVideoMode = BiosReadVideoMode();
+    SetVideoMode(0x13);
+
+    SavedKeyboardVector = GetVector(9);
+    SetVector(9, KeyboardHandler);
+    SavedTimerVector = GetVector(8);
+    SetVector(8, TimerHandler);
+
+    FrameSegment = FrameBlock;
+    FrameOffset = 0;
+    InitRaster();
+
+    BuildBandColorTable();
+    InitPalette();
+    ShadeGrid();
+
+    MousePresent = MouseReset() == 0 ? -1 : 0;
+
+    CameraPosInt[0] = 0;
+    CameraPosInt[1] = 2000;
+    CameraPosInt[2] = -6000;
+    CameraPos[0] = 0.0;
+    CameraPos[1] = 2000.0;
+    CameraPos[2] = -6000.0;
+    RotateRefX(-14, 0);
+
+    InitMapCorners();
+
+    RenderMode = 0;
+    BackgroundColor = 0;
+    ClearFrame();
+
+    TickCount = 0;
+}
+
+static void RunFrameLoop() {
+    for (;;) {
+        if (MousePresent != 0) {
+            if (FlightMode != 0) {
+                SteerFlight();
+            } else {
+                SteerFree();
+            }
+        }
+        ComposeViewTransform(0, 1);
+        ProjectMapCorners();
+        DrawOrder = ChooseDrawOrder();
+        if (ReshadeFlag != 0) {
+            ShadeGrid();
+            ReshadeFlag = 0;
+        }
+        if (RenderMode != 0) {
+            DrawSurface();
+        } else {
+            DrawPoints();
+        }
+        PresentFrame();
+        UpdateRate();
+        if (RateFigure != 0 && RateDisplay != 0) {
+            ConsoleGotoXY(1, 1);
+            DosPrintf("%4dKP\r", static_cast<int>(RateFigure));
+        }
+        ClearFrame();
+        FrameBoundary();
+        if (ReadControls() == 27) {
+            break;
+        }
+    }
+}
+
+static void ShutDown() {
+    SetVector(8, SavedTimerVector);
+    SetVector(9, SavedKeyboardVector);
+    SetVideoMode(SavedVideoMode);
+    FreeBlocks();
+}
+
+int RunTerrview(int argc, char** argv) {
+    if (argc < 2) {
+        DosPrintf("MEM SEM TEM ファイルを指定してください\n");
+        return 1;
+    }
+
+    GridBlock = static_cast<uint8_t*>(std::malloc(GridBlockSize));
+    FrameBlock =
+        GridBlock != nullptr ? static_cast<uint8_t*>(std::malloc(FrameBlockSize)) : nullptr;
+    if (GridBlock == nullptr || FrameBlock == nullptr) {
+        DosPrintf("Memory error !!!\n");
+        FreeBlocks();
+        return 1;
+    }
+
+    // The grid base is the first 16-byte boundary strictly after the block start.
+    const uintptr_t start = reinterpret_cast<uintptr_t>(GridBlock);
+    HeightGrid = reinterpret_cast<uint16_t*>(GridBlock + (16 - (start & 15)));
+
+    const int16_t loaded = LoadMapFile(argv[1]);
+    if (loaded == -1) {
+        ConsolePrintf("[%s] Not Found", argv[1]);
+        FreeBlocks();
+        return 1;
+    }
+    if (loaded != 0) {
+        ConsolePrintf(" Error data!!!");
+        FreeBlocks();
+        return 1;
+    }
+
+    NormaliseHeights();
+    ReadSwitches(argc, argv);
+
+    // The port's own checks (script, display, output files) come last before
+    // the machine state changes, so that every failure still leaves it as it was.
+    const int prepared = HostPrepare();
+    if (prepared != 0) {
+        FreeBlocks();
+        return prepared;
+    }
+
+    StartUp();
+    RunFrameLoop();
+    ShutDown();
+    return HostFinish();
+}

@@ -1,0 +1,130 @@
+#include "viewer/frame/interrupt_handlers.h"
+
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "viewer/platform/host.h"
+
+namespace {
+
+void ResetHandlers() {
+    std::memset(KeyState, 0, sizeof KeyState);
+    KeyPrefixState = 0;
+    TickCount = 0;
+    PointCount = 0;
+    PointSample = 0;
+    RateFigure = 0;
+}
+
+struct DecoderCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    uint8_t entry;
+    uint8_t held;  // KeyState[entry] afterwards
+    int16_t state; // KeyPrefixState afterwards
+};
+
+TEST(DecodeScanByte, FollowsTheThreeStateTable) {
+    const DecoderCase cases[] = {
+        {"press", {0x1E}, 0x1E, 1, 0},
+        {"repeated press stays held", {0x1E, 0x1E, 0x1E}, 0x1E, 1, 0},
+        {"break code releases", {0x1E, 0x9E}, 0x1E, 0, 0},
+        {"release of a key not held", {0x9E}, 0x1E, 0, 0},
+        {"F0 then code releases", {0x1E, 0xF0, 0x1E}, 0x1E, 0, 1},
+        {"F0 1E 9E presses again in state 1", {0xF0, 0x1E, 0x9E}, 0x1E, 1, 1},
+        {"F0 F0 1E releases once", {0x1E, 0xF0, 0xF0, 0x1E}, 0x1E, 0, 1},
+        {"state 1 never returns to 0", {0xF0, 0x1E, 0x30, 0xB0}, 0x30, 1, 1},
+        {"E0 clears entry 60h", {0x60, 0xE0}, 0x60, 0, 0},
+        {"grey key sets its keypad twin", {0xE0, 0x48}, 0x48, 1, 0},
+    };
+    for (const auto& c : cases) {
+        ResetHandlers();
+        for (uint8_t b : c.bytes) {
+            DecodeScanByte(b);
+        }
+        EXPECT_EQ(KeyState[c.entry], c.held) << c.name;
+        EXPECT_EQ(KeyPrefixState, c.state) << c.name;
+    }
+}
+
+TEST(DecodeScanByte, LeftAndRightShiftHaveSeparateEntries) {
+    ResetHandlers();
+    DecodeScanByte(0x2A);
+    EXPECT_EQ(KeyState[0x2A], 1);
+    EXPECT_EQ(KeyState[0x36], 0);
+    DecodeScanByte(0x36);
+    DecodeScanByte(0xAA);
+    EXPECT_EQ(KeyState[0x2A], 0);
+    EXPECT_EQ(KeyState[0x36], 1);
+}
+
+TEST(KeyboardHandler, DecodesThePortByteAndChainsToTheBios) {
+    HostResetMachine();
+    ResetHandlers();
+    SavedKeyboardVector = GetVector(9);
+    SetVector(9, KeyboardHandler);
+    HostKeyboardByte(0x39); // Space down
+    EXPECT_EQ(KeyState[0x39], 1);
+    ASSERT_TRUE(BiosKeyWaiting());
+    EXPECT_EQ(BiosReadKey(), 32);
+    HostKeyboardByte(0xB9);
+    EXPECT_EQ(KeyState[0x39], 0);
+    EXPECT_FALSE(BiosKeyWaiting());
+    SetVector(9, SavedKeyboardVector);
+}
+
+TEST(TimerHandler, SamplesThePointCountEveryTwentyTicks) {
+    HostResetMachine();
+    ResetHandlers();
+    SavedTimerVector = GetVector(8);
+    SetVector(8, TimerHandler);
+    PointCount = 40000;
+    for (int i = 0; i < 19; ++i) {
+        HostTimerTick();
+    }
+    EXPECT_EQ(TickCount, 19);
+    EXPECT_EQ(PointSample, 0);
+    HostTimerTick();
+    EXPECT_EQ(TickCount, 0);
+    EXPECT_EQ(PointSample, 40000);
+    EXPECT_EQ(PointCount, 0);
+    SetVector(8, SavedTimerVector);
+}
+
+TEST(UpdateRate, FigureIsThousandsOfPointsPerSecondTruncated) {
+    const struct {
+        int32_t sample;
+        int32_t figure;
+    } cases[] = {
+        {40000, 36},
+        {21978, 19},
+        {21979, 20},
+        {1098, 0},
+        {1099, 1},
+        // Today's machines: hundreds of thousands of KP/s must not wrap at 16 bits.
+        {400000000, 364000},
+        {36007693, 32767},
+        {36008792, 32768},
+    };
+    for (const auto& c : cases) {
+        ResetHandlers();
+        PointSample = c.sample;
+        UpdateRate();
+        EXPECT_EQ(RateFigure, c.figure) << c.sample;
+    }
+}
+
+TEST(UpdateRate, KeepsTheFigureWhenNoPointsWereSampled) {
+    ResetHandlers();
+    UpdateRate();
+    EXPECT_EQ(RateFigure, 0);
+    PointSample = 40000;
+    UpdateRate();
+    PointSample = 0;
+    UpdateRate();
+    EXPECT_EQ(RateFigure, 36);
+}
+
+} // namespace

@@ -1,1 +1,249 @@
+// The keyboard controls, applied once per frame after the picture is shown:
+// held keys from KeyState turn, move, zoom and relight; the last character
+// typed in the BIOS keyboard buffer toggles a mode.
 #include "viewer/camera/keyboard_controls.h"
+
+#include "viewer/arith.h"
+#include "viewer/camera/matrix_slots.h"
+#include "viewer/camera/view_transform.h"
+#include "viewer/frame/interrupt_handlers.h"
+#include "viewer/frame/program.h"
+#include "viewer/platform/pc.h"
+
+namespace {
+
+// Set-1 scan codes of the keys the controls read.
+constexpr uint8_t ScanEsc = 0x01;
+constexpr uint8_t ScanQ = 0x10;
+constexpr uint8_t ScanW = 0x11;
+constexpr uint8_t ScanE = 0x12;
+constexpr uint8_t ScanU = 0x16;
+constexpr uint8_t ScanI = 0x17;
+constexpr uint8_t ScanO = 0x18;
+constexpr uint8_t ScanA = 0x1E;
+constexpr uint8_t ScanS = 0x1F;
+constexpr uint8_t ScanD = 0x20;
+constexpr uint8_t ScanJ = 0x24;
+constexpr uint8_t ScanK = 0x25;
+constexpr uint8_t ScanL = 0x26;
+constexpr uint8_t ScanLeftShift = 0x2A;
+constexpr uint8_t ScanZ = 0x2C;
+constexpr uint8_t ScanX = 0x2D;
+constexpr uint8_t ScanRightShift = 0x36;
+constexpr uint8_t ScanF1 = 0x3B;
+constexpr uint8_t ScanF2 = 0x3C;
+constexpr uint8_t ScanF3 = 0x3D;
+constexpr uint8_t ScanF4 = 0x3E;
+constexpr uint8_t ScanHome = 0x47;
+constexpr uint8_t ScanUp = 0x48;
+constexpr uint8_t ScanKeypadMinus = 0x4A;
+constexpr uint8_t ScanLeft = 0x4B;
+constexpr uint8_t ScanRight = 0x4D;
+constexpr uint8_t ScanKeypadPlus = 0x4E;
+constexpr uint8_t ScanDown = 0x50;
+
+bool Held(uint8_t scan) {
+    return KeyState[scan] != 0;
+}
+
+// A held turning key adds 2 to the speed ramp and turns the target slot.
+void TurnIfHeld(uint8_t scan, void (*rotate)(int16_t angle, int k), int16_t angle, int target) {
+    if (Held(scan)) {
+        SpeedRamp = Wrap16(SpeedRamp + 2);
+        rotate(angle, target);
+    }
+}
+
+// Moving keys, in the order they are applied: a row of the camera slot and the
+// direction along it.
+struct MoveKey {
+    uint8_t scan;
+    int16_t sign;
+    int row;
+};
+constexpr MoveKey MoveKeys[] = {
+    {ScanDown, -1, 2}, {ScanUp, 1, 2},          {ScanLeft, -1, 0},
+    {ScanRight, 1, 0}, {ScanKeypadMinus, 1, 1}, {ScanKeypadPlus, -1, 1},
+};
+
+constexpr int16_t FocalMin = 220;
+constexpr int16_t FocalMax = 800;
+constexpr int16_t FlightSpeedLimit = 500;
+
+// Home: the reset camera, lower and less steep than the one of program start.
+void ResetView(int target) {
+    ResetSlot(target);
+    ResetSlot(1);
+    ResetSlot(2);
+    CameraPosInt[0] = 0;
+    CameraPosInt[1] = 1000;
+    CameraPosInt[2] = -6000;
+    CameraPos[0] = 0.0;
+    CameraPos[1] = 1000.0;
+    CameraPos[2] = -6000.0;
+    RotateRefX(-9, 0);
+    FocalLength = FocalMin;
+    FlightSpeed = 30;
+}
+
+void ApplyLightKeys() {
+    if (Held(ScanF2)) {
+        LightAzimuth = Wrap16(LightAzimuth + 10);
+        if (LightAzimuth > 359) {
+            LightAzimuth = Wrap16(LightAzimuth - 360);
+        }
+        ReshadeFlag = 1;
+    }
+    if (Held(ScanF1)) {
+        LightAzimuth = Wrap16(LightAzimuth - 10);
+        if (LightAzimuth < 0) {
+            LightAzimuth = Wrap16(LightAzimuth + 360);
+        }
+        ReshadeFlag = 1;
+    }
+    if (Held(ScanF3)) {
+        LightElevation = Wrap16(LightElevation + 5);
+        if (LightElevation > 90) {
+            LightElevation = 90;
+        }
+        ReshadeFlag = 1;
+    }
+    if (Held(ScanF4)) {
+        LightElevation = Wrap16(LightElevation - 5);
+        if (LightElevation < 0) {
+            LightElevation = 0;
+        }
+        ReshadeFlag = 1;
+    }
+}
+
+void ApplyZoom() {
+    // 18000 / 16384 = 1.0986 in, 15000 / 16384 = 0.9155 out; the product is
+    // formed in 32 bits and the shift rounds toward minus infinity.
+    if (Held(ScanZ)) {
+        const int32_t f = Sar(FocalLength * int32_t{18000}, 14);
+        FocalLength = Wrap16(f > FocalMax ? FocalMax : f);
+    } else if (Held(ScanX)) {
+        const int32_t f = Sar(FocalLength * int32_t{15000}, 14);
+        FocalLength = Wrap16(f < FocalMin ? FocalMin : f);
+    }
+}
+
+// Entering flight mode: the model orientation is folded into the camera and
+// the position, so the picture stays the same while slot 1 becomes the identity.
+void FoldModelIntoCamera() {
+    ResetSlot(2);
+    const double* model = MatrixSlots[1].m;
+    double moved[3];
+    for (int i = 0; i < 3; ++i) {
+        moved[i] = model[3 * i] * CameraPos[0] + model[3 * i + 1] * CameraPos[1] +
+                   model[3 * i + 2] * CameraPos[2];
+    }
+    for (int i = 0; i < 3; ++i) {
+        CameraPos[i] = moved[i];
+    }
+    UpdateCameraPosInt();
+    MultiplySlotsTransposed(0, 0, 1);
+    RefreshSlot(0);
+    ResetSlot(1);
+}
+
+void ActOnCharacter(int16_t c) {
+    switch (c) {
+    case 32: // Space
+        RenderMode = Wrap16(RenderMode ^ 1);
+        break;
+    case 48: // the digit 0
+        AltitudeHold = Wrap16(AltitudeHold ^ 1);
+        break;
+    case 99: // lower-case c
+        HiddenColor = Wrap16(HiddenColor ^ 0x0101);
+        break;
+    case 13: // Enter
+        FlightMode = Wrap16(FlightMode ^ 1);
+        if (FlightMode == 1) {
+            FoldModelIntoCamera();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+int16_t ReadControls() {
+    int target = 0;
+    int16_t turnStep = 1;
+
+    if (Held(ScanLeftShift)) {
+        FlightSpeed = Wrap16(FlightSpeed + 10);
+        if (FlightSpeed > FlightSpeedLimit) {
+            FlightSpeed = FlightSpeedLimit;
+        }
+        target = 1;
+    }
+    if (Held(ScanRightShift)) {
+        FlightSpeed = Wrap16(FlightSpeed - 10);
+        if (FlightSpeed < -FlightSpeedLimit) {
+            FlightSpeed = -FlightSpeedLimit;
+        }
+        target = 1;
+    }
+    if (Held(ScanHome)) {
+        ResetView(target);
+    }
+
+    if (SpeedRamp > 5) {
+        turnStep = 4;
+    }
+    const int16_t minusStep = Wrap16(-turnStep);
+    TurnIfHeld(ScanK, RotateOwnX, turnStep, target);
+    TurnIfHeld(ScanI, RotateOwnX, minusStep, target);
+    TurnIfHeld(ScanJ, RotateOwnY, turnStep, target);
+    TurnIfHeld(ScanL, RotateOwnY, minusStep, target);
+    TurnIfHeld(ScanU, RotateOwnZ, minusStep, target);
+    TurnIfHeld(ScanO, RotateOwnZ, turnStep, target);
+    TurnIfHeld(ScanS, RotateRefX, turnStep, target);
+    TurnIfHeld(ScanW, RotateRefX, minusStep, target);
+    TurnIfHeld(ScanA, RotateRefY, turnStep, target);
+    TurnIfHeld(ScanD, RotateRefY, minusStep, target);
+    TurnIfHeld(ScanQ, RotateRefZ, minusStep, target);
+    TurnIfHeld(ScanE, RotateRefZ, turnStep, target);
+
+    // The turning keys of this frame already count towards the fast step.
+    const int16_t moveStep = SpeedRamp > 5 ? 30 : 5;
+    const double* camera = MatrixSlots[0].m;
+    for (const MoveKey& key : MoveKeys) {
+        if (Held(key.scan)) {
+            SpeedRamp = Wrap16(SpeedRamp + 2);
+            const int16_t step = Wrap16(key.sign * moveStep);
+            for (int i = 0; i < 3; ++i) {
+                CameraPos[i] += step * camera[3 * key.row + i];
+            }
+            UpdateCameraPosInt();
+        }
+    }
+
+    ApplyLightKeys();
+    ApplyZoom();
+
+    if (SpeedRamp > 0) {
+        SpeedRamp = Wrap16(SpeedRamp - 1);
+        if (SpeedRamp > 6) {
+            SpeedRamp = 6;
+        }
+    }
+
+    // Every waiting character is consumed; only the last one counts.
+    int16_t result = -1;
+    if (Held(ScanEsc)) {
+        result = 27;
+    }
+    while (BiosKeyWaiting()) {
+        result = Wrap16(BiosReadKey());
+    }
+
+    ActOnCharacter(result);
+    return result;
+}

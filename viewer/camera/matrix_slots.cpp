@@ -1,1 +1,202 @@
+// The eight orientation matrix slots. Every turn multiplies the double master
+// copy by an elementary rotation, re-orthonormalises it so that rounding never
+// lets it drift away from a rotation, and rebuilds the 2.14 fixed-point copy the
+// per-frame view transform reads.
 #include "viewer/camera/matrix_slots.h"
+
+#include <cmath>
+
+#include "viewer/arith.h"
+
+namespace {
+
+constexpr MatrixSlot IdentitySlot = {
+    {16384, 0, 0, 0, 16384, 0, 0, 0, 16384},
+    {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0},
+};
+
+// Slot 7 holds the elementary rotation of the operation in progress; slot 6 the
+// products of the reference-axis turns.
+constexpr int RotationSlot = 7;
+constexpr int ProductSlot = 6;
+
+void Cross(const double a[3], const double b[3], double out[3]) {
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+double Length(const double v[3]) {
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+// A usable divisor: positive and finite (a zero row, parallel rows, or
+// infinities and NaNs all fail this).
+bool UsableLength(double len) {
+    return len > 0.0 && len <= 1.79e308;
+}
+
+// Slot 7 := the identity with the four doubles of a turn about one axis
+// (a, b are the indices of the plane's two axes), from RotSin and RotCos.
+void BuildRotation(int a, int b) {
+    ResetSlot(RotationSlot);
+    double* m = MatrixSlots[RotationSlot].m;
+    m[3 * a + a] = RotCos;
+    m[3 * b + b] = RotCos;
+    m[3 * a + b] = -RotSin;
+    m[3 * b + a] = RotSin;
+}
+
+// The x turn mixes rows 1 and 2, y rows 2 and 0, z rows 0 and 1; the index
+// order gives -sin at m[5] for x, at m[6] for y and at m[1] for z.
+void BuildRotationX() {
+    BuildRotation(1, 2);
+}
+void BuildRotationY() {
+    BuildRotation(2, 0);
+}
+void BuildRotationZ() {
+    BuildRotation(0, 1);
+}
+
+// Turn about the slot's own axes: K := R x K.
+void RotateOwn(int k) {
+    MultiplySlots(k, RotationSlot, k);
+    RefreshSlot(k);
+}
+
+// Turn about the reference slot's axes: K := K x transpose(Ref) x R x Ref.
+void RotateRef(int k) {
+    const int r = (k == 0) ? 1 : 0;
+    MultiplySlotsTransposed(ProductSlot, k, r);
+    MultiplySlots(ProductSlot, ProductSlot, RotationSlot);
+    MultiplySlots(k, ProductSlot, r);
+    RefreshSlot(k);
+}
+
+} // namespace
+
+void ResetSlot(int k) {
+    MatrixSlots[k] = IdentitySlot;
+}
+
+// Rebuilds the rows as an orthonormal right-handed set, keeping the direction
+// of row 2 (the viewing direction of a camera slot). A degenerate matrix (a
+// zero row, rows 0 and 2 parallel, or values that are not finite) has no such
+// set to keep; it becomes the identity rather than a matrix of NaNs.
+void Orthonormalize(double m[9]) {
+    double* r0 = m;
+    double* r2 = m + 6;
+    double t[3];
+    Cross(r0, r2, t);
+    const double tLen = Length(t);
+    const double r2Len = Length(r2);
+    if (!UsableLength(tLen) || !UsableLength(r2Len)) {
+        for (int i = 0; i < 9; ++i) {
+            m[i] = IdentitySlot.m[i];
+        }
+        return;
+    }
+    for (double& v : t) {
+        v = -v / tLen;
+    }
+    for (int i = 0; i < 3; ++i) {
+        r2[i] = r2[i] / r2Len;
+    }
+    double u[3];
+    Cross(t, r2, u);
+    // t and r2 are unit vectors at right angles, so |u| is 1 up to rounding.
+    const double uLen = Length(u);
+    for (int i = 0; i < 3; ++i) {
+        r0[i] = u[i] / uLen;
+        m[3 + i] = t[i];
+    }
+}
+
+void RefreshSlot(int k) {
+    MatrixSlot& slot = MatrixSlots[k];
+    Orthonormalize(slot.m);
+    for (int i = 0; i < 9; ++i) {
+        // 16384 as a single-precision constant; the product is formed in double.
+        slot.fixed[i] = TruncToInt16(slot.m[i] * 16384.0f);
+    }
+}
+
+void MultiplySlots(int d, int p, int q) {
+    const double* a = MatrixSlots[p].m;
+    const double* b = MatrixSlots[q].m;
+    double out[9];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            out[3 * i + j] = a[3 * i] * b[j] + a[3 * i + 1] * b[3 + j] + a[3 * i + 2] * b[6 + j];
+        }
+    }
+    for (int i = 0; i < 9; ++i) {
+        MatrixSlots[d].m[i] = out[i];
+    }
+}
+
+void MultiplySlotsTransposed(int d, int p, int q) {
+    const double* a = MatrixSlots[p].m;
+    const double* b = MatrixSlots[q].m;
+    double out[9];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            out[3 * i + j] =
+                a[3 * i] * b[3 * j] + a[3 * i + 1] * b[3 * j + 1] + a[3 * i + 2] * b[3 * j + 2];
+        }
+    }
+    for (int i = 0; i < 9; ++i) {
+        MatrixSlots[d].m[i] = out[i];
+    }
+}
+
+void SetRotationAngle(int16_t angle) {
+    // pi as a double, 180 as a single-precision constant: (angle * pi) / 180.
+    const double x = angle * 3.141592653589793 / 180.0f;
+    RotSin = std::sin(x);
+    RotCos = std::cos(x);
+}
+
+void RotateOwnX(int16_t angle, int k) {
+    SetRotationAngle(angle);
+    BuildRotationX();
+    RotateOwn(k);
+}
+
+void RotateOwnY(int16_t angle, int k) {
+    SetRotationAngle(angle);
+    BuildRotationY();
+    RotateOwn(k);
+}
+
+void RotateOwnZ(int16_t angle, int k) {
+    SetRotationAngle(angle);
+    BuildRotationZ();
+    RotateOwn(k);
+}
+
+void RotateRefX(int16_t angle, int k) {
+    SetRotationAngle(angle);
+    BuildRotationX();
+    RotateRef(k);
+}
+
+void RotateRefY(int16_t angle, int k) {
+    SetRotationAngle(angle);
+    BuildRotationY();
+    RotateRef(k);
+}
+
+void RotateRefZ(int16_t angle, int k) {
+    SetRotationAngle(angle);
+    BuildRotationZ();
+    RotateRef(k);
+}
+
+void RotateRefYRadians(double angle, int k) {
+    RotSin = std::sin(angle);
+    RotCos = std::cos(angle);
+    BuildRotationY();
+    RotateRef(k);
+}

@@ -13,7 +13,7 @@ struct ViewTransformRecord {
 inline ViewTransformRecord ViewTransform = {};
 
 inline double CameraPos[3] = {0.0, 2000.0, -6000.0}; // x, y (height), z
-inline int16_t CameraPosInt[3] = {0, 2000, -6000};  // CameraPos truncated, low 16 bits
+inline int16_t CameraPosInt[3] = {0, 2000, -6000};   // CameraPos truncated, low 16 bits
 
 // Sets CameraPosInt from CameraPos (truncated toward zero, low 16 bits).
 void UpdateCameraPosInt();

@@ -1,0 +1,204 @@
+// Whole-program behaviour of terrview: the real binary, run headless with
+// input scripts, judged by its messages, exit status and screenshots.
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/png_read.h"
+#include "tests/support/test_maps.h"
+
+namespace {
+
+const std::string Terrview = TERRVIEW_BIN;
+
+std::string Quote(const std::string& text) {
+    return "'" + text + "'";
+}
+
+// Runs terrview with the display taken away unless asked for.
+CommandResult Run(const std::string& args) {
+    return RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + Quote(Terrview) + " " + args);
+}
+
+std::string MakeMap(const std::string& name, MeshMapSpec spec) {
+    return WriteFile(WorkPath(name), MeshMapText(spec));
+}
+
+std::string MakeScript(const std::string& name, const std::string& text) {
+    return WriteFile(WorkPath(name), text);
+}
+
+TEST(TerrviewCommandLine, NoArgumentPrintsTheUsageLine) {
+    const CommandResult r = Run("");
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out, "MEM SEM TEM ファイルを指定してください\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(TerrviewCommandLine, MissingMapIsNotFoundOnTheConsole) {
+    const struct {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {"/no/such/map.sem --headless --frames 1", "[/no/such/map.sem] Not Found"},
+        // A switch in first place is the map path.
+        {"/b --headless --frames 1", "[/b] Not Found"},
+        {"-S --headless --frames 1", "[-S] Not Found"},
+    };
+    for (const auto& c : cases) {
+        const CommandResult r = Run(c.args);
+        EXPECT_NE(r.status, 0) << c.args;
+        EXPECT_EQ(r.err, c.message) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+    }
+}
+
+TEST(TerrviewCommandLine, RejectedHeaderIsErrorData) {
+    MeshMapSpec spec;
+    spec.size = 80;
+    spec.secondCount = 81;
+    const std::string map = MakeMap("map.sem", spec);
+    const CommandResult r = Run(Quote(map) + " --headless --frames 1");
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out, "\nLOADING MAPFILE...\n");
+    EXPECT_EQ(r.err, " Error data!!!");
+}
+
+TEST(TerrviewStartUp, PrintsTheLoadingAndBandProgressText) {
+    MeshMapSpec spec;
+    spec.size = 200;
+    spec.crlf = true;
+    const std::string map = MakeMap("map.sem", spec);
+    const CommandResult r = Run(Quote(map) + " /b --headless --frames 1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string dots(20, '.');
+    const std::string marks(20, 'o');
+    // 520" of latitude over 200 rows: 80.2 m; the east-west spacing is more
+    // than twice that, so it is replaced.
+    EXPECT_EQ(r.out, "\nLOADING MAPFILE...\n\nMap size =  200 * 200\n80 m * 80 mesh\n"
+                     "\nReading....\n\n" +
+                         dots + "\r" + marks + " \n\n" + marks);
+    EXPECT_EQ(r.err, dots + "\r");
+}
+
+class TerrviewRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MeshMapSpec spec;
+        spec.size = 200;
+        map_ = MakeMap("map.sem", spec);
+    }
+    std::string map_;
+};
+
+TEST_F(TerrviewRun, HeadlessFramesEndTheRunAndScreenshotsRepeat) {
+    const std::string a = WorkPath("a.png");
+    const std::string b = WorkPath("b.png");
+    const CommandResult r1 = Run(Quote(map_) + " --headless --frames 5 --screenshot " + Quote(a));
+    const CommandResult r2 = Run(Quote(map_) + " --headless --frames 5 --screenshot " + Quote(b));
+    ASSERT_EQ(r1.status, 0) << r1.err;
+    ASSERT_EQ(r2.status, 0) << r2.err;
+    const IndexedImage image = ReadIndexedPng(a);
+    ASSERT_TRUE(image.ok);
+    EXPECT_EQ(image.width, 320);
+    EXPECT_EQ(image.height, 200);
+    EXPECT_EQ(image.palette.size(), 256u * 3);
+    EXPECT_EQ(ReadFile(a), ReadFile(b));
+    // Row 199 is never presented: it keeps the colour the mode switch left.
+    for (int x = 0; x < 320; ++x) {
+        ASSERT_EQ(image.pixels[199 * 320 + x], 0) << x;
+    }
+}
+
+TEST_F(TerrviewRun, RateTextAppearsOnceTheFirstWindowHasEnded) {
+    // At 60 frames a second the 20th tick falls at the boundary of frame 66;
+    // frame 67 is the first to have a figure: 66 frames of 40,000 points.
+    auto shot = [&](int frames, const std::string& extra, const std::string& name) {
+        const std::string path = WorkPath(name);
+        const CommandResult r = Run(Quote(map_) + extra + " --headless --frames " +
+                                    std::to_string(frames) + " --screenshot " + Quote(path));
+        EXPECT_EQ(r.status, 0) << r.err;
+        return ReadIndexedPng(path);
+    };
+    const IndexedImage before = shot(66, "", "66.png");
+    const IndexedImage beforeHidden = shot(66, " /b", "66b.png");
+    const IndexedImage after = shot(67, "", "67.png");
+    const IndexedImage afterHidden = shot(67, " -B", "67b.png");
+    ASSERT_TRUE(before.ok && beforeHidden.ok && after.ok && afterHidden.ok);
+    EXPECT_EQ(before.pixels, beforeHidden.pixels);
+    // "2402KP" in 8 x 8 cells at the top left; nothing else differs.
+    bool textDiffers = false;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const bool same = after.pixels[y * 320 + x] == afterHidden.pixels[y * 320 + x];
+            if (y < 8 && x < 48) {
+                textDiffers = textDiffers || !same;
+            } else {
+                ASSERT_TRUE(same) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_TRUE(textDiffers);
+}
+
+TEST_F(TerrviewRun, ScriptRunsAtFrameBoundariesAndEndsWithEsc) {
+    const std::string s1 = WorkPath("s1.png");
+    const std::string s2 = WorkPath("s2.png");
+    const std::string s3 = WorkPath("s3.png");
+    const std::string script = MakeScript("run.txt", "# start view\n"
+                                                     "frames 2\n"
+                                                     "screenshot " +
+                                                         s1 +
+                                                         "\n"
+                                                         "Tap space\n"
+                                                         "screenshot " +
+                                                         s2 +
+                                                         "\n"
+                                                         "frames 1\n"
+                                                         "SCREENSHOT " +
+                                                         s3 + "\n");
+    const CommandResult r = Run(Quote(map_) + " /b --headless --script " + Quote(script));
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The Space typed at a boundary is read by that frame's controls and
+    // shows from the next frame on.
+    EXPECT_EQ(ReadFile(s1), ReadFile(s2));
+    EXPECT_NE(ReadFile(s2), ReadFile(s3));
+}
+
+TEST_F(TerrviewRun, BadScriptIsRefusedBeforeTheModeSwitch) {
+    const std::string script = MakeScript("bad.txt", "frames 1\npress NoSuchKey\n");
+    const CommandResult r = Run(Quote(map_) + " --headless --script " + Quote(script));
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("terrview:"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(":2"), std::string::npos) << r.err;
+}
+
+TEST_F(TerrviewRun, WithoutDisplayNamesHeadless) {
+    const CommandResult r = Run(Quote(map_));
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("terrview:"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+}
+
+TEST_F(TerrviewRun, WindowUnderXvfbShowsTheSamePicturesAsHeadless) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "xvfb-run is not installed";
+    }
+    const std::string headless = WorkPath("headless.png");
+    const std::string window = WorkPath("window.png");
+    const std::string script = MakeScript("fly.txt", "frames 3\n"
+                                                     "press Up\nframes 4\nrelease Up\n"
+                                                     "tap space\nframes 2\n"
+                                                     "mouse 40 -20\nframes 2\n");
+    const CommandResult h = Run(Quote(map_) + " --headless --script " + Quote(script) +
+                                " --screenshot " + Quote(headless));
+    ASSERT_EQ(h.status, 0) << h.err;
+    const CommandResult w =
+        RunCommand("xvfb-run -a -s '-screen 0 1280x1024x24' " + Quote(Terrview) + " " +
+                   Quote(map_) + " --script " + Quote(script) + " --screenshot " + Quote(window));
+    ASSERT_EQ(w.status, 0) << w.err;
+    EXPECT_EQ(ReadFile(headless), ReadFile(window));
+}
+
+} // namespace

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds the programs and the sample terrain, and flies
+# over it: in a window when a display is there, otherwise headless, writing a
+# picture of the start view and an animated GIF of a scripted flight into
+# out/ (or the folder given as $1).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DTERRVIEW_TESTS=OFF -DTERRVIEW_BENCH=OFF
+
+terrview=build-release/terrview
+map=build-release/data/jacksboro.sem
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${TERRVIEW_HEADLESS:-}" ]; then
+    echo "Flying over $map: arrow keys move, A/D turn, Space switches to surface mode,"
+    echo "Enter to flight mode (steer with the mouse), Esc quits. See README.md for all keys."
+    exec "$terrview" "$map"
+fi
+
+out=${1:-out}
+mkdir -p "$out"
+"$terrview" "$map" /b --headless --frames 1 --screenshot "$out/start-view.png" >/dev/null 2>&1
+"$terrview" "$map" --headless --fps 20 --script data/demo-flight.txt \
+    --gif "$out/flight.gif" --screenshot "$out/flight-end.png" >/dev/null 2>&1
+echo "No display found, so the flight ran headless:"
+echo "  start view:       $out/start-view.png"
+echo "  scripted flight:  $out/flight.gif"
+echo "  its last picture: $out/flight-end.png"

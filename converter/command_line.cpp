@@ -1,1 +1,126 @@
+#include "converter/command_line.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "converter/arith16.h"
+#include "converter/pmb_reader.h"
+#include "converter/sem_conversion.h"
+#include "converter/tmode_conversion.h"
+
+int16_t ReadSwitchNumber(const char* text) {
+    while (*text == ' ' || *text == '\t') {
+        ++text;
+    }
+    bool negative = false;
+    if (*text == '-' || *text == '+') {
+        negative = *text == '-';
+        ++text;
+    }
+    // The value is kept to 16 bits after every digit, so it wraps as the
+    // original's 16-bit int did, without ever overflowing here.
+    uint16_t value = 0;
+    while (*text >= '0' && *text <= '9') {
+        value = WrapU16(value * 10 + (*text - '0'));
+        ++text;
+    }
+    return Wrap16(negative ? -static_cast<int32_t>(value) : value);
+}
+
+void HandleSwitchWord(char* word) {
+    char* cursor = word + 1;
+    // Only the letter right after the "/" or "-" is taken in either case.
+    if (*cursor >= 'a' && *cursor <= 'z') {
+        *cursor = static_cast<char>(*cursor - 'a' + 'A');
+    }
+    // Five tests on the same cursor: a matching letter moves it on by one, so a
+    // second letter straight behind the first is tested too (/XY5 sets X to 0
+    // and Y to 5). The number stays under the cursor.
+    if (*cursor == 'X') {
+        ++cursor;
+        OffsetX = ReadSwitchNumber(cursor);
+    }
+    if (*cursor == 'Y') {
+        ++cursor;
+        OffsetY = ReadSwitchNumber(cursor);
+    }
+    if (*cursor == 'H') {
+        ++cursor;
+        HSwitchValue = ReadSwitchNumber(cursor);
+        if (HSwitchValue > 1) {
+            HSwitchValue = 1;
+        }
+    }
+    if (*cursor == 'Z') {
+        ++cursor;
+        CompressionScale = ReadSwitchNumber(cursor);
+        // 0 asks for the whole extent; anything else below 1:1 becomes 1:1.
+        if (CompressionScale != 0 && CompressionScale < 320) {
+            CompressionScale = 320;
+        }
+    }
+    if (*cursor == 'T') {
+        ++cursor;
+        TModeSwitch = ReadSwitchNumber(cursor);
+    }
+}
+
+int ScanSwitches(int argc, char** argv) {
+    int i = argc - 1;
+    while (i >= 1 && (argv[i][0] == '/' || argv[i][0] == '-')) {
+        HandleSwitchWord(argv[i]);
+        --i;
+    }
+    return i;
+}
+
+void PrintUsage() {
+    std::fputs("  QV用ファイル(*.PMB) ＞ 数値地図フォーマット(*.SEM)　コンバータ(V1.0)　使い方\n",
+               stdout);
+    std::fputs("　GRIDCONV [PMBfile] [SEMfile] [/Xn] [/Yn] [/Zn]\n", stdout);
+    std::fputs("            PMBfile   : 入力PMBファイル名\n", stdout);
+    std::fputs("            SEMfile   : 出力SEMファイル名\n", stdout);
+    std::fputs("            /Xn       : Ｘ座標オフセット\n", stdout);
+    std::fputs("            /Yn       : Ｙ座標オフセット\n", stdout);
+    std::fputs("            /Zn       : 圧縮スケール（320/n 倍）\n", stdout);
+    std::fputs("\n  経緯度は未記入なので適当な値を設定してください\n", stdout);
+}
+
+// --help and --version count only as the sole argument, so that they change no
+// rule of the program's own command line; returns -1 when neither is given.
+static int PortOption(int argc, char** argv) {
+    if (argc != 2) {
+        return -1;
+    }
+    if (std::strcmp(argv[1], "--help") == 0) {
+        PrintUsage();
+        std::fputs("            --help    : この説明を表示\n", stdout);
+        std::fputs("            --version : 版数を表示\n", stdout);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("gridconv " GRIDCONV_VERSION "\n", stdout);
+        return 0;
+    }
+    return -1;
+}
+
+int GridconvMain(int argc, char** argv) {
+    const int option = PortOption(argc, argv);
+    if (option >= 0) {
+        return option;
+    }
+    const int fileCount = ScanSwitches(argc, argv);
+    if (fileCount <= 0) {
+        PrintUsage();
+        return 0;
+    }
+    if (fileCount == 1) {
+        return PrintPmbSummary(argv);
+    }
+    if (fileCount == 2) {
+        return TModeSwitch == -1 ? ConvertToSem(argv) : ConvertTMode(argv);
+    }
+    // Three or more file names: a switch stood before the last one. Nothing is done.
+    return 0;
+}

@@ -1,1 +1,5 @@
-int main() { return 0; }
+#include "converter/command_line.h"
+
+int main(int argc, char** argv) {
+    return GridconvMain(argc, argv);
+}

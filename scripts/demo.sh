@@ -19,9 +19,16 @@ fi
 
 out=${1:-out}
 mkdir -p "$out"
-"$terrview" "$map" /b --headless --frames 1 --screenshot "$out/start-view.png" >/dev/null 2>&1
-"$terrview" "$map" --headless --fps 20 --script data/demo-flight.txt \
-    --gif "$out/flight.gif" --screenshot "$out/flight-end.png" >/dev/null 2>&1
+log="$out/terrview.log"
+run() {
+    if ! "$terrview" "$map" "$@" >"$log" 2>&1; then
+        cat "$log" >&2
+        exit 1
+    fi
+}
+run /b --headless --frames 1 --screenshot "$out/start-view.png"
+run --headless --fps 20 --script data/demo-flight.txt --gif "$out/flight.gif" \
+    --screenshot "$out/flight-end.png"
 echo "No display found, so the flight ran headless:"
 echo "  start view:       $out/start-view.png"
 echo "  scripted flight:  $out/flight.gif"

@@ -1,1 +1,98 @@
-#include "viewer/platform/pc.h"
+// The emulated PC's core: the BIOS video mode, VGA memory and DAC, the
+// keyboard controller's data port, interrupt vectors 8 and 9 and the BIOS
+// time of day behind vector 8.
+#include <cstring>
+
+#include "viewer/platform/host.h"
+#include "viewer/platform/machine.h"
+#include "viewer/platform/options.h"
+
+uint8_t BiosReadVideoMode() { return VideoMode; }
+
+void BiosSetVideoMode(uint8_t mode) {
+    if (VideoMode == GraphicsVideoMode) {
+        KeepShownScreen();
+    }
+    VideoMode = mode;
+    if (mode == GraphicsVideoMode) {
+        std::memset(VgaScreen, 0, sizeof VgaScreen);
+        LoadDefaultPalette();
+        DacWriteIndex = 0;
+        DacComponent = 0;
+    }
+    ResetConsole();
+    BackEndVideoModeChanged();
+}
+
+uint8_t* VgaMemory() { return VgaScreen; }
+
+void KeepShownScreen() {
+    std::memcpy(ShownScreen, VgaScreen, sizeof ShownScreen);
+    std::memcpy(ShownDac, DacLevels, sizeof ShownDac);
+    ScreenShown = true;
+}
+
+void OutPort(uint16_t port, uint8_t value) {
+    if (port == 0x3C8) {
+        DacWriteIndex = value;
+        DacComponent = 0;
+    } else if (port == 0x3C9) {
+        // The DAC holds 6 bits per level; the top two bits of the byte are lost.
+        DacLevels[DacWriteIndex * 3 + DacComponent] = value & 0x3F;
+        if (++DacComponent == 3) {
+            DacComponent = 0;
+            ++DacWriteIndex; // 255 wraps to 0
+        }
+    }
+}
+
+uint8_t InPort(uint16_t port) { return port == 0x60 ? KeyboardLatch : 0xFF; }
+
+InterruptHandler GetVector(uint8_t number) {
+    if (number == 8) {
+        return TimerVector;
+    }
+    if (number == 9) {
+        return KeyboardVector;
+    }
+    return nullptr;
+}
+
+void SetVector(uint8_t number, InterruptHandler handler) {
+    if (number == 8) {
+        TimerVector = handler;
+    } else if (number == 9) {
+        KeyboardVector = handler;
+    }
+}
+
+void BiosTimerHandler() { ++BiosTickCounter; }
+
+void HostResetMachine() {
+    VideoMode = TextVideoMode;
+    std::memset(VgaScreen, 0, sizeof VgaScreen);
+    std::memset(DacLevels, 0, sizeof DacLevels);
+    std::memset(ShownScreen, 0, sizeof ShownScreen);
+    std::memset(ShownDac, 0, sizeof ShownDac);
+    ScreenShown = false;
+    DacWriteIndex = 0;
+    DacComponent = 0;
+    KeyboardLatch = 0;
+    TimerVector = BiosTimerHandler;
+    KeyboardVector = BiosKeyboardHandler;
+    BiosTickCounter = 0;
+    ResetBiosKeyboard();
+    ResetMouseDriver();
+    ResetConsole();
+    ResetOptions();
+    ResetFrameClock();
+}
+
+void HostKeyboardByte(uint8_t byte) {
+    KeyboardLatch = byte;
+    KeyboardVector();
+}
+
+void HostTimerTick() { TimerVector(); }
+
+const uint8_t* HostDacLevels() { return DacLevels; }

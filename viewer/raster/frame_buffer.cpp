@@ -1,1 +1,151 @@
+// The off-screen frame buffer: row table, clip window, present, clear and the
+// clipped line of the palette preview.
 #include "viewer/raster/frame_buffer.h"
+
+#include <cstring>
+
+#include "viewer/arith.h"
+#include "viewer/platform/pc.h"
+
+namespace {
+
+constexpr int16_t RowBytes = 320;
+constexpr int16_t RowCount = 200;
+// Rows 0..198 reach the screen; row 199 of the screen keeps what the mode
+// switch left there.
+constexpr uint32_t PresentedBytes = 63680;
+constexpr uint32_t FrameBytes = 64000;
+
+// a * b / d with the product in 32 bits and the quotient truncated toward
+// zero, kept to 16 bits. A zero divisor cannot come from the clipping tests
+// below; it gives 0 rather than a fault.
+int16_t ScaleDiv(int16_t a, int16_t b, int16_t d) {
+    if (d == 0) {
+        return 0;
+    }
+    return Wrap16(TruncDiv(static_cast<int32_t>(a) * b, d));
+}
+
+bool InsideClipWindow(int16_t x, int16_t y) {
+    return x >= ClipWindow.xmin && x <= ClipWindow.xmax && y >= ClipWindow.ymin &&
+           y <= ClipWindow.ymax;
+}
+
+} // namespace
+
+void InitRaster() {
+    for (int16_t y = 0; y < RowCount; ++y) {
+        RowOffsetTable[y] = WrapU16(FrameOffset + RowBytes * y);
+    }
+    ClipWindow = {0, 319, 0, 199};
+}
+
+void PresentFrame() { std::memcpy(VgaMemory(), FrameSegment + FrameOffset, PresentedBytes); }
+
+void ClearFrame() {
+    std::memset(FrameSegment + FrameOffset, BackgroundColor & 0xFF, FrameBytes);
+}
+
+void DrawLine() {
+    const int16_t xmin = ClipWindow.xmin;
+    const int16_t xmax = ClipWindow.xmax;
+    const int16_t ymin = ClipWindow.ymin;
+    const int16_t ymax = ClipWindow.ymax;
+
+    // R is the endpoint with the larger x; on equal x the first endpoint.
+    int16_t xR = LineX0, yR = LineY0, xL = LineX1, yL = LineY1;
+    if (LineX0 < LineX1) {
+        xR = LineX1;
+        yR = LineY1;
+        xL = LineX0;
+        yL = LineY0;
+    }
+
+    // Left and right bounds.
+    if (xR < xmin) {
+        return;
+    }
+    if (xL < xmin) {
+        yL = Wrap16(yR - ScaleDiv(Wrap16(yR - yL), Wrap16(xR - xmin), Wrap16(xR - xL)));
+        xL = xmin;
+    } else if (xL > xmax) {
+        return;
+    }
+    if (xR > xmax) {
+        yR = Wrap16(yL - ScaleDiv(Wrap16(yL - yR), Wrap16(xmax - xL), Wrap16(xR - xL)));
+        xR = xmax;
+    }
+
+    // Top and bottom bounds. The falling case tests yR <= ymin and yL >= ymax
+    // non-strictly, so a falling line that only touches row ymin or row ymax
+    // with one end draws nothing, where a rising one draws its pixel there.
+    if (yL >= yR) {
+        if (yL < ymin) {
+            return;
+        }
+        if (yR < ymin) {
+            xR = Wrap16(xL + ScaleDiv(Wrap16(xR - xL), Wrap16(yL - ymin), Wrap16(yL - yR)));
+            yR = ymin;
+        }
+        if (yR > ymax) {
+            return;
+        }
+        if (yL > ymax) {
+            xL = Wrap16(xR + ScaleDiv(Wrap16(xR - xL), Wrap16(ymax - yR), Wrap16(yR - yL)));
+            yL = ymax;
+        }
+    } else {
+        if (yR <= ymin) {
+            return;
+        }
+        if (yL < ymin) {
+            xL = Wrap16(xR - ScaleDiv(Wrap16(xR - xL), Wrap16(yR - ymin), Wrap16(yR - yL)));
+            yL = ymin;
+        }
+        if (yL >= ymax) {
+            return;
+        }
+        if (yR > ymax) {
+            xR = Wrap16(xL + ScaleDiv(Wrap16(xR - xL), Wrap16(ymax - yL), Wrap16(yR - yL)));
+            yR = ymax;
+        }
+    }
+
+    // Endpoints whose differences overflow 16 bits can leave the clipping
+    // with an end outside the window; such a line is dropped, so the stepping
+    // below never leaves the frame buffer.
+    if (!InsideClipWindow(xL, yL) || !InsideClipWindow(xR, yR) || xL > xR) {
+        return;
+    }
+
+    const uint8_t color = DrawColor & 0xFF;
+    const int32_t dx = xR - xL;
+    const int32_t dy = yR > yL ? yR - yL : yL - yR;
+    const int32_t rowStep = yL < yR ? RowBytes : -RowBytes;
+    // The address moves by offsets; after the last pixel it may point past
+    // the window, but nothing is written there.
+    int32_t at = RowOffsetTable[yL] + xL;
+    if (dy < dx) {
+        int32_t e = dx / 2;
+        for (int32_t i = 0; i <= dx; ++i) {
+            FrameSegment[at] = color;
+            at += 1;
+            e -= dy;
+            if (e < 0) {
+                e += dx;
+                at += rowStep;
+            }
+        }
+    } else {
+        int32_t e = dy / 2;
+        for (int32_t i = 0; i <= dy; ++i) {
+            FrameSegment[at] = color;
+            at += rowStep;
+            e -= dx;
+            if (e < 0) {
+                e += dy;
+                at += 1;
+            }
+        }
+    }
+}

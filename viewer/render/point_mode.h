@@ -2,7 +2,10 @@
 // the surface mode.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+
+#include "viewer/arith.h"
 
 struct BandOffset {
     int16_t x;
@@ -13,3 +16,55 @@ inline BandOffset BandOffsets[256] = {};
 
 void BuildBandOffsets();
 void DrawPoints();
+
+// Near limits of the two renderers.
+inline constexpr int16_t PointNearLimit = 32;
+inline constexpr int16_t SurfaceNearLimit = 16;
+
+// One step of the 16.16 walk: a 32-bit addition that wraps as the processor's
+// does when a far point's view position leaves the 32-bit range.
+inline int32_t WalkAdd(int32_t position, int32_t step) {
+    return static_cast<int32_t>(static_cast<uint32_t>(position) + static_cast<uint32_t>(step));
+}
+
+// What ProjectPoint gives: the depth, and for a projected point its screen
+// column 160 + sx and row 100 - sy, exact in 32 bits.
+struct PointProjection {
+    int16_t depth;
+    bool projected;
+    int32_t column;
+    int32_t row;
+};
+
+// Projects the grid point of a cell word at the 16.16 view position (x, y, z)
+// with the near limit nearLimit and the focal length focal (also given as a
+// double, loaded once per pass). The integer view coordinates are the high
+// halves plus the band's offset, wrapped to 16 bits. A point nearer than the
+// focal length is projected only inside -F..F-1 in x and y, so that |sx| and
+// |sy| stay below F * F / nearLimit; farther points give at most |x| and |y|.
+// Both bounds keep the rounded values well inside 32 bits.
+inline PointProjection ProjectPoint(uint16_t cell, int32_t x, int32_t y, int32_t z,
+                                    int16_t nearLimit, int16_t focal, double focalAsDouble) {
+    const BandOffset& band = BandOffsets[cell & 0xFF];
+    const int16_t vx = Wrap16(Sar(x, 16) + band.x);
+    const int16_t vy = Wrap16(Sar(y, 16) + band.y);
+    const int16_t d = Wrap16(Sar(z, 16) + band.z);
+    PointProjection p = {d, false, 0, 0};
+    // The limit test comes first; for the focal lengths in use (above both
+    // limits) the order of the two tests does not matter, and no point at a
+    // depth below the limit ever reaches the division.
+    if (d < nearLimit) {
+        return p;
+    }
+    if (d < focal && (vx < -focal || vx >= focal || vy < -focal || vy >= focal)) {
+        return p;
+    }
+    // Rounded to the nearest, halves to even, under the default rounding mode.
+    const double q = focalAsDouble / static_cast<double>(d);
+    const int32_t sy = static_cast<int32_t>(std::nearbyint(static_cast<double>(vy) * q));
+    const int32_t sx = static_cast<int32_t>(std::nearbyint(static_cast<double>(vx) * q));
+    p.projected = true;
+    p.column = 160 + sx;
+    p.row = 100 - sy;
+    return p;
+}

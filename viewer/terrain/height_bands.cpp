@@ -1,1 +1,100 @@
+// The band pass: the loaded heights become height bands 1..254 (0 no data),
+// packed in place into GridSize x GridSize TerrainCell words, and the two
+// tables through which the rest of the viewer sees a band.
 #include "viewer/terrain/height_bands.h"
+
+#include "viewer/arith.h"
+#include "viewer/colour/palette.h"
+#include "viewer/platform/pc.h"
+#include "viewer/terrain/map_loader.h"
+
+void NormaliseHeights() {
+    const int32_t n = GridSize;
+
+    DosPrintf(" \n\n");
+    for (int32_t k = 0; k < n; k += 10) {
+        ConsolePrintf(".");
+    }
+    ConsolePrintf("\r");
+
+    // Largest and smallest nonzero height, unsigned; the smallest starts at
+    // 32,767, so a map whose heights all lie above it is scaled from there.
+    uint16_t highest = 0;
+    uint16_t lowest = 32767;
+    for (int32_t r = 0; r < n; ++r) {
+        const uint16_t* row = HeightGrid + r * LoadingStride;
+        for (int32_t c = 0; c < n; ++c) {
+            const uint16_t w = row[c];
+            if (w != 0) {
+                if (w > highest) {
+                    highest = w;
+                }
+                if (w < lowest) {
+                    lowest = w;
+                }
+            }
+        }
+    }
+    // 16-bit on purpose: a map without data gives 0 - 32,767 + 1 = 32,770.
+    HeightRange = WrapU16(highest - lowest + 1);
+    if (HeightRange < 1000) {
+        HeightRange = 1000;
+    }
+
+    // In place: the output position r * N + c never passes the loading
+    // position r * 320 + c, so every cell is read before it is overwritten.
+    // The high byte at the output position is left as it is.
+    int32_t out = 0;
+    for (int32_t r = 0; r < n; ++r) {
+        for (int32_t c = 0; c < n; ++c) {
+            const uint16_t w = HeightGrid[r * LoadingStride + c];
+            uint16_t band = 0;
+            if (w != 0) {
+                const uint32_t above = WrapU16(w - lowest);
+                band = static_cast<uint16_t>(above * 254u / HeightRange + 1u);
+            }
+            HeightGrid[out] = static_cast<uint16_t>((HeightGrid[out] & 0xFF00u) | band);
+            ++out;
+        }
+        if ((r + 1) % 10 == 0) {
+            DosPrintf("o");
+        }
+    }
+
+    BuildHeightScaleTable();
+}
+
+void BuildHeightScaleTable() {
+    // A spacing below one metre would make the divisor 0: such maps are drawn
+    // with the table of a 1 m spacing.
+    int32_t m = TruncToInt32(MeshSpacingNS);
+    if (m < 1) {
+        m = 1;
+    }
+    const int32_t d = TruncDiv(m * 256, 5);
+    const int32_t k = MeshSpacingNS > 400.0 ? 3 : 1;
+    HeightScaleTable[0] = 0;
+    for (int32_t b = 1; b < 256; ++b) {
+        int32_t height = TruncDiv(static_cast<int32_t>(HeightRange) * (b - 1) * k, d);
+        // The renderer reads the entries as signed 16-bit heights: a relief
+        // too high for them is held at the highest one instead of wrapping
+        // into negative heights.
+        if (height > 32767) {
+            height = 32767;
+        }
+        HeightScaleTable[b] = Wrap16(height);
+    }
+}
+
+void BuildBandColorTable() {
+    const int32_t n = BaseColorCount;
+    const int32_t s = ShadeCount;
+    for (int32_t b = 0; b < 256; ++b) {
+        const uint16_t t = WrapU16(b * n * s);
+        BandColorTable[b] = WrapU16(TruncDiv(t >> 8, s) * s + 8);
+    }
+    BandColorTable[0] = 1;
+    for (int32_t b = 0; b < 256; ++b) {
+        BandColorTable[b] = WrapU16(BandColorTable[b] | (BandColorTable[b] << 8));
+    }
+}

@@ -15,5 +15,28 @@ inline double MeshSpacingEW = 0.0; // metres from one column to the next
 inline constexpr double MetresPerArcSecond = 30.864197530864196;
 inline constexpr double RadiansPerArcSecond = 4.84813681109536e-06;
 
+// The loading layout: 320 rows of 320 cells, whatever GridSize is.
+inline constexpr int32_t LoadingStride = 320;
+
+// Line buffers of the reader: a line takes at most one character less than
+// its buffer, the line end counted as one character.
+inline constexpr int32_t HeaderBufferSize = 1020;
+inline constexpr int32_t DataBufferSize = 4000;
+
 // 0 read, -1 cannot be opened, 1 header rejected.
 int16_t LoadMapFile(const char* path);
+
+// One data line (its line end removed) into row `row` of the loading layout,
+// with N = GridSize: every field of the N, or resampled to 320 of them.
+void ParseMapRow(int16_t row, const char* line);
+
+// Copies up to `width` (at most 5) characters from `text`, stopping early at
+// the end of the text, and reads them as a signed decimal integer: leading
+// white space skipped, an optional sign, the digits up to the first non-digit;
+// no digits read as 0.
+int32_t ParseFixedField(const char* text, int16_t width);
+
+// The cell value of a height field value v in tenths of a metre: 0 (no data)
+// below -999, 1 for -999..9, else v + 1, held at 65,535 for the heights that
+// do not fit in 16 bits.
+uint16_t HeightCellValue(int32_t v);

@@ -1,0 +1,73 @@
+#include "converter/conversion_files.h"
+
+#include "converter/arith16.h"
+#include "converter/command_line.h"
+#include "converter/messages.h"
+
+bool StartConversion(char** argv, Conversion& conversion) {
+    std::FILE*& input = conversion.input;
+    input = std::fopen(argv[1], "rb");
+    if (input == nullptr) {
+        std::fputs(MsgFileNotFound, stdout);
+        return false;
+    }
+    // Opening the output empties it; when it is the input's own file that would
+    // destroy the input before a word of it is read.
+    if (SameFileOnDisk(argv[1], argv[2]) || !OpenOutputFile(conversion.output, argv[2])) {
+        std::fputs(MsgCannotCreateOutput, stdout);
+        std::fclose(input);
+        return false;
+    }
+    PmbHeader header;
+    ReadPmbHeader(input, header);
+    if (PmbTooLarge(header)) {
+        std::fputs(MsgDataTooLarge, stdout);
+        AbandonConversion(conversion);
+        return false;
+    }
+    conversion.width = PmbWidth(header);
+    conversion.height = PmbHeight(header);
+    std::printf(MsgFileSize, conversion.width, conversion.height);
+    return true;
+}
+
+int16_t ConversionScale(const Conversion& conversion, int16_t oneToOne) {
+    const int16_t columnsLeft = Wrap16(conversion.width - OffsetX);
+    const int16_t rowsLeft = Wrap16(conversion.height - OffsetY);
+    const int16_t extent = rowsLeft > columnsLeft ? rowsLeft : columnsLeft;
+    int16_t z = CompressionScale;
+    if (z == 0) {
+        z = extent; // /Z0: fit the whole rest of the input
+    }
+    if (z < oneToOne) {
+        z = oneToOne;
+    }
+    return z;
+}
+
+int FinishConversion(Conversion& conversion) {
+    std::fclose(conversion.input);
+    if (!CloseOutputFile(conversion.output)) {
+        std::fputs(MsgCannotWriteOutput, stdout);
+        return 1;
+    }
+    return 0;
+}
+
+int AbandonConversion(Conversion& conversion) {
+    std::fclose(conversion.input);
+    (void)CloseOutputFile(conversion.output);
+    return 1;
+}
+
+void WriteHeightField(OutputFile& output, int32_t h) {
+    if (h == 0) {
+        WriteNoDataField(output);
+        return;
+    }
+    WriteOutputF(output, "%04d0", h > 9999 ? 9999 : static_cast<int>(h));
+}
+
+void WriteNoDataField(OutputFile& output) {
+    WriteOutput(output, "-9999");
+}

@@ -1,0 +1,150 @@
+#include "converter/sem_conversion.h"
+
+#include <cstdio>
+
+#include "converter/arith16.h"
+#include "converter/command_line.h"
+#include "converter/conversion_files.h"
+#include "converter/messages.h"
+
+// Rows and columns of the SEM grid, and the scale that copies cell for cell.
+static constexpr int32_t SemSize = 320;
+
+std::string SemHeaderText() {
+    std::string text = "00000025000" + std::string(8, ' ') + "1993";
+    text += "320320";
+    // Placeholder corners: the usage text asks for real ones to be filled in.
+    text += "0350000"
+            "0000000"
+            "0350840"
+            "0010000";
+    text += "1" + std::string(20, ' ') + "1" + std::string(20, ' ') + "0" + std::string(20, ' ') +
+            "0" + std::string(20, ' ') + "0320" + std::string(80, ' ');
+    text += std::string(SemSize, '1'); // every row present
+    text += std::string(464, ' ');
+    return text;
+}
+
+// The height in metres of an input word: -1 is no data (0), other negative
+// words count as -v (formed in 32 bits, so -32768 is 32768), the rest as they are.
+static int32_t SemHeight(int16_t v) {
+    if (v == -1) {
+        return 0;
+    }
+    return v < 0 ? -static_cast<int32_t>(v) : v;
+}
+
+static void WriteNoDataRecordTail(OutputFile& output, int32_t fields) {
+    for (; fields < SemSize; ++fields) {
+        WriteNoDataField(output);
+    }
+}
+
+// Scale 320: record n holds input row OffsetY + n - 1 from column OffsetX on.
+// Rows and columns are counted in 32 bits; where the original's 16-bit counters
+// would wrap they lie outside the input either way.
+static void CopyDirect(Conversion& conversion) {
+    std::FILE* input = conversion.input;
+    OutputFile& output = conversion.output;
+    const int16_t width = conversion.width;
+    for (int32_t n = 1; n <= SemSize; ++n) {
+        const int32_t r = OffsetY + n - 1;
+        const bool rowInRange = r >= 0 && r < conversion.height;
+        if (rowInRange) {
+            SkipPmbWords(input, OffsetX);
+        }
+        WriteOutputF(output, "\n000100%03d", static_cast<int>(n));
+        for (int32_t c = OffsetX; c < OffsetX + SemSize; ++c) {
+            if (rowInRange && c >= 0 && c < width) {
+                WriteHeightField(output, SemHeight(ReadPmbWord(input)));
+            } else {
+                WriteNoDataField(output);
+            }
+        }
+        // The rest of the row, so that the next row starts at its first word.
+        if (rowInRange && OffsetX + SemSize >= 0) {
+            SkipPmbWords(input, width - (OffsetX + SemSize));
+        }
+    }
+}
+
+// Scale z > 320: a row or column is taken whenever its accumulator, started at
+// z / 2 and lowered by 320 per cell, goes below 0 (and is then raised by z), so
+// 320 of every z cells are taken, the first near the middle of the first
+// interval. At most 320 records of 320 fields are written; padding records fill
+// up the 320 rows.
+static void Decimate(Conversion& conversion, int16_t z) {
+    std::FILE* input = conversion.input;
+    OutputFile& output = conversion.output;
+    const int16_t width = conversion.width;
+    int32_t rowAcc = z / 2;
+    int32_t rowsWritten = 0;
+    int32_t record = 1;
+    for (int32_t r = OffsetY; r < conversion.height; ++r) {
+        const bool rowInRange = r >= 0;
+        rowAcc -= SemSize;
+        if (rowAcc >= 0) {
+            if (rowInRange) {
+                SkipPmbWords(input, width);
+            }
+            continue;
+        }
+        rowAcc += z;
+        if (rowsWritten >= SemSize) {
+            continue;
+        }
+        if (rowInRange) {
+            SkipPmbWords(input, OffsetX);
+        }
+        WriteOutputF(output, "\n000100%03d", static_cast<int>(record));
+        ++record;
+        int32_t colAcc = z / 2;
+        int32_t fields = 0;
+        for (int32_t c = OffsetX; c < width; ++c) {
+            const bool cellInRange = rowInRange && c >= 0;
+            colAcc -= SemSize;
+            if (colAcc < 0) {
+                colAcc += z;
+                const int32_t h = cellInRange ? SemHeight(ReadPmbWord(input)) : 0;
+                if (fields < SemSize) {
+                    WriteHeightField(output, h);
+                    ++fields;
+                }
+            } else if (cellInRange) {
+                (void)ReadPmbWord(input);
+            }
+        }
+        WriteNoDataRecordTail(output, fields);
+        ++rowsWritten;
+    }
+    for (int32_t pad = 1; rowsWritten < SemSize; ++pad, ++rowsWritten) {
+        WriteOutputF(output, "\n000000%03d", static_cast<int>(pad));
+        WriteNoDataRecordTail(output, 0);
+    }
+}
+
+int ConvertToSem(char** argv) {
+    Conversion conversion;
+    if (!StartConversion(argv, conversion)) {
+        return 1;
+    }
+    const int16_t z = ConversionScale(conversion, SemSize);
+    std::printf("圧縮スケール:   320 ： %d \n", z);
+    if (Wrap16(conversion.width - OffsetX) <= 0 || Wrap16(conversion.height - OffsetY) <= 0) {
+        std::fputs("オフセット値が異常です\n", stdout);
+        return AbandonConversion(conversion);
+    }
+    std::fputs(MsgConverting, stdout);
+
+    WriteOutput(conversion.output, SemHeaderText().c_str());
+    for (int32_t r = 0; r < OffsetY; ++r) {
+        SkipPmbWords(conversion.input, conversion.width);
+    }
+    if (z == SemSize) {
+        CopyDirect(conversion);
+    } else {
+        Decimate(conversion, z);
+    }
+    WriteOutput(conversion.output, "\n");
+    return FinishConversion(conversion);
+}

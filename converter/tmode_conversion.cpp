@@ -1,0 +1,87 @@
+#include "converter/tmode_conversion.h"
+
+#include <cstdio>
+
+#include "converter/command_line.h"
+#include "converter/conversion_files.h"
+#include "converter/messages.h"
+
+// T-mode's own scale that copies cell for cell.
+static constexpr int32_t TModeScale = 256;
+
+// The height in metres of an input word: every negative word counts as -v
+// (formed in 32 bits), so -1 is height 1 here, not no data.
+static int32_t TModeHeight(int16_t v) {
+    return v < 0 ? -static_cast<int32_t>(v) : v;
+}
+
+// Scale 256: H records of W fields, the line end directly behind the last field.
+static void CopyDirect(Conversion& conversion) {
+    std::FILE* input = conversion.input;
+    OutputFile& output = conversion.output;
+    const int16_t width = conversion.width;
+    for (int32_t r = 0; r < conversion.height; ++r) {
+        WriteOutputF(output, "000000%03d", static_cast<int>(r + 1));
+        for (int32_t c = 0; c < width; ++c) {
+            WriteHeightField(output, TModeHeight(ReadPmbWord(input)));
+            if (c == width - 1) {
+                WriteOutput(output, "\n");
+            }
+        }
+    }
+}
+
+// Scale z > 256: the accumulator rule of the SEM conversion with 256 in place of
+// 320, over the whole input, without any bound on the output size.
+static void Decimate(Conversion& conversion, int16_t z) {
+    std::FILE* input = conversion.input;
+    OutputFile& output = conversion.output;
+    const int16_t width = conversion.width;
+    std::printf("圧縮スケール:   256 ： %d \n", z);
+    std::fputs("圧縮変換中・・・\n", stdout);
+    int32_t rowAcc = z / 2;
+    int32_t rowsWritten = 0;
+    int32_t fields = 0;
+    for (int32_t r = 0; r < conversion.height; ++r) {
+        rowAcc -= TModeScale;
+        if (rowAcc >= 0) {
+            SkipPmbWords(input, width);
+            continue;
+        }
+        rowAcc += z;
+        WriteOutputF(output, "000000%03d", static_cast<int>(rowsWritten + 1));
+        int32_t colAcc = z / 2;
+        fields = 0;
+        for (int32_t c = 0; c < width; ++c) {
+            colAcc -= TModeScale;
+            if (colAcc < 0) {
+                colAcc += z;
+                WriteHeightField(output, TModeHeight(ReadPmbWord(input)));
+                ++fields;
+            } else {
+                (void)ReadPmbWord(input);
+            }
+        }
+        WriteOutput(output, "\n");
+        ++rowsWritten;
+    }
+    std::printf("出力ファイルサイズ: %4d × %4d\n", static_cast<int>(fields),
+                static_cast<int>(rowsWritten));
+}
+
+int ConvertTMode(char** argv) {
+    Conversion conversion;
+    if (!StartConversion(argv, conversion)) {
+        return 1;
+    }
+    // The offsets count only for the extent that /Z0 fits; they are not
+    // checked in this mode.
+    const int16_t z = ConversionScale(conversion, TModeScale);
+    if (z == TModeScale) {
+        std::fputs(MsgConverting, stdout);
+        CopyDirect(conversion);
+    } else {
+        Decimate(conversion, z);
+    }
+    return FinishConversion(conversion);
+}

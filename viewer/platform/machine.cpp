@@ -7,7 +7,9 @@
 #include "viewer/platform/machine.h"
 #include "viewer/platform/options.h"
 
-uint8_t BiosReadVideoMode() { return VideoMode; }
+uint8_t BiosReadVideoMode() {
+    return VideoMode;
+}
 
 void BiosSetVideoMode(uint8_t mode) {
     if (VideoMode == GraphicsVideoMode) {
@@ -24,7 +26,9 @@ void BiosSetVideoMode(uint8_t mode) {
     BackEndVideoModeChanged();
 }
 
-uint8_t* VgaMemory() { return VgaScreen; }
+uint8_t* VgaMemory() {
+    return VgaScreen;
+}
 
 void KeepShownScreen() {
     std::memcpy(ShownScreen, VgaScreen, sizeof ShownScreen);
@@ -46,7 +50,9 @@ void OutPort(uint16_t port, uint8_t value) {
     }
 }
 
-uint8_t InPort(uint16_t port) { return port == 0x60 ? KeyboardLatch : 0xFF; }
+uint8_t InPort(uint16_t port) {
+    return port == 0x60 ? KeyboardLatch : 0xFF;
+}
 
 InterruptHandler GetVector(uint8_t number) {
     if (number == 8) {
@@ -66,7 +72,9 @@ void SetVector(uint8_t number, InterruptHandler handler) {
     }
 }
 
-void BiosTimerHandler() { ++BiosTickCounter; }
+void BiosTimerHandler() {
+    ++BiosTickCounter;
+}
 
 void HostResetMachine() {
     VideoMode = TextVideoMode;
@@ -93,6 +101,10 @@ void HostKeyboardByte(uint8_t byte) {
     KeyboardVector();
 }
 
-void HostTimerTick() { TimerVector(); }
+void HostTimerTick() {
+    TimerVector();
+}
 
-const uint8_t* HostDacLevels() { return DacLevels; }
+const uint8_t* HostDacLevels() {
+    return DacLevels;
+}

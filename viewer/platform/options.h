@@ -1,0 +1,27 @@
+// The port's own "--" options, as HostTakeOptions found them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct HostOptions {
+    bool headless = false;
+    std::string scriptPath;     // empty: no script
+    int32_t frames = -1;        // --frames N; -1 when not given
+    int32_t fps = 60;           // 0: no pacing
+    std::string screenshotPath; // at the end
+    std::string gifPath;
+    std::string recordPath;
+    int32_t scale = 0; // 0: chosen to fit the display
+    bool fullscreen = false;
+    bool squarePixels = false;
+    bool noMouse = false;
+};
+
+inline HostOptions Options;
+
+// Back to no options.
+void ResetOptions();
+
+// The frame counter and the clocks back to 0, no script loaded.
+void ResetFrameClock();

@@ -16,22 +16,19 @@ constexpr int16_t RowCount = 200;
 constexpr uint32_t PresentedBytes = 63680;
 constexpr uint32_t FrameBytes = 64000;
 
-// a * b / d with the product in 32 bits and the quotient truncated toward
-// zero, kept to 16 bits. A zero divisor cannot come from the clipping tests
-// below; it gives 0 rather than a fault.
-int16_t ScaleDiv(int16_t a, int16_t b, int16_t d) {
-    if (d == 0) {
-        return 0;
-    }
-    return Wrap16(TruncDiv(static_cast<int32_t>(a) * b, d));
-}
-
 bool InsideClipWindow(int16_t x, int16_t y) {
     return x >= ClipWindow.xmin && x <= ClipWindow.xmax && y >= ClipWindow.ymin &&
            y <= ClipWindow.ymax;
 }
 
 } // namespace
+
+int16_t ClipDivide(int16_t a, int16_t b, int16_t d) {
+    if (d == 0) {
+        return 0;
+    }
+    return Wrap16(TruncDiv(static_cast<int32_t>(a) * b, d));
+}
 
 void InitRaster() {
     for (int16_t y = 0; y < RowCount; ++y) {
@@ -40,7 +37,9 @@ void InitRaster() {
     ClipWindow = {0, 319, 0, 199};
 }
 
-void PresentFrame() { std::memcpy(VgaMemory(), FrameSegment + FrameOffset, PresentedBytes); }
+void PresentFrame() {
+    std::memcpy(VgaMemory(), FrameSegment + FrameOffset, PresentedBytes);
+}
 
 void ClearFrame() {
     std::memset(FrameSegment + FrameOffset, BackgroundColor & 0xFF, FrameBytes);
@@ -66,13 +65,13 @@ void DrawLine() {
         return;
     }
     if (xL < xmin) {
-        yL = Wrap16(yR - ScaleDiv(Wrap16(yR - yL), Wrap16(xR - xmin), Wrap16(xR - xL)));
+        yL = Wrap16(yR - ClipDivide(Wrap16(yR - yL), Wrap16(xR - xmin), Wrap16(xR - xL)));
         xL = xmin;
     } else if (xL > xmax) {
         return;
     }
     if (xR > xmax) {
-        yR = Wrap16(yL - ScaleDiv(Wrap16(yL - yR), Wrap16(xmax - xL), Wrap16(xR - xL)));
+        yR = Wrap16(yL - ClipDivide(Wrap16(yL - yR), Wrap16(xmax - xL), Wrap16(xR - xL)));
         xR = xmax;
     }
 
@@ -84,14 +83,14 @@ void DrawLine() {
             return;
         }
         if (yR < ymin) {
-            xR = Wrap16(xL + ScaleDiv(Wrap16(xR - xL), Wrap16(yL - ymin), Wrap16(yL - yR)));
+            xR = Wrap16(xL + ClipDivide(Wrap16(xR - xL), Wrap16(yL - ymin), Wrap16(yL - yR)));
             yR = ymin;
         }
         if (yR > ymax) {
             return;
         }
         if (yL > ymax) {
-            xL = Wrap16(xR + ScaleDiv(Wrap16(xR - xL), Wrap16(ymax - yR), Wrap16(yR - yL)));
+            xL = Wrap16(xR + ClipDivide(Wrap16(xR - xL), Wrap16(ymax - yR), Wrap16(yR - yL)));
             yL = ymax;
         }
     } else {
@@ -99,14 +98,14 @@ void DrawLine() {
             return;
         }
         if (yL < ymin) {
-            xL = Wrap16(xR - ScaleDiv(Wrap16(xR - xL), Wrap16(yR - ymin), Wrap16(yR - yL)));
+            xL = Wrap16(xR - ClipDivide(Wrap16(xR - xL), Wrap16(yR - ymin), Wrap16(yR - yL)));
             yL = ymin;
         }
         if (yL >= ymax) {
             return;
         }
         if (yR > ymax) {
-            xR = Wrap16(xL + ScaleDiv(Wrap16(xR - xL), Wrap16(ymax - yL), Wrap16(yR - yL)));
+            xR = Wrap16(xL + ClipDivide(Wrap16(xR - xL), Wrap16(ymax - yL), Wrap16(yR - yL)));
             yR = ymax;
         }
     }

@@ -31,3 +31,8 @@ void InitRaster();
 void PresentFrame();
 void ClearFrame();
 void DrawLine();
+
+// The clipping division of the line and the clipped edge walker: a * b formed
+// in 32 bits, divided by d with the quotient truncated toward zero and kept to
+// 16 bits. The clipping tests never give d = 0; should one come, it gives 0.
+int16_t ClipDivide(int16_t a, int16_t b, int16_t d);

@@ -1,1 +1,181 @@
+// Triangle and quadrilateral fills: find the top and bottom corners, walk the
+// chain of edges between them forward through the corner order into the
+// forward edge table and backward into the backward edge table, then fill the
+// rows between the two tables.
 #include "viewer/raster/polygon_fill.h"
+
+#include "viewer/raster/edge_tables.h"
+#include "viewer/raster/frame_buffer.h"
+
+namespace {
+
+struct Corner {
+    int16_t x;
+    int16_t y;
+};
+
+int16_t Walk(bool clipped, int16_t* table, Corner from, Corner to) {
+    return clipped ? WalkEdgeClipped(from.x, from.y, to.x, to.y, table)
+                   : WalkEdge(table, from.x, from.y, to.x, to.y);
+}
+
+void FillCornerTriangle(Corner a, Corner b, Corner c) {
+    FillTriangle(a.x, a.y, b.x, b.y, c.x, c.y);
+}
+
+// The top corner t and the bottom corner b of a quadrilateral, by pairs: the
+// top of (V1, V2) is V1 only if strictly higher, likewise for (V3, V4); the
+// first pair wins ties for the top and for the bottom.
+void FindQuadTopBottom(const Corner v[4], int& t, int& b) {
+    const int top1 = v[0].y < v[1].y ? 0 : 1;
+    const int bottom1 = 1 - top1;
+    const int top2 = v[2].y < v[3].y ? 2 : 3;
+    const int bottom2 = 5 - top2;
+    t = v[top1].y <= v[top2].y ? top1 : top2;
+    b = v[bottom1].y >= v[bottom2].y ? bottom1 : bottom2;
+}
+
+// Walks both chains of a quadrilateral from its top corner t to its bottom
+// corner b. When the chain with three edges runs back upward inside the
+// window, the quadrilateral is drawn as two triangles sharing the diagonal
+// between t's neighbours instead, and false is returned: nothing is left to
+// fill.
+bool WalkQuadChains(const Corner v[4], int t, int b, bool clipped) {
+    const int next = (t + 1) % 4;
+    const int previous = (t + 3) % 4;
+    const int opposite = (t + 2) % 4;
+    Walk(clipped, ForwardEdgeTable, v[t], v[next]);
+    Walk(clipped, BackwardEdgeTable, v[t], v[previous]);
+    if (b == opposite) {
+        Walk(clipped, ForwardEdgeTable, v[next], v[b]);
+        Walk(clipped, BackwardEdgeTable, v[previous], v[b]);
+        return true;
+    }
+    // b is a neighbour of t, so the chain ending in the edge t-b is done.
+    const int n = b == next ? previous : next;
+    int16_t* table = b == next ? BackwardEdgeTable : ForwardEdgeTable;
+    const int16_t toOpposite = Walk(clipped, table, v[n], v[opposite]);
+    const int16_t toBottom = Walk(clipped, table, v[opposite], v[b]);
+    if (toOpposite < 0 || toBottom < 0) {
+        // Each triangle walks and fills before the next one starts. The notch
+        // between the quadrilateral's two lower edges is painted as well.
+        FillCornerTriangle(v[t], v[b], v[n]);
+        FillCornerTriangle(v[opposite], v[n], v[b]);
+        return false;
+    }
+    return true;
+}
+
+// Polygons wholly inside the window are walked without clipping.
+bool NeedsClipping(int16_t minx, int16_t maxx, int16_t ytop, int16_t ybottom) {
+    return !(minx >= ClipWindow.xmin && maxx <= ClipWindow.xmax && ytop >= ClipWindow.ymin &&
+             ybottom <= ClipWindow.ymax);
+}
+
+bool MissesWindowColumns(int16_t minx, int16_t maxx) {
+    return minx > ClipWindow.xmax || maxx < ClipWindow.xmin;
+}
+
+bool MissesWindowRows(int16_t ytop, int16_t ybottom) {
+    return ybottom < ClipWindow.ymin || ytop > ClipWindow.ymax;
+}
+
+// A polygon lying wholly on row y: both ends of its run are drawn, cut to
+// the window. This is the only way a fill reaches row ymax.
+void FillFlatRowClipped(int16_t y, int16_t minx, int16_t maxx) {
+    FillRow(y, minx > ClipWindow.xmin ? minx : ClipWindow.xmin,
+            maxx < ClipWindow.xmax ? maxx : ClipWindow.xmax);
+}
+
+template <int N> void FindColumnExtent(const Corner (&v)[N], int16_t& minx, int16_t& maxx) {
+    minx = v[0].x;
+    maxx = v[0].x;
+    for (int i = 1; i < N; ++i) {
+        minx = v[i].x < minx ? v[i].x : minx;
+        maxx = v[i].x > maxx ? v[i].x : maxx;
+    }
+}
+
+} // namespace
+
+void FillTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3) {
+    const Corner v[3] = {{x1, y1}, {x2, y2}, {x3, y3}};
+    int16_t minx = 0;
+    int16_t maxx = 0;
+    FindColumnExtent(v, minx, maxx);
+    if (MissesWindowColumns(minx, maxx)) {
+        return;
+    }
+    // Top: the last corner with the smallest y; bottom: the first with the
+    // largest. All on one row gives top V3 and bottom V1.
+    int t = 0;
+    int b = 0;
+    for (int i = 1; i < 3; ++i) {
+        t = v[i].y <= v[t].y ? i : t;
+        b = v[i].y > v[b].y ? i : b;
+    }
+    if (MissesWindowRows(v[t].y, v[b].y)) {
+        return;
+    }
+    if (v[t].y == v[b].y) {
+        FillFlatRowClipped(y1, minx, maxx);
+        return;
+    }
+    const bool clipped = NeedsClipping(minx, maxx, v[t].y, v[b].y);
+    // Neither chain of a triangle can run back upward.
+    for (int i = t; i != b; i = (i + 1) % 3) {
+        Walk(clipped, ForwardEdgeTable, v[i], v[(i + 1) % 3]);
+    }
+    for (int i = t; i != b; i = (i + 2) % 3) {
+        Walk(clipped, BackwardEdgeTable, v[i], v[(i + 2) % 3]);
+    }
+    FillSpansClipped(v[t].y, v[b].y);
+}
+
+void FillQuadClipped(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
+                     int16_t x4, int16_t y4) {
+    const Corner v[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
+    int16_t minx = 0;
+    int16_t maxx = 0;
+    FindColumnExtent(v, minx, maxx);
+    if (MissesWindowColumns(minx, maxx)) {
+        return;
+    }
+    int t = 0;
+    int b = 0;
+    FindQuadTopBottom(v, t, b);
+    if (MissesWindowRows(v[t].y, v[b].y)) {
+        return;
+    }
+    if (v[t].y == v[b].y) {
+        FillFlatRowClipped(y1, minx, maxx);
+        return;
+    }
+    if (WalkQuadChains(v, t, b, NeedsClipping(minx, maxx, v[t].y, v[b].y))) {
+        FillSpansClipped(v[t].y, v[b].y);
+    }
+}
+
+void FillQuad(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3, int16_t x4,
+              int16_t y4) {
+    const Corner v[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
+    int16_t minx = 0;
+    int16_t maxx = 0;
+    FindColumnExtent(v, minx, maxx);
+    int t = 0;
+    int b = 0;
+    FindQuadTopBottom(v, t, b);
+    // A cell no more than one pixel high and wide is its top left pixel.
+    if (v[b].y - v[t].y <= 1 && maxx - minx <= 1) {
+        FillRow(v[t].y, minx, minx);
+        return;
+    }
+    // All on one row: the pixel at maxx is left out, unlike the clipped fills.
+    if (v[t].y == v[b].y) {
+        FillRow(y1, minx, static_cast<int16_t>(maxx - 1));
+        return;
+    }
+    if (WalkQuadChains(v, t, b, false)) {
+        FillSpans(v[t].y, v[b].y);
+    }
+}

@@ -21,8 +21,12 @@ constexpr double GridStepToFourth = 6250000.0;
 // The colour of a cell without data: the unshaded blue, colour 1.
 constexpr uint8_t NoDataColor = 1;
 
-uint8_t Band(uint16_t cell) { return static_cast<uint8_t>(cell & 0xFF); }
-uint8_t Colour(uint16_t cell) { return static_cast<uint8_t>(cell >> 8); }
+uint8_t Band(uint16_t cell) {
+    return static_cast<uint8_t>(cell & 0xFF);
+}
+uint8_t Colour(uint16_t cell) {
+    return static_cast<uint8_t>(cell >> 8);
+}
 void SetColour(uint16_t& cell, uint8_t colour) {
     cell = static_cast<uint16_t>((cell & 0x00FF) | (colour << 8));
 }

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+#include "tests/colour/saved_globals.h"
+#include "viewer/colour/palette.h"
+#include "viewer/platform/host.h"
+#include "viewer/platform/pc.h"
+#include "viewer/raster/frame_buffer.h"
+#include "viewer/terrain/height_bands.h"
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+// A frame block of its own: 65,536 bytes, the frame buffer at its start.
+uint8_t TestFrameBlock[65536];
+
+class PaletteTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        HostResetMachine();
+        FrameSegment = TestFrameBlock;
+        FrameOffset = 0;
+        InitRaster();
+    }
+
+    static Rgb Dac(int index) {
+        const uint8_t* levels = HostDacLevels() + 3 * index;
+        return {levels[0], levels[1], levels[2]};
+    }
+    static uint8_t Pixel(int x, int y) { return TestFrameBlock[320 * y + x]; }
+
+    RestoreOnExit<decltype(BaseColorTable)> table{BaseColorTable};
+    RestoreOnExit<decltype(BandColorTable)> bands{BandColorTable};
+    RestoreOnExit<int16_t> count{BaseColorCount};
+    RestoreOnExit<int16_t> shades{ShadeCount};
+};
+
+TEST_F(PaletteTest, SetDacColorWritesRedGreenBlue) {
+    SetDacColor(77, 1, 2, 3);
+    EXPECT_EQ(Dac(77), (Rgb{1, 2, 3}));
+    EXPECT_EQ(Dac(76), (Rgb{0, 0, 0}));
+    EXPECT_EQ(Dac(78), (Rgb{0, 0, 0}));
+}
+
+TEST_F(PaletteTest, BuiltInRamps) {
+    // Colours the ramps do not cover keep what was there.
+    SetDacColor(2, 1, 2, 3);
+    SetDacColor(7, 4, 5, 6);
+    SetDacColor(248, 7, 8, 9);
+    InitPalette();
+
+    EXPECT_EQ(Dac(0), (Rgb{0, 0, 0}));
+    EXPECT_EQ(Dac(1), (Rgb{0, 0, 60}));
+    EXPECT_EQ(Dac(2), (Rgb{1, 2, 3}));
+    EXPECT_EQ(Dac(7), (Rgb{4, 5, 6}));
+    EXPECT_EQ(Dac(248), (Rgb{7, 8, 9}));
+
+    // Entry 0 has green 58: its shades run from a little over half to full.
+    const int greens[8] = {30, 34, 38, 42, 46, 50, 54, 58};
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(Dac(8 + k)[1], greens[k]) << "shade " << k;
+    }
+    EXPECT_EQ(Dac(8), (Rgb{5, 30, 5}));
+    EXPECT_EQ(Dac(15), (Rgb{10, 58, 10}));
+    EXPECT_EQ(Dac(247), (Rgb{60, 60, 40}));
+}
+
+TEST_F(PaletteTest, SingleShadeIsTheFullLevel) {
+    BaseColorCount = 30;
+    ShadeCount = 1;
+    InitPalette();
+    for (int i = 0; i < 30; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Dac(8 + i),
+                  (Rgb{BaseColorTable[i][1], BaseColorTable[i][0], BaseColorTable[i][2]}));
+    }
+    EXPECT_EQ(Dac(38), (Rgb{0, 0, 0}));
+}
+
+TEST_F(PaletteTest, ShadeLevelsWrapAt16Bits) {
+    // One colour of 240 shades: d = 479, and 255 x 479 wraps to 56,609,
+    // which gives 118; the DAC keeps its low 6 bits, 54. 63 x 479 does not
+    // wrap and gives 63.
+    BaseColorCount = 1;
+    ShadeCount = 240;
+    BaseColorTable[0][0] = 63;
+    BaseColorTable[0][1] = 255;
+    BaseColorTable[0][2] = 0;
+    InitPalette();
+    EXPECT_EQ(Dac(247), (Rgb{54, 63, 0}));
+    // Shade 0: 255 x 240 = 61,200 does not wrap: 127, kept as 63.
+    EXPECT_EQ(Dac(8), (Rgb{63, 31, 0}));
+}
+
+TEST_F(PaletteTest, PreviewShowsColoursAndBandStarts) {
+    for (int x = 0; x < 256; ++x) {
+        const int colour = (3 * x + 1) & 0xFF;
+        BandColorTable[x] = static_cast<uint16_t>(colour * 0x0101);
+    }
+    std::memset(TestFrameBlock, 0xAA, sizeof TestFrameBlock);
+    InitPalette();
+
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            int expected = 0;
+            if (x < 255 && y < 100) {
+                expected = x;
+            } else if (x < 255 && y > 100) {
+                expected = (3 * x + 1) & 0xFF;
+            }
+            ASSERT_EQ(Pixel(x, y), expected) << "pixel (" << x << ", " << y << ")";
+        }
+    }
+    // The preview is shown: the screen has its rows.
+    EXPECT_EQ(VgaMemory()[320 * 50 + 200], 200);
+    EXPECT_EQ(VgaMemory()[320 * 150 + 10], 31);
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+#include "viewer/terrain/height_bands.h"
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "tests/terrain/grid_block.h"
+#include "viewer/colour/palette.h"
+#include "viewer/terrain/map_loader.h"
+
+namespace {
+
+class HeightBandsTest : public GridBlockTest {
+  protected:
+    // An N x N map of no data in the loading layout, with a 50 m mesh.
+    void EmptyMap(int n) {
+        GridSize = static_cast<int16_t>(n);
+        MeshSpacingNS = 50.15;
+        for (int r = 0; r < 320; ++r) {
+            for (int c = 0; c < 320; ++c) {
+                Loaded(r, c) = 0;
+            }
+        }
+    }
+    void Normalise() {
+        printed = Capture([] { NormaliseHeights(); });
+    }
+    // Band of final cell (r, c).
+    int Band(int r, int c) { return HeightGrid[r * GridSize + c] & 0xFF; }
+
+    Printed printed;
+};
+
+TEST_F(HeightBandsTest, BandsFromTheRangeOfNonzeroHeights) {
+    struct Case {
+        std::initializer_list<uint16_t> cells; // in scan order along row 0
+        uint16_t range;
+        std::initializer_list<int> bands;
+    };
+    const Case cases[] = {
+        {{777, 777, 777}, 1000, {1, 1, 1}},
+        {{1, 1001}, 1001, {1, 254}},
+        {{11, 21, 31}, 1000, {1, 3, 6}},
+        // The smallest height starts at 32,767: a map entirely above it is
+        // scaled from there.
+        {{40001, 41001}, 8235, {224, 254}},
+        {{65535, 1}, 65535, {254, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.range);
+        EmptyMap(100);
+        int col = 0;
+        for (uint16_t w : c.cells) {
+            Loaded(0, col) = w;
+            col += 2; // no-data cells in between
+        }
+        Normalise();
+        EXPECT_EQ(HeightRange, c.range);
+        col = 0;
+        for (int band : c.bands) {
+            EXPECT_EQ(Band(0, col), band) << col;
+            EXPECT_EQ(Band(0, col + 1), 0);
+            col += 2;
+        }
+        EXPECT_EQ(Band(99, 99), 0);
+    }
+}
+
+TEST_F(HeightBandsTest, MapWithoutDataKeepsAllBandsZero) {
+    EmptyMap(80);
+    Normalise();
+    EXPECT_EQ(HeightRange, 32770); // 0 - 32,767 + 1 in 16 bits
+    for (int i = 0; i < 80 * 80; ++i) {
+        ASSERT_EQ(HeightGrid[i] & 0xFF, 0) << i;
+    }
+}
+
+TEST_F(HeightBandsTest, PacksRowsInPlaceAndKeepsHighBytes) {
+    EmptyMap(200);
+    for (int r = 0; r < 200; ++r) {
+        for (int c = 0; c < 200; ++c) {
+            Loaded(r, c) = static_cast<uint16_t>(1000 + r * 5 + c);
+        }
+    }
+    Loaded(0, 200) = 0x3700; // outside the map: never read as a height
+    Normalise();
+    // Final cell (1, 0) is the word at byte offset 400, where loading cell
+    // (0, 200) stood; only its low byte is written.
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(HeightGrid);
+    EXPECT_EQ(bytes[400], 5 * 254 / 1195 + 1);
+    EXPECT_EQ(bytes[401], 0x37);
+    EXPECT_EQ(HeightRange, 1195); // (1000 + 995 + 199) - 1000 + 1
+    for (int r : {0, 1, 100, 199}) {
+        for (int c : {0, 1, 199}) {
+            ASSERT_EQ(Band(r, c), (r * 5 + c) * 254 / 1195 + 1) << r << "," << c;
+        }
+    }
+}
+
+TEST_F(HeightBandsTest, PrintsProgressToOutputAndConsole) {
+    EmptyMap(320);
+    Normalise();
+    EXPECT_EQ(printed.out, " \n\n" + std::string(32, 'o'));
+    EXPECT_EQ(printed.err, std::string(32, '.') + "\r");
+
+    EmptyMap(205);
+    Normalise();
+    EXPECT_EQ(printed.out, " \n\n" + std::string(20, 'o'));
+    EXPECT_EQ(printed.err, std::string(21, '.') + "\r");
+}
+
+TEST_F(HeightBandsTest, HeightScaleTableFromRangeAndSpacing) {
+    struct Case {
+        double spacing;
+        uint16_t range;
+        std::initializer_list<std::pair<int, int16_t>> entries;
+    };
+    const Case cases[] = {
+        // The converter's 50 m mesh, 254 m of relief: D = 2560.
+        {50.15, 2540, {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {254, 251}, {255, 252}}},
+        // D = 20480; over 400 m the relief is drawn three times as high.
+        {400.0, 1000, {{255, 12}}},
+        {400.5, 1000, {{255, 37}}},
+        // Below one metre the table is that of a 1 m mesh (D = 51).
+        {0.77, 1000, {{2, 19}, {255, 4980}}},
+        {0.0, 1000, {{2, 19}, {255, 4980}}},
+        // D = 256: from band 224 on the heights exceed 32,767 and are held there.
+        {5.0, 37760, {{200, 29352}, {222, 32597}, {223, 32745}, {224, 32767}, {255, 32767}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spacing);
+        MeshSpacingNS = c.spacing;
+        HeightRange = c.range;
+        BuildHeightScaleTable();
+        for (const auto& [band, height] : c.entries) {
+            EXPECT_EQ(HeightScaleTable[band], height) << band;
+        }
+        for (int b = 1; b < 256; ++b) {
+            ASSERT_GE(HeightScaleTable[b], HeightScaleTable[b - 1]) << b;
+        }
+    }
+}
+
+TEST_F(HeightBandsTest, NormaliseBuildsTheScaleTable) {
+    EmptyMap(80);
+    MeshSpacingNS = 50.0;
+    Loaded(0, 0) = 1;
+    Loaded(79, 79) = 2541;
+    Normalise();
+    EXPECT_EQ(HeightRange, 2541);
+    EXPECT_EQ(HeightScaleTable[255], 2541 * 254 / 2560);
+}
+
+TEST(BandColorTable, SpreadsBandsOverTheBaseColours) {
+    BaseColorCount = 30;
+    ShadeCount = 8;
+    BuildBandColorTable();
+    EXPECT_EQ(BandColorTable[0], 0x0101);
+    for (int b = 1; b <= 8; ++b) {
+        EXPECT_EQ(BandColorTable[b], 0x0808) << b;
+    }
+    EXPECT_EQ(BandColorTable[9], 0x1010);
+    EXPECT_EQ(BandColorTable[128], 0x8080);
+    for (int b = 248; b <= 255; ++b) {
+        EXPECT_EQ(BandColorTable[b], 0xF0F0) << b;
+    }
+
+    // Other palettes: 8 + s * floor(b * n / 256) in both bytes.
+    for (auto [n, s] : {std::pair{1, 1}, {240, 1}, {1, 240}, {16, 15}, {7, 9}}) {
+        BaseColorCount = static_cast<int16_t>(n);
+        ShadeCount = static_cast<int16_t>(s);
+        BuildBandColorTable();
+        for (int b = 1; b < 256; ++b) {
+            const int e = 8 + s * (b * n / 256);
+            ASSERT_EQ(BandColorTable[b], e | (e << 8)) << n << " " << s << " " << b;
+        }
+        ASSERT_EQ(BandColorTable[0], 0x0101);
+    }
+    BaseColorCount = 30;
+    ShadeCount = 8;
+}
+
+} // namespace

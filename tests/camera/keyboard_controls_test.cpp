@@ -1,0 +1,311 @@
+#include "viewer/camera/keyboard_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "tests/camera/camera_state.h"
+#include "viewer/platform/host.h"
+
+namespace {
+
+// Set-1 make codes.
+constexpr uint8_t Esc = 0x01, Digit0 = 0x0B, KeyI = 0x17, KeyJ = 0x24, KeyK = 0x25;
+constexpr uint8_t Enter = 0x1C, LShift = 0x2A, KeyZ = 0x2C, KeyX = 0x2D, KeyC = 0x2E;
+constexpr uint8_t RShift = 0x36, Space = 0x39, F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F4 = 0x3E;
+constexpr uint8_t Home = 0x47, Up = 0x48, Left = 0x4B, Right = 0x4D, Down = 0x50;
+constexpr uint8_t KpMinus = 0x4A, KpPlus = 0x4E;
+
+class KeyboardControlsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        HostResetMachine(); // vector 9 is the BIOS keyboard handler
+        ResetCameraState();
+    }
+};
+
+// A key typed through the BIOS handler: make code, then break code.
+void Tap(uint8_t make) {
+    HostKeyboardByte(make);
+    HostKeyboardByte(static_cast<uint8_t>(make | 0x80));
+}
+
+// One frame of controls with the given keys held.
+int16_t FrameWithKeys(std::initializer_list<uint8_t> held) {
+    for (uint8_t k : held) {
+        KeyState[k] = 1;
+    }
+    const int16_t result = ReadControls();
+    for (uint8_t k : held) {
+        KeyState[k] = 0;
+    }
+    return result;
+}
+
+TEST_F(KeyboardControlsTest, ZoomInAndOutSequences) {
+    const std::vector<int16_t> in = {241, 264, 290, 318, 349, 383, 420, 461,
+                                     506, 555, 609, 669, 734, 800, 800};
+    for (int16_t expected : in) {
+        FrameWithKeys({KeyZ});
+        EXPECT_EQ(FocalLength, expected);
+    }
+    const std::vector<int16_t> out = {732, 670, 613, 561, 513, 469, 429, 392,
+                                      358, 327, 299, 273, 249, 227, 220, 220};
+    for (int16_t expected : out) {
+        FrameWithKeys({KeyX});
+        EXPECT_EQ(FocalLength, expected);
+    }
+    FrameWithKeys({KeyZ, KeyX}); // only Z acts
+    EXPECT_EQ(FocalLength, 241);
+}
+
+TEST_F(KeyboardControlsTest, LightKeysWrapClampAndAlwaysAskForShading) {
+    struct Case {
+        uint8_t key;
+        int16_t azimuth, elevation;       // before
+        int16_t newAzimuth, newElevation; // after
+    };
+    const Case cases[] = {
+        {F2, 350, 40, 0, 40}, {F2, 60, 40, 70, 40}, {F1, 0, 40, 350, 40}, {F1, 60, 40, 50, 40},
+        {F3, 60, 90, 60, 90}, {F3, 60, 85, 60, 90}, {F4, 60, 0, 60, 0},   {F4, 60, 5, 60, 0},
+    };
+    for (const Case& c : cases) {
+        LightAzimuth = c.azimuth;
+        LightElevation = c.elevation;
+        ReshadeFlag = 0;
+        FrameWithKeys({c.key});
+        EXPECT_EQ(LightAzimuth, c.newAzimuth) << int(c.key) << " from " << c.azimuth;
+        EXPECT_EQ(LightElevation, c.newElevation) << int(c.key) << " from " << c.elevation;
+        EXPECT_EQ(ReshadeFlag, 1);
+    }
+    ReshadeFlag = 0;
+    FrameWithKeys({});
+    EXPECT_EQ(ReshadeFlag, 0);
+}
+
+TEST_F(KeyboardControlsTest, FlightSpeedLimitsAndShiftTargetsTheModel) {
+    FlightSpeed = 495;
+    FrameWithKeys({LShift});
+    EXPECT_EQ(FlightSpeed, 500);
+    FrameWithKeys({LShift});
+    EXPECT_EQ(FlightSpeed, 500);
+    FlightSpeed = -495;
+    FrameWithKeys({RShift});
+    EXPECT_EQ(FlightSpeed, -500);
+
+    // With a Shift key the turning keys turn the model; moving keys still move
+    // along the camera's rows.
+    StartCamera();
+    const MatrixSlot camera = MatrixSlots[0];
+    FrameWithKeys({RShift, KeyJ, Up});
+    ExpectSlotEqual(MatrixSlots[0], camera);
+    EXPECT_NEAR(MatrixSlots[1].m[6], -std::sin(1 * std::acos(-1.0) / 180), 1e-15);
+    EXPECT_NEAR(CameraPos[1], 2000.0 + 5 * camera.m[7], 1e-9);
+    EXPECT_NEAR(CameraPos[2], -6000.0 + 5 * camera.m[8], 1e-9);
+}
+
+// Each turning key calls its rotation with + or - the step on the target slot.
+TEST_F(KeyboardControlsTest, TurningKeysCallTheirRotations) {
+    struct Case {
+        uint8_t key;
+        void (*rotate)(int16_t, int);
+        int16_t angle;
+    };
+    const Case cases[] = {
+        {0x25, RotateOwnX, 1},  {0x17, RotateOwnX, -1}, {0x24, RotateOwnY, 1},
+        {0x26, RotateOwnY, -1}, {0x16, RotateOwnZ, -1}, {0x18, RotateOwnZ, 1},
+        {0x1F, RotateRefX, 1},  {0x11, RotateRefX, -1}, {0x1E, RotateRefY, 1},
+        {0x20, RotateRefY, -1}, {0x10, RotateRefZ, -1}, {0x12, RotateRefZ, 1},
+    };
+    for (const Case& c : cases) {
+        ResetCameraState();
+        StartCamera();
+        RotateOwnY(20, 1);
+        c.rotate(c.angle, 0);
+        const MatrixSlot expected = MatrixSlots[0];
+        ResetCameraState();
+        StartCamera();
+        RotateOwnY(20, 1);
+        FrameWithKeys({c.key});
+        ExpectSlotEqual(MatrixSlots[0], expected);
+        EXPECT_EQ(SpeedRamp, 1) << int(c.key);
+    }
+}
+
+TEST_F(KeyboardControlsTest, MovingKeysMoveAlongCameraRows) {
+    struct Case {
+        uint8_t key;
+        int16_t dx, dy, dz; // with the camera slot the identity
+    };
+    const Case cases[] = {{Down, 0, 0, -5}, {Up, 0, 0, 5},      {Left, -5, 0, 0},
+                          {Right, 5, 0, 0}, {KpMinus, 0, 5, 0}, {KpPlus, 0, -5, 0}};
+    for (const Case& c : cases) {
+        ResetCameraState();
+        FrameWithKeys({c.key});
+        EXPECT_EQ(CameraPos[0], c.dx);
+        EXPECT_EQ(CameraPos[1], 2000.0 + c.dy);
+        EXPECT_EQ(CameraPos[2], -6000.0 + c.dz);
+        EXPECT_EQ(CameraPosInt[1], 2000 + c.dy);
+        EXPECT_EQ(CameraPosInt[2], -6000 + c.dz);
+    }
+}
+
+// One key held: the ramp rises by 1 a frame; fast steps from the seventh frame.
+TEST_F(KeyboardControlsTest, SpeedRampReachesFastStepsAtTheSeventhFrame) {
+    for (int frame = 1; frame <= 9; ++frame) {
+        const double z = CameraPos[2];
+        FrameWithKeys({Up});
+        EXPECT_EQ(CameraPos[2] - z, frame < 7 ? 5.0 : 30.0) << "frame " << frame;
+        EXPECT_EQ(SpeedRamp, frame < 6 ? frame : 6);
+    }
+    // Released, it falls by 1 a frame.
+    FrameWithKeys({});
+    EXPECT_EQ(SpeedRamp, 5);
+
+    ResetCameraState();
+    for (int frame = 1; frame <= 8; ++frame) {
+        const double heading = std::atan2(MatrixSlots[0].m[6], MatrixSlots[0].m[8]);
+        FrameWithKeys({KeyJ});
+        const double turned = heading - std::atan2(MatrixSlots[0].m[6], MatrixSlots[0].m[8]);
+        EXPECT_NEAR(turned * 180 / std::acos(-1.0), frame < 7 ? 1.0 : 4.0, 1e-9) << frame;
+    }
+
+    // Two keys: +3 a frame, and a turning key already makes the move fast.
+    ResetCameraState();
+    FrameWithKeys({KeyK, Up});
+    EXPECT_EQ(SpeedRamp, 3);
+    FrameWithKeys({KeyK, Up});
+    EXPECT_EQ(SpeedRamp, 6);
+    ResetCameraState();
+    SpeedRamp = 4;
+    const double z = CameraPos[2];
+    FrameWithKeys({KeyI, Up}); // 4 + 2 = 6 > 5 before the move
+    EXPECT_NEAR(CameraPos[2] - z, 30 * MatrixSlots[0].m[8], 1e-9);
+}
+
+// Home: reset camera at height 1000 pitched by -9 degrees; the light, the
+// modes and altitude hold stay.
+TEST_F(KeyboardControlsTest, HomeRestoresTheResetCamera) {
+    RotateRefX(-9, 0);
+    const MatrixSlot pitched = MatrixSlots[0];
+    ResetSlot(0);
+    RotateOwnY(40, 0);
+    const MatrixSlot turnedCamera = MatrixSlots[0];
+    RotateRefX(-9, 0); // about the terrain's x axis, slot 1 being reset first
+    const MatrixSlot turnedPitched = MatrixSlots[0];
+
+    for (bool shift : {false, true}) {
+        ResetCameraState();
+        MatrixSlots[0] = turnedCamera;
+        RotateOwnX(25, 1);
+        RotateOwnZ(5, 2);
+        CameraPos[0] = 333.0;
+        UpdateCameraPosInt();
+        FocalLength = 555;
+        FlightSpeed = 120;
+        LightAzimuth = 200;
+        RenderMode = 1;
+        AltitudeHold = 1;
+        if (shift) {
+            FrameWithKeys({LShift, Home});
+            // The camera slot is kept and pitched a further -9 degrees.
+            ExpectSlotEqual(MatrixSlots[0], turnedPitched);
+        } else {
+            FrameWithKeys({Home});
+            ExpectSlotEqual(MatrixSlots[0], pitched);
+        }
+        for (int i = 0; i < 9; ++i) {
+            EXPECT_EQ(MatrixSlots[1].m[i], (i % 4) == 0 ? 1.0 : 0.0);
+            EXPECT_EQ(MatrixSlots[2].m[i], (i % 4) == 0 ? 1.0 : 0.0);
+        }
+        EXPECT_EQ(CameraPos[0], 0.0);
+        EXPECT_EQ(CameraPos[1], 1000.0);
+        EXPECT_EQ(CameraPos[2], -6000.0);
+        EXPECT_EQ(CameraPosInt[0], 0);
+        EXPECT_EQ(CameraPosInt[1], 1000);
+        EXPECT_EQ(CameraPosInt[2], -6000);
+        EXPECT_EQ(FocalLength, 220);
+        EXPECT_EQ(FlightSpeed, 30); // also after Shift added 10
+        EXPECT_EQ(LightAzimuth, 200);
+        EXPECT_EQ(RenderMode, 1);
+        EXPECT_EQ(AltitudeHold, 1);
+    }
+}
+
+TEST_F(KeyboardControlsTest, ResultIsTheLastCharacterOrEscOrMinusOne) {
+    EXPECT_EQ(FrameWithKeys({}), -1);
+    EXPECT_EQ(FrameWithKeys({Esc}), 27);
+
+    // Two Spaces in one frame toggle once.
+    Tap(Space);
+    Tap(Space);
+    EXPECT_EQ(ReadControls(), 32);
+    EXPECT_EQ(RenderMode, 1);
+    EXPECT_FALSE(BiosKeyWaiting());
+
+    // A Space followed by a cursor key's repeat is lost: the repeat reads as
+    // 0 then its scan code, and the scan code is the last character.
+    Tap(Space);
+    HostKeyboardByte(Up);
+    HostKeyboardByte(Up);
+    EXPECT_EQ(ReadControls(), 0x48);
+    EXPECT_EQ(RenderMode, 1);
+    HostKeyboardByte(Up | 0x80);
+
+    // Upper-case C does nothing; lower-case c toggles the hidden colour.
+    HostKeyboardByte(LShift);
+    Tap(KeyC);
+    HostKeyboardByte(LShift | 0x80);
+    EXPECT_EQ(ReadControls(), 67);
+    EXPECT_EQ(HiddenColor, 0);
+    Tap(KeyC);
+    EXPECT_EQ(ReadControls(), 99);
+    EXPECT_EQ(HiddenColor, 0x0101);
+    Tap(KeyC);
+    ReadControls();
+    EXPECT_EQ(HiddenColor, 0);
+
+    // Esc held with a character waiting: the character wins this frame, Esc
+    // the next.
+    KeyState[Esc] = 1;
+    Tap(Digit0);
+    EXPECT_EQ(ReadControls(), 48);
+    EXPECT_EQ(AltitudeHold, 1);
+    EXPECT_EQ(ReadControls(), 27);
+}
+
+// Entering flight mode folds the model into the camera; the picture stays.
+TEST_F(KeyboardControlsTest, EnterTwiceLeavesThePictureUnchanged) {
+    StartCamera();
+    RotateOwnY(35, 1);
+    RotateRefX(-20, 1);
+    RotateOwnZ(12, 1);
+    RotateOwnY(-10, 2); // a stale look offset: entering flight mode clears it
+    ComposeViewTransform(0, 1);
+    const ViewTransformRecord before = ViewTransform;
+
+    for (int press = 1; press <= 2; ++press) {
+        Tap(Enter);
+        EXPECT_EQ(ReadControls(), 13);
+        EXPECT_EQ(FlightMode, press == 1 ? 1 : 0);
+        for (int i = 0; i < 9; ++i) {
+            EXPECT_EQ(MatrixSlots[1].fixed[i], (i % 4) == 0 ? 16384 : 0);
+            EXPECT_EQ(MatrixSlots[2].fixed[i], (i % 4) == 0 ? 16384 : 0);
+        }
+        // Before the fold the model turn went through three floored fixed-point
+        // products per value; after it, through doubles: a few units apart.
+        ComposeViewTransform(0, 1);
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                EXPECT_LE(std::abs(ViewTransform.rot[i][j] - before.rot[i][j]), 3) << i << j;
+            }
+            EXPECT_LE(std::abs(ViewTransform.rotYScaled[i] - before.rotYScaled[i]), 3);
+            EXPECT_LE(std::abs(ViewTransform.offset[i] - before.offset[i]), 3) << i;
+        }
+        EXPECT_LE(std::abs(ViewTransform.offsetYScaled - before.offsetYScaled), 3);
+    }
+}
+
+} // namespace

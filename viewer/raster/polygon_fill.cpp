@@ -66,46 +66,50 @@ bool WalkQuadChains(const Corner v[4], int t, int b, bool clipped) {
     return true;
 }
 
-// Polygons wholly inside the window are walked without clipping.
-bool NeedsClipping(int16_t minx, int16_t maxx, int16_t ytop, int16_t ybottom) {
-    return !(minx >= ClipWindow.xmin && maxx <= ClipWindow.xmax && ytop >= ClipWindow.ymin &&
-             ybottom <= ClipWindow.ymax);
-}
+struct ColumnExtent {
+    int16_t minx;
+    int16_t maxx;
+};
 
-bool MissesWindowColumns(int16_t minx, int16_t maxx) {
-    return minx > ClipWindow.xmax || maxx < ClipWindow.xmin;
-}
-
-bool MissesWindowRows(int16_t ytop, int16_t ybottom) {
-    return ybottom < ClipWindow.ymin || ytop > ClipWindow.ymax;
-}
-
-// A polygon lying wholly on row y: both ends of its run are drawn, cut to
-// the window. This is the only way a fill reaches row ymax.
-void FillFlatRowClipped(int16_t y, int16_t minx, int16_t maxx) {
-    FillRow(y, minx > ClipWindow.xmin ? minx : ClipWindow.xmin,
-            maxx < ClipWindow.xmax ? maxx : ClipWindow.xmax);
-}
-
-template <int N> void FindColumnExtent(const Corner (&v)[N], int16_t& minx, int16_t& maxx) {
-    minx = v[0].x;
-    maxx = v[0].x;
+template <int N> ColumnExtent FindColumnExtent(const Corner (&v)[N]) {
+    ColumnExtent e = {v[0].x, v[0].x};
     for (int i = 1; i < N; ++i) {
-        minx = v[i].x < minx ? v[i].x : minx;
-        maxx = v[i].x > maxx ? v[i].x : maxx;
+        e.minx = v[i].x < e.minx ? v[i].x : e.minx;
+        e.maxx = v[i].x > e.maxx ? v[i].x : e.maxx;
     }
+    return e;
+}
+
+// Polygons wholly inside the window are walked without clipping.
+bool NeedsClipping(ColumnExtent columns, int16_t ytop, int16_t ybottom) {
+    return !(columns.minx >= ClipWindow.xmin && columns.maxx <= ClipWindow.xmax &&
+             ytop >= ClipWindow.ymin && ybottom <= ClipWindow.ymax);
+}
+
+// The first steps of the clipped fills: a polygon wholly beside, above or
+// below the window is dropped, and one lying wholly on its first corner's row
+// y1 is drawn there with both ends of its run, cut to the window. That is the
+// only way a fill reaches row ymax. True when nothing is left to do.
+bool RejectedOrFlat(ColumnExtent columns, int16_t ytop, int16_t ybottom, int16_t y1) {
+    if (columns.minx > ClipWindow.xmax || columns.maxx < ClipWindow.xmin) {
+        return true;
+    }
+    if (ybottom < ClipWindow.ymin || ytop > ClipWindow.ymax) {
+        return true;
+    }
+    if (ytop != ybottom) {
+        return false;
+    }
+    FillRow(y1, columns.minx > ClipWindow.xmin ? columns.minx : ClipWindow.xmin,
+            columns.maxx < ClipWindow.xmax ? columns.maxx : ClipWindow.xmax);
+    return true;
 }
 
 } // namespace
 
 void FillTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3) {
     const Corner v[3] = {{x1, y1}, {x2, y2}, {x3, y3}};
-    int16_t minx = 0;
-    int16_t maxx = 0;
-    FindColumnExtent(v, minx, maxx);
-    if (MissesWindowColumns(minx, maxx)) {
-        return;
-    }
+    const ColumnExtent columns = FindColumnExtent(v);
     // Top: the last corner with the smallest y; bottom: the first with the
     // largest. All on one row gives top V3 and bottom V1.
     int t = 0;
@@ -114,14 +118,10 @@ void FillTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, in
         t = v[i].y <= v[t].y ? i : t;
         b = v[i].y > v[b].y ? i : b;
     }
-    if (MissesWindowRows(v[t].y, v[b].y)) {
+    if (RejectedOrFlat(columns, v[t].y, v[b].y, y1)) {
         return;
     }
-    if (v[t].y == v[b].y) {
-        FillFlatRowClipped(y1, minx, maxx);
-        return;
-    }
-    const bool clipped = NeedsClipping(minx, maxx, v[t].y, v[b].y);
+    const bool clipped = NeedsClipping(columns, v[t].y, v[b].y);
     // Neither chain of a triangle can run back upward.
     for (int i = t; i != b; i = (i + 1) % 3) {
         Walk(clipped, ForwardEdgeTable, v[i], v[(i + 1) % 3]);
@@ -135,23 +135,14 @@ void FillTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, in
 void FillQuadClipped(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
                      int16_t x4, int16_t y4) {
     const Corner v[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
-    int16_t minx = 0;
-    int16_t maxx = 0;
-    FindColumnExtent(v, minx, maxx);
-    if (MissesWindowColumns(minx, maxx)) {
-        return;
-    }
+    const ColumnExtent columns = FindColumnExtent(v);
     int t = 0;
     int b = 0;
     FindQuadTopBottom(v, t, b);
-    if (MissesWindowRows(v[t].y, v[b].y)) {
+    if (RejectedOrFlat(columns, v[t].y, v[b].y, y1)) {
         return;
     }
-    if (v[t].y == v[b].y) {
-        FillFlatRowClipped(y1, minx, maxx);
-        return;
-    }
-    if (WalkQuadChains(v, t, b, NeedsClipping(minx, maxx, v[t].y, v[b].y))) {
+    if (WalkQuadChains(v, t, b, NeedsClipping(columns, v[t].y, v[b].y))) {
         FillSpansClipped(v[t].y, v[b].y);
     }
 }
@@ -159,13 +150,12 @@ void FillQuadClipped(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3,
 void FillQuad(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3, int16_t x4,
               int16_t y4) {
     const Corner v[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
-    int16_t minx = 0;
-    int16_t maxx = 0;
-    FindColumnExtent(v, minx, maxx);
+    const auto [minx, maxx] = FindColumnExtent(v);
     int t = 0;
     int b = 0;
     FindQuadTopBottom(v, t, b);
-    // A cell no more than one pixel high and wide is its top left pixel.
+    // A cell no more than one pixel high and wide is the top left pixel of its
+    // box.
     if (v[b].y - v[t].y <= 1 && maxx - minx <= 1) {
         FillRow(v[t].y, minx, minx);
         return;

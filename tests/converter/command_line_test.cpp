@@ -1,0 +1,171 @@
+// The command line: switches read from the end, their letters and numbers, the
+// dispatch by the number of file names, the usage text and the port's options.
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/converter/gridconv_run.h"
+
+namespace {
+
+const std::string Usage =
+    "  QV用ファイル(*.PMB) ＞ 数値地図フォーマット(*.SEM)　コンバータ(V1.0)　使い方\n"
+    "　GRIDCONV [PMBfile] [SEMfile] [/Xn] [/Yn] [/Zn]\n"
+    "            PMBfile   : 入力PMBファイル名\n"
+    "            SEMfile   : 出力SEMファイル名\n"
+    "            /Xn       : Ｘ座標オフセット\n"
+    "            /Yn       : Ｙ座標オフセット\n"
+    "            /Zn       : 圧縮スケール（320/n 倍）\n"
+    "\n  経緯度は未記入なので適当な値を設定してください\n";
+
+// A 40 x 40 input whose height tells its cell: 1 + 100 * row + column.
+int16_t CellCode(int r, int c) {
+    return static_cast<int16_t>(1 + 100 * r + c);
+}
+
+struct Window {
+    int x = 0;
+    int y = 0;
+};
+
+// The offsets a direct copy used, from the first field that holds input data.
+Window WindowOf(const std::string& semText) {
+    const std::vector<std::string> lines = CrLfLines(semText);
+    for (size_t n = 1; n < lines.size(); ++n) {
+        for (int j = 0; j < 320; ++j) {
+            const std::string field = FieldOf(lines[n], j);
+            if (field != "-9999") {
+                const int h = std::stoi(field) / 10 - 1;
+                return {h % 100 - j, h / 100 - static_cast<int>(n - 1)};
+            }
+        }
+    }
+    ADD_FAILURE() << "no input data in the output";
+    return {};
+}
+
+std::string ConversionLines(int scale) {
+    return "ファイルサイズ:   40 ×   40 \n圧縮スケール:   320 ： " + std::to_string(scale) +
+           " \n変換中・・・\n";
+}
+
+TEST(CommandLine, SwitchLettersAndOffsets) {
+    const std::string in = MakePmb("in.pmb", 40, 40, CellCode);
+    struct Case {
+        std::string switches;
+        int x, y;
+    } cases[] = {
+        {"", 0, 0},
+        {"/x10 /y-5", 10, -5}, // lower case counts as upper case
+        {"-X10 -Y3", 10, 3},
+        {"/XY5", 0, 5},         // X then Y on one cursor; the X number reads "Y5" as 0
+        {"/Xy5", 0, 0},         // only the first letter is raised to upper case
+        {"/X5Y3", 5, 0},        // the cursor does not pass the number
+        {"/H9 /H /Q7 /", 0, 0}, // accepted or ignored, no effect
+        {"/X3 /X7", 3, 0},      // read from the end: the leftmost word wins
+        {"'/X \t+4'", 4, 0},    // spaces and tabs, then one sign
+        {"/X--4", 0, 0},        // a second sign is no digit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.switches);
+        const std::string out = LocalName("out.sem");
+        const CommandResult result = Gridconv(in + " " + out + " " + c.switches);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, ConversionLines(320));
+        const Window window = WindowOf(ReadFile(LocalPath(out)));
+        EXPECT_EQ(window.x, c.x);
+        EXPECT_EQ(window.y, c.y);
+    }
+}
+
+TEST(CommandLine, CompressionScaleRules) {
+    const std::string in = MakePmb("in.pmb", 40, 40, CellCode);
+    struct Case {
+        std::string switches;
+        int scale; // as the scale line shows it
+    } cases[] = {
+        {"", 320}, // the default 256 is raised by the conversion
+        {"/Z100", 320},
+        {"/Z-5", 320},
+        {"/Z320", 320},
+        {"/Z640", 640},
+        {"/Z0", 320},        // the extent, 40, then raised
+        {"/Z0 /X-400", 440}, // the extent 40 + 400 columns
+        {"/z400 /Z640", 400},
+        {"/Z70000", 4464}, // 70000 wraps to 4464 in 16 bits
+        {"/Z-65000", 536}, // -65000 wraps to 536, which stands
+        {"/Z32767", 32767},
+        {"/Z32768", 320}, // wraps to -32768, below 320
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.switches);
+        const CommandResult result = Gridconv(in + " " + LocalName("out.sem") + " " + c.switches);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, ConversionLines(c.scale));
+    }
+}
+
+TEST(CommandLine, TSwitchSelectsTMode) {
+    const std::string in = MakePmb("in.pmb", 40, 40, CellCode);
+    const std::string tmode = "ファイルサイズ:   40 ×   40 \n変換中・・・\n";
+    struct Case {
+        std::string switches;
+        std::string out;
+    } cases[] = {
+        {"/T", tmode},
+        {"/t5", tmode},
+        {"/T0", tmode},
+        {"/T-1", ConversionLines(320)},
+        {"/T /T-1", tmode}, // the leftmost word is read last
+        {"/T-1 /T", ConversionLines(320)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.switches);
+        const CommandResult result = Gridconv(in + " " + LocalName("out") + " " + c.switches);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, c.out);
+    }
+}
+
+TEST(CommandLine, DispatchByNumberOfFileNames) {
+    const std::string in = MakePmb("in.pmb", 40, 40, CellCode);
+    const std::string out = LocalName("out.sem");
+    const std::string summary = Gridconv(in).out;
+    ASSERT_NE(summary.find("最高高度:  3940 ｍ\n"), std::string::npos) << summary;
+    struct Case {
+        std::string arguments;
+        std::string out;
+    } cases[] = {
+        {"", Usage},
+        {"/Z400 /T -X5", Usage},         // only switches
+        {in + " /Z400 /X5 /T", summary}, // one file: the switches change nothing
+        {in + " --version", summary},    // a port option that is not alone is a switch word
+        {in + " /X10 " + out, ""},       // a switch before the last file name: 3 names
+        {in + " " + out + " " + out, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const CommandResult result = Gridconv(c.arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+    }
+    // Three names create nothing.
+    EXPECT_FALSE(std::filesystem::exists(LocalPath(out)));
+}
+
+TEST(CommandLine, HelpAndVersionAlone) {
+    const CommandResult help = Gridconv("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.substr(0, Usage.size()), Usage);
+    EXPECT_NE(help.out.find("--version"), std::string::npos);
+
+    const CommandResult version = Gridconv("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("gridconv [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << version.out;
+}
+
+} // namespace

@@ -1,14 +1,308 @@
-// The frame boundary: input, timer ticks, the screen, the script and pacing.
+// The frame boundary and the run around it: what HostPrepare checks before
+// the mode is set, the input, timer ticks, screen, script and pacing of every
+// boundary, and what HostFinish writes at the end.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "viewer/platform/gif_writer.h"
 #include "viewer/platform/host.h"
+#include "viewer/platform/input_script.h"
 #include "viewer/platform/machine.h"
 #include "viewer/platform/options.h"
+#include "viewer/platform/png_writer.h"
+#include "viewer/platform/record_writer.h"
+#include "viewer/platform/window_back_end.h"
 
-void ResetFrameClock() {}
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int64_t TimerInputHz = 1193182; // the timer's input clock; it ticks every 65,536
+constexpr uint8_t EscCode = 0x01;
+
+int64_t BoundaryCount = 0; // boundaries so far; the current one during FrameBoundary
+int64_t TicksDelivered = 0;
+bool WindowBackEnd = false; // HostPrepare chose the window
+bool VirtualClock = false;
+Clock::time_point ClockStart;
+Clock::time_point PaceStart; // the window's pacing: frame PaceFrames + k is due at k / fps
+int64_t PaceFrames = 0;
+
+std::vector<ScriptCommand> Script;
+size_t ScriptNext = 0;
+bool ScriptRunning = false;
+int64_t FramesToWait = 0;
+bool EscPressed = false;
+bool OutputFailed = false; // a file could not be written during the run
+
+std::vector<InputEvent> WindowInput;
+
+void Complain(const std::string& message) {
+    std::fprintf(stderr, "terrview: %s\n", message.c_str());
+}
+
+void Deliver(const InputEvent& event) {
+    RecordInput(event, BoundaryCount);
+    switch (event.kind) {
+    case InputKind::Key:
+        if (event.prefix != 0) {
+            HostKeyboardByte(event.prefix);
+        }
+        HostKeyboardByte(event.down ? event.code : static_cast<uint8_t>(event.code | 0x80));
+        break;
+    case InputKind::Motion:
+        HostMouseMotion(event.dx, event.dy);
+        break;
+    case InputKind::Button:
+        HostMouseButton(event.button, event.down);
+        break;
+    }
+}
+
+void DeliverKey(uint8_t prefix, uint8_t code, bool down) {
+    InputEvent event;
+    event.kind = InputKind::Key;
+    event.prefix = prefix;
+    event.code = code;
+    event.down = down;
+    Deliver(event);
+}
+
+// The run's end: Esc goes down and stays down.
+void PressEsc() {
+    if (!EscPressed) {
+        EscPressed = true;
+        DeliverKey(0, EscCode, true);
+    }
+}
+
+int32_t ClockFps() {
+    return Options.fps > 0 ? Options.fps : 60;
+}
+
+// Ticks due by this boundary, on the virtual clock or by real time.
+int64_t TicksDue() {
+    if (VirtualClock) {
+        return BoundaryCount * TimerInputHz / (65536 * static_cast<int64_t>(ClockFps()));
+    }
+    // Microseconds keep the product in 64 bits for some 89 days of running.
+    const int64_t elapsed =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - ClockStart).count();
+    return elapsed * TimerInputHz / (int64_t{65536} * 1000000);
+}
+
+bool WriteScreenshot(const std::string& path, const uint8_t* pixels, const uint8_t* dac) {
+    if (WritePng(path, pixels, dac)) {
+        return true;
+    }
+    Complain("cannot write " + path);
+    OutputFailed = true;
+    return false;
+}
+
+// Runs script commands until one says to wait for frames or the script ends.
+void RunScript() {
+    while (ScriptRunning && FramesToWait == 0) {
+        if (ScriptNext == Script.size()) {
+            ScriptRunning = false;
+            PressEsc();
+            return;
+        }
+        const ScriptCommand& command = Script[ScriptNext++];
+        switch (command.op) {
+        case ScriptOp::Press:
+        case ScriptOp::Release:
+            DeliverKey(command.prefix, command.code, command.op == ScriptOp::Press);
+            break;
+        case ScriptOp::Frames:
+            FramesToWait = command.first;
+            break;
+        case ScriptOp::Mouse: {
+            InputEvent event;
+            event.kind = InputKind::Motion;
+            event.dx = static_cast<int16_t>(command.first);
+            event.dy = static_cast<int16_t>(command.second);
+            Deliver(event);
+            break;
+        }
+        case ScriptOp::Button: {
+            InputEvent event;
+            event.kind = InputKind::Button;
+            event.button = command.first;
+            event.down = command.second != 0;
+            Deliver(event);
+            break;
+        }
+        case ScriptOp::Screenshot:
+            WriteScreenshot(command.fileName, VgaScreen, DacLevels);
+            break;
+        case ScriptOp::Quit:
+            ScriptNext = Script.size();
+            break;
+        }
+    }
+}
+
+// Waits until this boundary's time. A loop that has fallen more than a tenth
+// of a second behind starts its schedule again rather than racing to catch up.
+void Pace() {
+    const auto due = PaceStart + std::chrono::nanoseconds((BoundaryCount - PaceFrames) *
+                                                          1000000000 / Options.fps);
+    const auto now = Clock::now();
+    if (now > due + std::chrono::milliseconds(100)) {
+        PaceStart = now;
+        PaceFrames = BoundaryCount;
+        return;
+    }
+    std::this_thread::sleep_until(due);
+}
+
+// Can the file be made? It is created now (empty) and written later.
+bool CanCreate(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "ab");
+    if (file == nullptr) {
+        return false;
+    }
+    std::fclose(file);
+    return true;
+}
+
+} // namespace
+
+void ResetFrameClock() {
+    BoundaryCount = 0;
+    TicksDelivered = 0;
+    WindowBackEnd = false;
+    VirtualClock = false;
+    Script.clear();
+    ScriptNext = 0;
+    ScriptRunning = false;
+    FramesToWait = 0;
+    EscPressed = false;
+    OutputFailed = false;
+    WindowInput.clear();
+}
+
 int HostPrepare() {
+    if (!Options.scriptPath.empty()) {
+        std::string error;
+        if (!LoadScript(Options.scriptPath, Script, error)) {
+            Complain(error);
+            return 2;
+        }
+        ScriptRunning = true;
+        for (const ScriptCommand& command : Script) {
+            if (command.op == ScriptOp::Screenshot && !CanCreate(command.fileName)) {
+                Complain("cannot write " + command.fileName + " (" + Options.scriptPath + ":" +
+                         std::to_string(command.line) + ")");
+                return 2;
+            }
+        }
+    }
+    if (!Options.screenshotPath.empty() && !CanCreate(Options.screenshotPath)) {
+        Complain("cannot write " + Options.screenshotPath);
+        return 2;
+    }
+    if (!Options.headless) {
+        std::string reason;
+        if (!WindowStart(reason)) {
+            Complain("no display (" + reason +
+                     "); run with --headless and --script or --frames to go without a window");
+            return 2;
+        }
+        WindowBackEnd = true;
+    }
+    if (!Options.gifPath.empty() && !GifOpen(Options.gifPath, Options.fps)) {
+        Complain("cannot write " + Options.gifPath);
+        return 2;
+    }
+    if (!Options.recordPath.empty() && !RecordOpen(Options.recordPath)) {
+        Complain("cannot write " + Options.recordPath);
+        GifClose();
+        return 2;
+    }
+    VirtualClock = Options.headless || !Options.scriptPath.empty();
+    ClockStart = Clock::now();
+    PaceStart = ClockStart;
+    PaceFrames = 0;
     return 0;
 }
-void FrameBoundary() {}
+
+void BackEndVideoModeChanged() {
+    if (WindowBackEnd) {
+        WindowModeChanged(VideoMode == GraphicsVideoMode);
+    }
+}
+
+void FrameBoundary() {
+    ++BoundaryCount;
+
+    // Input since the last boundary. While a script plays, it alone gives the
+    // input, so that a window run shows what a headless run shows.
+    if (WindowBackEnd) {
+        bool closed = false;
+        WindowInput.clear();
+        WindowPollInput(WindowInput, closed);
+        if (Options.scriptPath.empty()) {
+            for (const InputEvent& event : WindowInput) {
+                Deliver(event);
+            }
+        }
+        if (closed) {
+            PressEsc();
+        }
+    }
+
+    const int64_t due = TicksDue();
+    while (TicksDelivered < due) {
+        ++TicksDelivered;
+        HostTimerTick();
+    }
+
+    KeepShownScreen();
+    if (WindowBackEnd) {
+        WindowShow(VgaScreen, DacLevels);
+    }
+    GifAddFrame(VgaScreen, DacLevels);
+
+    if (ScriptRunning) {
+        if (FramesToWait > 0) {
+            --FramesToWait;
+        }
+        RunScript();
+    }
+    if (Options.frames >= 0 && BoundaryCount >= Options.frames) {
+        PressEsc();
+    }
+
+    if (WindowBackEnd && Options.fps > 0) {
+        Pace();
+    }
+}
+
 int HostFinish() {
-    return 0;
+    int status = OutputFailed ? 1 : 0;
+    if (!Options.screenshotPath.empty()) {
+        const bool shown = ScreenShown;
+        if (!WriteScreenshot(Options.screenshotPath, shown ? ShownScreen : VgaScreen,
+                             shown ? ShownDac : DacLevels)) {
+            status = 1;
+        }
+    }
+    if (!GifClose()) {
+        Complain("cannot write " + Options.gifPath);
+        status = 1;
+    }
+    if (!RecordClose()) {
+        Complain("cannot write " + Options.recordPath);
+        status = 1;
+    }
+    if (WindowBackEnd) {
+        WindowStop();
+        WindowBackEnd = false;
+    }
+    return status;
 }
-void BackEndVideoModeChanged() {}

@@ -1,0 +1,45 @@
+// PNG screenshots through libpng.
+#include "viewer/platform/png_writer.h"
+
+#include <png.h>
+
+#include <cstdio>
+
+#include "viewer/platform/machine.h"
+
+bool WritePng(const std::string& path, const uint8_t* pixels, const uint8_t* dac) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        std::fclose(file);
+        return false;
+    }
+    // libpng reports its failures by a long jump back here.
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, ScreenWidth, ScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[256];
+    for (int i = 0; i < 256; ++i) {
+        palette[i].red = ExpandDacLevel(dac[i * 3]);
+        palette[i].green = ExpandDacLevel(dac[i * 3 + 1]);
+        palette[i].blue = ExpandDacLevel(dac[i * 3 + 2]);
+    }
+    png_set_PLTE(png, info, palette, 256);
+    png_write_info(png, info);
+    for (int y = 0; y < ScreenHeight; ++y) {
+        png_write_row(png, pixels + y * ScreenWidth);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}

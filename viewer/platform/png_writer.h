@@ -1,0 +1,15 @@
+// Screenshots: PNG files of 320 x 200 indexed pixels with the DAC's colours.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A DAC level 0..63 as an 8-bit level.
+constexpr uint8_t ExpandDacLevel(uint8_t v) {
+    return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
+
+// Writes 64,000 pixels (one byte each) with the 256 colours of `dac` (red,
+// green, blue levels of 6 bits) as the palette. Returns false if the file
+// cannot be written.
+bool WritePng(const std::string& path, const uint8_t* pixels, const uint8_t* dac);

@@ -1,0 +1,65 @@
+// Writes the input of a run as script commands: keys as press and release by
+// name, mouse motion, buttons, and "frames N" for the boundaries between.
+#include "viewer/platform/record_writer.h"
+
+#include <cstdio>
+
+#include "viewer/platform/input_script.h"
+
+namespace {
+
+FILE* Recording = nullptr;
+int64_t RecordedBoundary = 1; // the boundary the commands written last run at
+
+void AdvanceTo(int64_t boundary) {
+    if (boundary > RecordedBoundary) {
+        std::fprintf(Recording, "frames %lld\n",
+                     static_cast<long long>(boundary - RecordedBoundary));
+        RecordedBoundary = boundary;
+    }
+}
+
+} // namespace
+
+bool RecordOpen(const std::string& path) {
+    Recording = std::fopen(path.c_str(), "w");
+    RecordedBoundary = 1;
+    if (Recording == nullptr) {
+        return false;
+    }
+    std::fprintf(Recording, "# recorded by terrview\n");
+    return true;
+}
+
+void RecordInput(const InputEvent& event, int64_t boundary) {
+    if (Recording == nullptr) {
+        return;
+    }
+    AdvanceTo(boundary);
+    switch (event.kind) {
+    case InputKind::Key: {
+        const char* name = NameOfKey(event.prefix, event.code);
+        if (name != nullptr) {
+            std::fprintf(Recording, "%s %s\n", event.down ? "press" : "release", name);
+        }
+        break;
+    }
+    case InputKind::Motion:
+        std::fprintf(Recording, "mouse %d %d\n", event.dx, event.dy);
+        break;
+    case InputKind::Button:
+        std::fprintf(Recording, "button %s %s\n", event.button == 0 ? "left" : "right",
+                     event.down ? "down" : "up");
+        break;
+    }
+}
+
+bool RecordClose() {
+    if (Recording == nullptr) {
+        return true;
+    }
+    const bool ok = std::ferror(Recording) == 0;
+    const bool closed = std::fclose(Recording) == 0;
+    Recording = nullptr;
+    return ok && closed;
+}

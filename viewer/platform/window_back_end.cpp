@@ -1,0 +1,335 @@
+// The window back end on SDL2: a streaming texture refreshed from VGA memory
+// and the DAC, SDL key events turned into set-1 scan bytes, relative mouse
+// motion into the driver's counters.
+#include "viewer/platform/window_back_end.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "viewer/platform/machine.h"
+#include "viewer/platform/options.h"
+#include "viewer/platform/png_writer.h"
+
+namespace {
+
+bool VideoStarted = false;
+SDL_Window* Window = nullptr;
+SDL_Renderer* Renderer = nullptr;
+SDL_Texture* Texture = nullptr;
+bool MouseCaptured = false;
+uint32_t Pixels[ScreenBytes]; // ARGB of the last shown screen
+
+struct ScanMapping {
+    SDL_Scancode scancode;
+    uint8_t prefix;
+    uint8_t code;
+};
+
+constexpr ScanMapping ScanTable[] = {{SDL_SCANCODE_ESCAPE, 0, 0x01},
+                                     {SDL_SCANCODE_1, 0, 0x02},
+                                     {SDL_SCANCODE_2, 0, 0x03},
+                                     {SDL_SCANCODE_3, 0, 0x04},
+                                     {SDL_SCANCODE_4, 0, 0x05},
+                                     {SDL_SCANCODE_5, 0, 0x06},
+                                     {SDL_SCANCODE_6, 0, 0x07},
+                                     {SDL_SCANCODE_7, 0, 0x08},
+                                     {SDL_SCANCODE_8, 0, 0x09},
+                                     {SDL_SCANCODE_9, 0, 0x0A},
+                                     {SDL_SCANCODE_0, 0, 0x0B},
+                                     {SDL_SCANCODE_MINUS, 0, 0x0C},
+                                     {SDL_SCANCODE_EQUALS, 0, 0x0D},
+                                     {SDL_SCANCODE_BACKSPACE, 0, 0x0E},
+                                     {SDL_SCANCODE_TAB, 0, 0x0F},
+                                     {SDL_SCANCODE_Q, 0, 0x10},
+                                     {SDL_SCANCODE_W, 0, 0x11},
+                                     {SDL_SCANCODE_E, 0, 0x12},
+                                     {SDL_SCANCODE_R, 0, 0x13},
+                                     {SDL_SCANCODE_T, 0, 0x14},
+                                     {SDL_SCANCODE_Y, 0, 0x15},
+                                     {SDL_SCANCODE_U, 0, 0x16},
+                                     {SDL_SCANCODE_I, 0, 0x17},
+                                     {SDL_SCANCODE_O, 0, 0x18},
+                                     {SDL_SCANCODE_P, 0, 0x19},
+                                     {SDL_SCANCODE_LEFTBRACKET, 0, 0x1A},
+                                     {SDL_SCANCODE_RIGHTBRACKET, 0, 0x1B},
+                                     {SDL_SCANCODE_RETURN, 0, 0x1C},
+                                     {SDL_SCANCODE_LCTRL, 0, 0x1D},
+                                     {SDL_SCANCODE_A, 0, 0x1E},
+                                     {SDL_SCANCODE_S, 0, 0x1F},
+                                     {SDL_SCANCODE_D, 0, 0x20},
+                                     {SDL_SCANCODE_F, 0, 0x21},
+                                     {SDL_SCANCODE_G, 0, 0x22},
+                                     {SDL_SCANCODE_H, 0, 0x23},
+                                     {SDL_SCANCODE_J, 0, 0x24},
+                                     {SDL_SCANCODE_K, 0, 0x25},
+                                     {SDL_SCANCODE_L, 0, 0x26},
+                                     {SDL_SCANCODE_SEMICOLON, 0, 0x27},
+                                     {SDL_SCANCODE_APOSTROPHE, 0, 0x28},
+                                     {SDL_SCANCODE_GRAVE, 0, 0x29},
+                                     {SDL_SCANCODE_LSHIFT, 0, 0x2A},
+                                     {SDL_SCANCODE_BACKSLASH, 0, 0x2B},
+                                     {SDL_SCANCODE_Z, 0, 0x2C},
+                                     {SDL_SCANCODE_X, 0, 0x2D},
+                                     {SDL_SCANCODE_C, 0, 0x2E},
+                                     {SDL_SCANCODE_V, 0, 0x2F},
+                                     {SDL_SCANCODE_B, 0, 0x30},
+                                     {SDL_SCANCODE_N, 0, 0x31},
+                                     {SDL_SCANCODE_M, 0, 0x32},
+                                     {SDL_SCANCODE_COMMA, 0, 0x33},
+                                     {SDL_SCANCODE_PERIOD, 0, 0x34},
+                                     {SDL_SCANCODE_SLASH, 0, 0x35},
+                                     {SDL_SCANCODE_RSHIFT, 0, 0x36},
+                                     {SDL_SCANCODE_KP_MULTIPLY, 0, 0x37},
+                                     {SDL_SCANCODE_LALT, 0, 0x38},
+                                     {SDL_SCANCODE_SPACE, 0, 0x39},
+                                     {SDL_SCANCODE_CAPSLOCK, 0, 0x3A},
+                                     {SDL_SCANCODE_F1, 0, 0x3B},
+                                     {SDL_SCANCODE_F2, 0, 0x3C},
+                                     {SDL_SCANCODE_F3, 0, 0x3D},
+                                     {SDL_SCANCODE_F4, 0, 0x3E},
+                                     {SDL_SCANCODE_F5, 0, 0x3F},
+                                     {SDL_SCANCODE_F6, 0, 0x40},
+                                     {SDL_SCANCODE_F7, 0, 0x41},
+                                     {SDL_SCANCODE_F8, 0, 0x42},
+                                     {SDL_SCANCODE_F9, 0, 0x43},
+                                     {SDL_SCANCODE_F10, 0, 0x44},
+                                     {SDL_SCANCODE_NUMLOCKCLEAR, 0, 0x45},
+                                     {SDL_SCANCODE_SCROLLLOCK, 0, 0x46},
+                                     {SDL_SCANCODE_KP_7, 0, 0x47},
+                                     {SDL_SCANCODE_KP_8, 0, 0x48},
+                                     {SDL_SCANCODE_KP_9, 0, 0x49},
+                                     {SDL_SCANCODE_KP_MINUS, 0, 0x4A},
+                                     {SDL_SCANCODE_KP_4, 0, 0x4B},
+                                     {SDL_SCANCODE_KP_5, 0, 0x4C},
+                                     {SDL_SCANCODE_KP_6, 0, 0x4D},
+                                     {SDL_SCANCODE_KP_PLUS, 0, 0x4E},
+                                     {SDL_SCANCODE_KP_1, 0, 0x4F},
+                                     {SDL_SCANCODE_KP_2, 0, 0x50},
+                                     {SDL_SCANCODE_KP_3, 0, 0x51},
+                                     {SDL_SCANCODE_KP_0, 0, 0x52},
+                                     {SDL_SCANCODE_KP_PERIOD, 0, 0x53},
+                                     {SDL_SCANCODE_F11, 0, 0x57},
+                                     {SDL_SCANCODE_F12, 0, 0x58},
+                                     {SDL_SCANCODE_HOME, 0xE0, 0x47},
+                                     {SDL_SCANCODE_UP, 0xE0, 0x48},
+                                     {SDL_SCANCODE_PAGEUP, 0xE0, 0x49},
+                                     {SDL_SCANCODE_LEFT, 0xE0, 0x4B},
+                                     {SDL_SCANCODE_RIGHT, 0xE0, 0x4D},
+                                     {SDL_SCANCODE_END, 0xE0, 0x4F},
+                                     {SDL_SCANCODE_DOWN, 0xE0, 0x50},
+                                     {SDL_SCANCODE_PAGEDOWN, 0xE0, 0x51},
+                                     {SDL_SCANCODE_INSERT, 0xE0, 0x52},
+                                     {SDL_SCANCODE_DELETE, 0xE0, 0x53},
+                                     {SDL_SCANCODE_KP_ENTER, 0xE0, 0x1C},
+                                     {SDL_SCANCODE_KP_DIVIDE, 0xE0, 0x35},
+                                     {SDL_SCANCODE_RCTRL, 0xE0, 0x1D},
+                                     {SDL_SCANCODE_RALT, 0xE0, 0x38}};
+
+const ScanMapping* FindScan(SDL_Scancode scancode) {
+    for (const ScanMapping& m : ScanTable) {
+        if (m.scancode == scancode) {
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+void Capture(bool on) {
+    MouseCaptured = on;
+    SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+}
+
+// The largest integer scale whose window fits the usable display, at least 1.
+int FittingScale() {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        return 3;
+    }
+    int scale = 1;
+    while (ScreenWidth * (scale + 1) <= usable.w &&
+           ScreenHeight * 6 / 5 * (scale + 1) <= usable.h) {
+        ++scale;
+    }
+    return scale;
+}
+
+void OpenWindow() {
+    const int scale = Options.scale > 0 ? Options.scale : FittingScale();
+    // Square pixels: 320 x 200; otherwise 4:3, each pixel 1.2 times as tall.
+    const int logicalHeight = Options.squarePixels ? ScreenHeight : ScreenHeight * 6 / 5;
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (Options.fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    Window = SDL_CreateWindow("terrview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              ScreenWidth * scale, logicalHeight * scale, flags);
+    if (Window == nullptr) {
+        std::fprintf(stderr, "terrview: cannot open a window: %s\n", SDL_GetError());
+        return;
+    }
+    Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED);
+    if (Renderer == nullptr) {
+        Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (Renderer == nullptr) {
+        std::fprintf(stderr, "terrview: cannot draw in the window: %s\n", SDL_GetError());
+        SDL_DestroyWindow(Window);
+        Window = nullptr;
+        return;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_RenderSetLogicalSize(Renderer, ScreenWidth, logicalHeight);
+    Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                ScreenWidth, ScreenHeight);
+    Capture(true);
+}
+
+void CloseWindow() {
+    if (Texture != nullptr) {
+        SDL_DestroyTexture(Texture);
+        Texture = nullptr;
+    }
+    if (Renderer != nullptr) {
+        SDL_DestroyRenderer(Renderer);
+        Renderer = nullptr;
+    }
+    if (Window != nullptr) {
+        Capture(false);
+        SDL_DestroyWindow(Window);
+        Window = nullptr;
+    }
+}
+
+void Present() {
+    if (Renderer == nullptr || Texture == nullptr) {
+        return;
+    }
+    SDL_UpdateTexture(Texture, nullptr, Pixels, ScreenWidth * 4);
+    SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
+    SDL_RenderClear(Renderer);
+    SDL_RenderCopy(Renderer, Texture, nullptr, nullptr);
+    SDL_RenderPresent(Renderer);
+}
+
+void AddKey(std::vector<InputEvent>& events, const SDL_KeyboardEvent& key) {
+    const bool down = key.type == SDL_KEYDOWN;
+    // Ctrl+F10 is the platform's own: it lets the mouse go (and catches it
+    // again); its scan bytes still reach the machine.
+    if (down && key.keysym.scancode == SDL_SCANCODE_F10 && (key.keysym.mod & KMOD_CTRL) != 0 &&
+        key.repeat == 0) {
+        Capture(!MouseCaptured);
+    }
+    const ScanMapping* m = FindScan(key.keysym.scancode);
+    if (m == nullptr) {
+        return;
+    }
+    // An SDL key repeat is a repeated make code, as the keyboard's typematic
+    // repeat sends.
+    InputEvent event;
+    event.kind = InputKind::Key;
+    event.prefix = m->prefix;
+    event.code = m->code;
+    event.down = down;
+    events.push_back(event);
+}
+
+} // namespace
+
+bool WindowStart(std::string& reason) {
+    if (!VideoStarted) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            reason = SDL_GetError();
+            return false;
+        }
+        VideoStarted = true;
+    }
+    return true;
+}
+
+void WindowModeChanged(bool graphics) {
+    if (!VideoStarted) {
+        return;
+    }
+    if (graphics && Window == nullptr) {
+        OpenWindow();
+    } else if (!graphics) {
+        CloseWindow();
+    }
+}
+
+void WindowShow(const uint8_t* pixels, const uint8_t* dac) {
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) {
+        colours[i] = 0xFF000000u | (static_cast<uint32_t>(ExpandDacLevel(dac[i * 3])) << 16) |
+                     (static_cast<uint32_t>(ExpandDacLevel(dac[i * 3 + 1])) << 8) |
+                     ExpandDacLevel(dac[i * 3 + 2]);
+    }
+    for (int i = 0; i < ScreenBytes; ++i) {
+        Pixels[i] = colours[pixels[i]];
+    }
+    Present();
+}
+
+void WindowPollInput(std::vector<InputEvent>& events, bool& closed) {
+    closed = false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+        switch (e.type) {
+        case SDL_QUIT:
+            closed = true;
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            AddKey(events, e.key);
+            break;
+        case SDL_MOUSEMOTION:
+            if (MouseCaptured) {
+                InputEvent event;
+                event.kind = InputKind::Motion;
+                // SDL counts downwards positive, as the driver does.
+                event.dx = static_cast<int16_t>(e.motion.xrel);
+                event.dy = static_cast<int16_t>(e.motion.yrel);
+                events.push_back(event);
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (!MouseCaptured) {
+                // A click into the window catches the mouse again.
+                if (e.type == SDL_MOUSEBUTTONDOWN) {
+                    Capture(true);
+                }
+                break;
+            }
+            if (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT) {
+                InputEvent event;
+                event.kind = InputKind::Button;
+                event.button = e.button.button == SDL_BUTTON_LEFT ? 0 : 1;
+                event.down = e.type == SDL_MOUSEBUTTONDOWN;
+                events.push_back(event);
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                Capture(false);
+            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                Capture(true);
+            } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                       e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                Present();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void WindowStop() {
+    CloseWindow();
+    if (VideoStarted) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        VideoStarted = false;
+    }
+}

@@ -71,7 +71,7 @@ struct WalkShape {
 };
 
 constexpr WalkShape WalkShapes[8] = {
-    {true, false, false}, // 0: points down column 0, lines from column 0
+    {true, false, false},  // 0: points down column 0, lines from column 0
     {false, false, false}, // 1: points along row 0, lines from row 0
     {false, true, false},  // 2: points from column N-1, lines from row 0
     {true, false, true},   // 3: points from row 0, lines from column N-1
@@ -94,8 +94,8 @@ ViewStep StepAlong(bool alongRows, int32_t s, double inv) {
     const int axis = alongRows ? 2 : 0;
     const ViewTransformRecord& v = ViewTransform;
     auto scaled = [s, inv](int16_t entry) {
-        const int32_t product =
-            TruncToInt32(static_cast<double>(static_cast<int64_t>(entry) * static_cast<int64_t>(s)));
+        const int32_t product = TruncToInt32(
+            static_cast<double>(static_cast<int64_t>(entry) * static_cast<int64_t>(s)));
         return TruncToInt32(static_cast<double>(product) * inv);
     };
     return {scaled(v.rot[axis][0]), scaled(v.rotYScaled[axis]), scaled(v.rot[axis][2])};
@@ -146,10 +146,12 @@ void SetUpTraversal(TraversalSetup& setup, int16_t order) {
     const int16_t a = TruncToInt16(columnsFromEnd ? 25.0 * n * r : -25.0 * n * r);
     const int16_t b = Wrap16(rowsFromEnd ? -25 * n : 25 * n);
     const ViewTransformRecord& v = ViewTransform;
-    const int16_t x0 = Wrap16(MulShift14(a, v.rot[0][0]) + v.offset[0] + MulShift14(b, v.rot[2][0]));
+    const int16_t x0 =
+        Wrap16(MulShift14(a, v.rot[0][0]) + v.offset[0] + MulShift14(b, v.rot[2][0]));
     const int16_t y0 =
         Wrap16(MulShift14(a, v.rotYScaled[0]) + v.offsetYScaled + MulShift14(b, v.rotYScaled[2]));
-    const int16_t z0 = Wrap16(MulShift14(a, v.rot[0][2]) + v.offset[2] + MulShift14(b, v.rot[2][2]));
+    const int16_t z0 =
+        Wrap16(MulShift14(a, v.rot[0][2]) + v.offset[2] + MulShift14(b, v.rot[2][2]));
     setup.startX = static_cast<int32_t>(x0) * 65536;
     setup.startY = static_cast<int32_t>(y0) * 65536;
     setup.startZ = static_cast<int32_t>(z0) * 65536;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "viewer/arith.h"
+#include "viewer/render/draw_order.h"
 
 struct BandOffset {
     int16_t x;
@@ -21,9 +22,9 @@ void DrawPoints();
 inline constexpr int16_t PointNearLimit = 32;
 inline constexpr int16_t SurfaceNearLimit = 16;
 
-// One step of the 16.16 walk: a 32-bit addition that wraps as the processor's
-// does when a far point's view position leaves the 32-bit range.
-inline int32_t WalkAdd(int32_t position, int32_t step) {
+// A 32-bit addition that wraps as the processor's does: the 16.16 walk steps
+// (a far point's view position may leave the 32-bit range) and PointCount.
+inline int32_t WrapAdd32(int32_t position, int32_t step) {
     return static_cast<int32_t>(static_cast<uint32_t>(position) + static_cast<uint32_t>(step));
 }
 
@@ -67,4 +68,45 @@ inline PointProjection ProjectPoint(uint16_t cell, int32_t x, int32_t y, int32_t
     p.column = 160 + sx;
     p.row = 100 - sy;
     return p;
+}
+
+// The walk of one frame as both renderers run it: the set-up record, whose
+// line start moves on line by line, the current line's byte offset from the
+// grid base, and what every point of the pass projects with.
+struct LineWalk {
+    TraversalSetup setup;
+    int32_t line;
+    int32_t n;
+    const uint16_t* grid;
+    int16_t nearLimit;
+    int16_t focal;
+    double focalAsDouble; // F loaded once for the whole pass
+};
+
+// BuildBandOffsets and SetUpTraversal with DrawOrder, at the first line.
+LineWalk BeginWalk(int16_t nearLimit);
+
+// Walks the N points of the current line in walk order, handing each to
+// visit(k, cell, projection), then moves the walk on to the next line. Per
+// point: the projection, three 32-bit additions and one grid step.
+template <typename Visit> inline void WalkNextLine(LineWalk& w, Visit&& visit) {
+    TraversalSetup& s = w.setup;
+    int32_t x = s.startX;
+    int32_t y = s.startY;
+    int32_t z = s.startZ;
+    int32_t offset = w.line + s.firstPointOffset;
+    for (int32_t k = 0; k < w.n; ++k) {
+        const uint16_t cell = w.grid[offset / 2];
+        const PointProjection p =
+            ProjectPoint(cell, x, y, z, w.nearLimit, w.focal, w.focalAsDouble);
+        x = WrapAdd32(x, s.pointStepX);
+        y = WrapAdd32(y, s.pointStepY);
+        z = WrapAdd32(z, s.pointStepZ);
+        offset += s.pointStride;
+        visit(k, cell, p);
+    }
+    s.startX = WrapAdd32(s.startX, s.lineStepX);
+    s.startY = WrapAdd32(s.startY, s.lineStepY);
+    s.startZ = WrapAdd32(s.startZ, s.lineStepZ);
+    w.line += s.lineStride;
 }

@@ -10,5 +10,15 @@ struct ProjectedVertex {
     int16_t screenY;
 };
 
+// The two vertex rows: the previous line's projected points and the current
+// line's, in walk order; the first GridSize of each are used.
+inline ProjectedVertex VertexRowA[320] = {};
+inline ProjectedVertex VertexRowB[320] = {};
+
+// Projected screen columns and rows are held within -ScreenLimit..ScreenLimit,
+// so that they never wrap in 16 bits and any two of them differ by a value
+// that fits in 16 bits.
+inline constexpr int32_t ScreenLimit = 16000;
+
 void EmitCellPolygons(const ProjectedVertex* previous, const ProjectedVertex* current);
 void DrawSurface();

@@ -1,0 +1,255 @@
+// The surface renderer: cell dispatch to the fills, colour corners, counts
+// and the limits of far-off screen coordinates.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/render/render_scene.h"
+#include "viewer/render/point_mode.h"
+#include "viewer/render/surface_mode.h"
+
+namespace {
+
+constexpr uint16_t Color9 = 0x0909;
+
+ProjectedVertex On(int16_t x, int16_t y, uint16_t color = Color9) {
+    const int16_t code =
+        static_cast<int16_t>(((y < 0 || y > 199) ? 2 : 0) + ((x < 0 || x > 319) ? 1 : 0));
+    return {code, color, x, y};
+}
+// Too near: its stale screen position must not be used.
+ProjectedVertex Near(uint16_t color = Color9) {
+    return {16, color, 300, 150};
+}
+
+// One cell between P = {p0, p1} and Q = {q0, q1}, colour from P[0].
+struct CellScene : RenderScene {
+    ProjectedVertex P[2];
+    ProjectedVertex Q[2];
+    void Emit(ProjectedVertex p0, ProjectedVertex q0, ProjectedVertex q1, ProjectedVertex p1) {
+        Use(2);
+        ColorFromNextLine = 0;
+        ColorFromNextPoint = 0;
+        P[0] = p0;
+        P[1] = p1;
+        Q[0] = q0;
+        Q[1] = q1;
+        EmitCellPolygons(P, Q);
+    }
+};
+
+TEST(EmitCellPolygons, ClipSumChoosesTheFill) {
+    CellScene scene;
+    // All on screen: the unclipped fill, which leaves out the last pixel of a
+    // cell lying on one row.
+    scene.Emit(On(10, 50), On(15, 50), On(20, 50), On(12, 50));
+    EXPECT_EQ(scene.CountColor(9), 10);
+    EXPECT_EQ(scene.Pixel(19, 50), 9);
+    EXPECT_EQ(scene.Pixel(20, 50), 0);
+    // One corner a pixel off the left edge: the clipped fill, both ends drawn.
+    scene.Clear();
+    scene.Emit(On(-1, 50), On(15, 50), On(20, 50), On(12, 50));
+    EXPECT_EQ(scene.CountColor(9), 21);
+    EXPECT_EQ(scene.Pixel(0, 50), 9);
+    EXPECT_EQ(scene.Pixel(20, 50), 9);
+    // Every corner off in both directions: nothing, though it covers the screen.
+    scene.Clear();
+    scene.Emit(On(-10, -10), On(400, -10), On(400, 300), On(-10, 300));
+    EXPECT_EQ(scene.CountColor(9), 0);
+    // Two corners too near: nothing.
+    scene.Emit(Near(), On(10, 10), Near(), On(15, 20));
+    EXPECT_EQ(scene.CountColor(9), 0);
+}
+
+TEST(EmitCellPolygons, OneCornerTooNearLeavesTheTriangleOfTheOthers) {
+    // The triangle (10, 10), (20, 10), (15, 20) fills 70 pixels; each case
+    // puts its three corners where the remaining vertices of the cell are.
+    const ProjectedVertex a = On(10, 10), b = On(20, 10), c = On(15, 20);
+    CellScene scene;
+    scene.Emit(Near(), a, b, c);
+    EXPECT_EQ(scene.CountColor(9), 70);
+    scene.Clear();
+    scene.Emit(a, Near(), b, c);
+    EXPECT_EQ(scene.CountColor(9), 70);
+    scene.Clear();
+    scene.Emit(a, b, c, Near());
+    EXPECT_EQ(scene.CountColor(9), 70);
+    scene.Clear();
+    scene.Emit(a, b, Near(), c);
+    EXPECT_EQ(scene.CountColor(9), 70);
+    // With the others off screen the triangle is clipped, not dropped.
+    scene.Clear();
+    scene.Emit(Near(), On(-50, -50), On(400, -50), On(160, 400));
+    EXPECT_GT(scene.CountColor(9), 0);
+}
+
+TEST(EmitCellPolygons, HiddenColorLeavesNoDataCellsOut) {
+    constexpr uint16_t noData = 0x0101;
+    for (const int16_t hidden : {int16_t{0x0101}, int16_t{0}}) {
+        CellScene scene;
+        scene.Use(2);
+        HiddenColor = hidden;
+        // A square of 110 pixels, then the 70-pixel triangle form.
+        scene.P[0] = On(10, 10, noData);
+        scene.Q[0] = On(20, 10, noData);
+        scene.Q[1] = On(20, 20, noData);
+        scene.P[1] = On(10, 20, noData);
+        EmitCellPolygons(scene.P, scene.Q);
+        EXPECT_EQ(DrawColor, noData);
+        EXPECT_EQ(scene.CountColor(1), hidden == 0 ? 110 : 0);
+        scene.Clear();
+        scene.P[0] = Near(noData);
+        scene.Q[0] = On(10, 10, noData);
+        scene.Q[1] = On(20, 10, noData);
+        scene.P[1] = On(15, 20, noData);
+        EmitCellPolygons(scene.P, scene.Q);
+        EXPECT_EQ(scene.CountColor(1), hidden == 0 ? 70 : 0);
+    }
+}
+
+// A top-down view of a 4 x 4 map whose cells all lie on the screen.
+struct TopDownScene : RenderScene {
+    static constexpr int n = 4;
+    void Build() {
+        Use(n);
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) {
+                Cell(i, j) = static_cast<uint16_t>((0x10 + 4 * i + j) << 8);
+            }
+        }
+        ViewTransform = ViewFromAngles(0.0, 90.0, 0, 0, 400);
+    }
+    // The pixel at the centre of cell (i, j): q = 220 / 400, y scaled by 5/6.
+    uint8_t CellCentre(int i, int j) const {
+        const double step = 50.0 * n / (n - 1);
+        const double x = -25.0 * n + (j + 0.5) * step;
+        const double z = 25.0 * n - (i + 0.5) * step;
+        return Pixel(160 + static_cast<int>(x * 0.55), 100 - static_cast<int>(z * 0.55 * 5 / 6));
+    }
+};
+
+TEST(DrawSurface, CellTakesTheColourOfItsFirstRowAndColumnInEveryOrder) {
+    TopDownScene scene;
+    for (int16_t order = 0; order < 8; ++order) {
+        scene.Build();
+        DrawOrder = order;
+        DrawSurface();
+        for (int i = 0; i < TopDownScene::n - 1; ++i) {
+            for (int j = 0; j < TopDownScene::n - 1; ++j) {
+                EXPECT_EQ(scene.CellCentre(i, j), 0x10 + 4 * i + j)
+                    << "order " << order << " cell " << i << "," << j;
+            }
+        }
+    }
+}
+
+TEST(DrawSurface, PointCountSkipsTheFirstLine) {
+    for (const int n : {2, 320}) {
+        RenderScene scene;
+        scene.Use(n);
+        ViewTransform = ViewFromAngles(200.0, 14.0, 0, -2000, 6000);
+        DrawOrder = 5;
+        PointCount = 0;
+        DrawSurface();
+        EXPECT_EQ(PointCount, n * (n - 1));
+    }
+}
+
+// Point (0, 0) of a two-point map at view (x, y, d), with F = 800; order 1
+// projects row 0 into row A (point (0, 0) first) and row 1 into row B.
+ProjectedVertex SurfaceVertexAt(int16_t x, int16_t y, int16_t d) {
+    RenderScene scene;
+    scene.Use(2);
+    FocalLength = 800;
+    ViewTransform = IdentityView(Wrap16(x + 50), y, Wrap16(d - 50));
+    DrawOrder = 1;
+    DrawSurface();
+    return VertexRowA[0];
+}
+
+TEST(DrawSurface, FarOffCoordinatesSaturateOnTheirOwnSide) {
+    struct Case {
+        int16_t x, y, d;
+        int16_t clipCode, screenX, screenY;
+    };
+    const Case cases[] = {
+        // Nearer than F: up to F * F / 16 = 40,000 from the centre.
+        {799, 0, 16, 1, 16000, 100},
+        {-800, 0, 16, 1, -16000, 100},
+        {0, 799, 16, 2, 160, -16000},
+        {0, -800, 16, 2, 160, 16000},
+        {-800, 799, 16, 3, -16000, -16000},
+        // At depth F a column of 32,860 would wrap to the left in 16 bits.
+        {32700, 0, 800, 1, 16000, 100},
+        {-32700, -32000, 800, 3, -16000, 16000},
+        // Values within the limit are exact.
+        {0, 0, 800, 0, 160, 100},
+        {15840, 0, 800, 1, 16000, 100},
+    };
+    for (const Case& c : cases) {
+        const ProjectedVertex v = SurfaceVertexAt(c.x, c.y, c.d);
+        EXPECT_EQ(v.clipCode, c.clipCode) << c.x << " " << c.y << " " << c.d;
+        EXPECT_EQ(v.screenX, c.screenX) << c.x << " " << c.y << " " << c.d;
+        EXPECT_EQ(v.screenY, c.screenY) << c.x << " " << c.y << " " << c.d;
+    }
+}
+
+// Flying low towards a bumpy map from just outside its edge, in every
+// direction: the last lines walked, which stay in the vertex rows, come too
+// near and project far off the screen. Every vertex keeps a clip code
+// that matches its limited coordinates, and the fills get only those.
+TEST(DrawSurface, LowFlightKeepsVerticesWithinLimits) {
+    RenderScene scene;
+    const int n = 40;
+    scene.Use(n);
+    for (int b = 1; b < 256; ++b) {
+        HeightScaleTable[b] = static_cast<int16_t>(b * 4);
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const int band = 1 + (i * 7 + j * 13) % 40;
+            scene.Cell(i, j) = static_cast<uint16_t>(((8 + (i + j) % 200) << 8) | band);
+        }
+    }
+    int offScreen = 0;
+    int tooNear = 0;
+    int saturated = 0;
+    for (const int16_t focal : {int16_t{220}, int16_t{800}}) {
+        for (int yaw = 0; yaw < 360; yaw += 15) {
+            for (const double pitch : {-10.0, 5.0, 40.0}) {
+                FocalLength = focal;
+                const double a = yaw * 3.14159265358979323846 / 180.0;
+                ViewTransform =
+                    ViewFromCamera(yaw, pitch, -1030.0 * std::sin(a), 40.0, -1030.0 * std::cos(a));
+                ProjectMapCorners();
+                DrawOrder = ChooseDrawOrder();
+                DrawSurface();
+                DrawPoints();
+                for (const ProjectedVertex* row : {VertexRowA, VertexRowB}) {
+                    for (int k = 0; k < n; ++k) {
+                        const ProjectedVertex& v = row[k];
+                        if (v.clipCode == 16) {
+                            ++tooNear;
+                            continue;
+                        }
+                        ASSERT_GE(v.screenX, -ScreenLimit);
+                        ASSERT_LE(v.screenX, ScreenLimit);
+                        ASSERT_GE(v.screenY, -ScreenLimit);
+                        ASSERT_LE(v.screenY, ScreenLimit);
+                        ASSERT_EQ(v.clipCode, On(v.screenX, v.screenY).clipCode);
+                        offScreen += v.clipCode != 0 ? 1 : 0;
+                        saturated += (std::abs(v.screenX) == ScreenLimit ||
+                                      std::abs(v.screenY) == ScreenLimit)
+                                         ? 1
+                                         : 0;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(offScreen, 0);
+    EXPECT_GT(tooNear, 0);
+    EXPECT_GT(saturated, 0);
+}
+
+} // namespace

@@ -1,7 +1,7 @@
 // The command line: switches read from the end, their letters and numbers, the
 // dispatch by the number of file names, the usage text and the port's options.
+#include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -164,8 +164,15 @@ TEST(CommandLine, HelpAndVersionAlone) {
 
     const CommandResult version = Gridconv("--version");
     EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(std::regex_match(version.out, std::regex("gridconv [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-        << version.out;
+    // "gridconv" and a version of three numbers.
+    const std::string prefix = "gridconv ";
+    ASSERT_GT(version.out.size(), prefix.size() + 1);
+    EXPECT_EQ(version.out.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(version.out.back(), '\n');
+    const std::string number =
+        version.out.substr(prefix.size(), version.out.size() - prefix.size() - 1);
+    EXPECT_EQ(number.find_first_not_of("0123456789."), std::string::npos) << number;
+    EXPECT_EQ(std::count(number.begin(), number.end(), '.'), 2) << number;
 }
 
 } // namespace

@@ -209,8 +209,8 @@ int HostPrepare() {
     if (!Options.headless) {
         std::string reason;
         if (!WindowStart(reason)) {
-            Complain("no display (" + reason +
-                     "); run with --headless and --script or --frames to go without a window");
+            Complain("cannot open a window (" + reason +
+                     "); without a display, run with --headless and --script or --frames");
             return 2;
         }
         WindowBackEnd = true;

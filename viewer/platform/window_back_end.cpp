@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "viewer/platform/machine.h"
 #include "viewer/platform/options.h"
@@ -240,6 +241,16 @@ bool WindowStart(std::string& reason) {
     if (!VideoStarted) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             reason = SDL_GetError();
+            return false;
+        }
+        // Without a display SDL falls back to drivers that show nothing; they
+        // count as a display only when asked for by name.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool invisible = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 ||
+                                                     std::strcmp(driver, "dummy") == 0);
+        if (invisible && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            reason = "no display";
             return false;
         }
         VideoStarted = true;

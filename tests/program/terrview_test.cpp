@@ -17,7 +17,7 @@ std::string Quote(const std::string& text) {
 }
 
 // Runs terrview with the display taken away unless asked for.
-CommandResult Run(const std::string& args) {
+CommandResult RunViewer(const std::string& args) {
     return RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + Quote(Terrview) + " " + args);
 }
 
@@ -30,7 +30,7 @@ std::string MakeScript(const std::string& name, const std::string& text) {
 }
 
 TEST(TerrviewCommandLine, NoArgumentPrintsTheUsageLine) {
-    const CommandResult r = Run("");
+    const CommandResult r = RunViewer("");
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.out, "MEM SEM TEM ファイルを指定してください\n");
     EXPECT_EQ(r.err, "");
@@ -47,7 +47,7 @@ TEST(TerrviewCommandLine, MissingMapIsNotFoundOnTheConsole) {
         {"-S --headless --frames 1", "[-S] Not Found"},
     };
     for (const auto& c : cases) {
-        const CommandResult r = Run(c.args);
+        const CommandResult r = RunViewer(c.args);
         EXPECT_NE(r.status, 0) << c.args;
         EXPECT_EQ(r.err, c.message) << c.args;
         EXPECT_EQ(r.out, "") << c.args;
@@ -59,7 +59,7 @@ TEST(TerrviewCommandLine, RejectedHeaderIsErrorData) {
     spec.size = 80;
     spec.secondCount = 81;
     const std::string map = MakeMap("map.sem", spec);
-    const CommandResult r = Run(Quote(map) + " --headless --frames 1");
+    const CommandResult r = RunViewer(Quote(map) + " --headless --frames 1");
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.out, "\nLOADING MAPFILE...\n");
     EXPECT_EQ(r.err, " Error data!!!");
@@ -70,7 +70,7 @@ TEST(TerrviewStartUp, PrintsTheLoadingAndBandProgressText) {
     spec.size = 200;
     spec.crlf = true;
     const std::string map = MakeMap("map.sem", spec);
-    const CommandResult r = Run(Quote(map) + " /b --headless --frames 1");
+    const CommandResult r = RunViewer(Quote(map) + " /b --headless --frames 1");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string dots(20, '.');
     const std::string marks(20, 'o');
@@ -95,8 +95,8 @@ class TerrviewRun : public ::testing::Test {
 TEST_F(TerrviewRun, HeadlessFramesEndTheRunAndScreenshotsRepeat) {
     const std::string a = WorkPath("a.png");
     const std::string b = WorkPath("b.png");
-    const CommandResult r1 = Run(Quote(map_) + " --headless --frames 5 --screenshot " + Quote(a));
-    const CommandResult r2 = Run(Quote(map_) + " --headless --frames 5 --screenshot " + Quote(b));
+    const CommandResult r1 = RunViewer(Quote(map_) + " --headless --frames 5 --screenshot " + Quote(a));
+    const CommandResult r2 = RunViewer(Quote(map_) + " --headless --frames 5 --screenshot " + Quote(b));
     ASSERT_EQ(r1.status, 0) << r1.err;
     ASSERT_EQ(r2.status, 0) << r2.err;
     const IndexedImage image = ReadIndexedPng(a);
@@ -116,7 +116,7 @@ TEST_F(TerrviewRun, RateTextAppearsOnceTheFirstWindowHasEnded) {
     // frame 67 is the first to have a figure: 66 frames of 40,000 points.
     auto shot = [&](int frames, const std::string& extra, const std::string& name) {
         const std::string path = WorkPath(name);
-        const CommandResult r = Run(Quote(map_) + extra + " --headless --frames " +
+        const CommandResult r = RunViewer(Quote(map_) + extra + " --headless --frames " +
                                     std::to_string(frames) + " --screenshot " + Quote(path));
         EXPECT_EQ(r.status, 0) << r.err;
         return ReadIndexedPng(path);
@@ -158,7 +158,7 @@ TEST_F(TerrviewRun, ScriptRunsAtFrameBoundariesAndEndsWithEsc) {
                                                          "frames 1\n"
                                                          "SCREENSHOT " +
                                                          s3 + "\n");
-    const CommandResult r = Run(Quote(map_) + " /b --headless --script " + Quote(script));
+    const CommandResult r = RunViewer(Quote(map_) + " /b --headless --script " + Quote(script));
     ASSERT_EQ(r.status, 0) << r.err;
     // The Space typed at a boundary is read by that frame's controls and
     // shows from the next frame on.
@@ -168,14 +168,14 @@ TEST_F(TerrviewRun, ScriptRunsAtFrameBoundariesAndEndsWithEsc) {
 
 TEST_F(TerrviewRun, BadScriptIsRefusedBeforeTheModeSwitch) {
     const std::string script = MakeScript("bad.txt", "frames 1\npress NoSuchKey\n");
-    const CommandResult r = Run(Quote(map_) + " --headless --script " + Quote(script));
+    const CommandResult r = RunViewer(Quote(map_) + " --headless --script " + Quote(script));
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("terrview:"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(":2"), std::string::npos) << r.err;
 }
 
 TEST_F(TerrviewRun, WithoutDisplayNamesHeadless) {
-    const CommandResult r = Run(Quote(map_));
+    const CommandResult r = RunViewer(Quote(map_));
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("terrview:"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
@@ -191,7 +191,7 @@ TEST_F(TerrviewRun, WindowUnderXvfbShowsTheSamePicturesAsHeadless) {
                                                      "press Up\nframes 4\nrelease Up\n"
                                                      "tap space\nframes 2\n"
                                                      "mouse 40 -20\nframes 2\n");
-    const CommandResult h = Run(Quote(map_) + " --headless --script " + Quote(script) +
+    const CommandResult h = RunViewer(Quote(map_) + " --headless --script " + Quote(script) +
                                 " --screenshot " + Quote(headless));
     ASSERT_EQ(h.status, 0) << h.err;
     const CommandResult w =

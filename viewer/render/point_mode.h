@@ -2,7 +2,6 @@
 // the surface mode.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 
 #include "viewer/arith.h"
@@ -26,6 +25,16 @@ inline constexpr int16_t SurfaceNearLimit = 16;
 // (a far point's view position may leave the 32-bit range) and PointCount.
 inline int32_t WrapAdd32(int32_t position, int32_t step) {
     return static_cast<int32_t>(static_cast<uint32_t>(position) + static_cast<uint32_t>(step));
+}
+
+// v rounded to the nearest integer, halves to even, for |v| < 2^31. Adding
+// and taking away 1.5 x 2^52 leaves no fraction bits, so the double addition
+// itself rounds, in the default round-to-nearest-even mode (the build allows
+// no reassociation of doubles); it stays inline where a library call to
+// nearbyint would cost more than the division.
+inline int32_t RoundHalfEven(double v) {
+    constexpr double shifter = 6755399441055744.0; // 1.5 x 2^52
+    return static_cast<int32_t>((v + shifter) - shifter);
 }
 
 // What ProjectPoint gives: the depth, and for a projected point its screen
@@ -60,10 +69,9 @@ inline PointProjection ProjectPoint(uint16_t cell, int32_t x, int32_t y, int32_t
     if (d < focal && (vx < -focal || vx >= focal || vy < -focal || vy >= focal)) {
         return p;
     }
-    // Rounded to the nearest, halves to even, under the default rounding mode.
     const double q = focalAsDouble / static_cast<double>(d);
-    const int32_t sy = static_cast<int32_t>(std::nearbyint(static_cast<double>(vy) * q));
-    const int32_t sx = static_cast<int32_t>(std::nearbyint(static_cast<double>(vx) * q));
+    const int32_t sy = RoundHalfEven(static_cast<double>(vy) * q);
+    const int32_t sx = RoundHalfEven(static_cast<double>(vx) * q);
     p.projected = true;
     p.column = 160 + sx;
     p.row = 100 - sy;

@@ -1,0 +1,77 @@
+// Timing of the two renderers on a 320 x 320 map of rolling hills, from a few
+// camera positions. Reports frames per second and the time per grid point.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "tests/render/render_scene.h"
+#include "viewer/render/point_mode.h"
+#include "viewer/render/surface_mode.h"
+
+namespace {
+
+constexpr int MapSize = 320;
+
+// Bands 1..254 over hills, colours from a ramp of eight shades per base colour
+// with the shade taken from the east-west slope, and a patch without data.
+void BuildHills(RenderScene& scene) {
+    scene.Use(MapSize);
+    for (int b = 1; b < 256; ++b) {
+        HeightScaleTable[b] = static_cast<int16_t>((b - 1) * 2540 / 2560);
+    }
+    auto band = [](int i, int j) {
+        const double h = std::sin(i * 0.045) * std::cos(j * 0.035) + 0.5 * std::sin((i + j) * 0.02);
+        return 1 + static_cast<int>((h + 1.5) / 3.0 * 253.0);
+    };
+    for (int i = 0; i < MapSize; ++i) {
+        for (int j = 0; j < MapSize; ++j) {
+            const int b = band(i, j);
+            const int slope = band(i, j + 1) - b;
+            const int shade = std::clamp(4 + slope, 0, 7);
+            const int color = 8 + (b * 30 / 256) * 8 + shade;
+            const bool noData = i > 280 && j < 40;
+            scene.Cell(i, j) = noData ? 0x0100 : static_cast<uint16_t>((color << 8) | b);
+        }
+    }
+}
+
+struct Camera {
+    const char* name;
+    double yaw, pitch, x, height, z;
+};
+const Camera Cameras[] = {
+    {"start", 0.0, 14.0, 0.0, 2000.0, -6000.0},
+    {"overview", 30.0, 35.0, -4000.0, 9000.0, -14000.0},
+    {"low_flight", 45.0, 5.0, 1000.0, 600.0, -3000.0},
+    {"straight_down", 0.0, 90.0, 0.0, 9000.0, 0.0},
+};
+
+template <void (*Draw)()> void Render(benchmark::State& state) {
+    RenderScene scene;
+    BuildHills(scene);
+    const Camera& c = Cameras[state.range(0)];
+    ViewTransform = ViewFromCamera(c.yaw, c.pitch, c.x, c.height, c.z);
+    ProjectMapCorners();
+    DrawOrder = ChooseDrawOrder();
+    for (auto _ : state) {
+        PointCount = 0;
+        Draw();
+        benchmark::DoNotOptimize(scene.frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(c.name);
+    state.counters["fps"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["s_per_point"] =
+        benchmark::Counter(MapSize * MapSize, benchmark::Counter::kIsIterationInvariantRate |
+                                                  benchmark::Counter::kInvert);
+}
+
+BENCHMARK(Render<DrawPoints>)->Name("DrawPoints")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Render<DrawSurface>)
+    ->Name("DrawSurface")
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 // input scripts, judged by its messages, exit status and screenshots.
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -95,8 +96,10 @@ class TerrviewRun : public ::testing::Test {
 TEST_F(TerrviewRun, HeadlessFramesEndTheRunAndScreenshotsRepeat) {
     const std::string a = WorkPath("a.png");
     const std::string b = WorkPath("b.png");
-    const CommandResult r1 = RunViewer(Quote(map_) + " --headless --frames 5 --screenshot " + Quote(a));
-    const CommandResult r2 = RunViewer(Quote(map_) + " --headless --frames 5 --screenshot " + Quote(b));
+    const CommandResult r1 =
+        RunViewer(Quote(map_) + " --headless --frames 5 --screenshot " + Quote(a));
+    const CommandResult r2 =
+        RunViewer(Quote(map_) + " --headless --frames 5 --screenshot " + Quote(b));
     ASSERT_EQ(r1.status, 0) << r1.err;
     ASSERT_EQ(r2.status, 0) << r2.err;
     const IndexedImage image = ReadIndexedPng(a);
@@ -117,7 +120,7 @@ TEST_F(TerrviewRun, RateTextAppearsOnceTheFirstWindowHasEnded) {
     auto shot = [&](int frames, const std::string& extra, const std::string& name) {
         const std::string path = WorkPath(name);
         const CommandResult r = RunViewer(Quote(map_) + extra + " --headless --frames " +
-                                    std::to_string(frames) + " --screenshot " + Quote(path));
+                                          std::to_string(frames) + " --screenshot " + Quote(path));
         EXPECT_EQ(r.status, 0) << r.err;
         return ReadIndexedPng(path);
     };
@@ -192,13 +195,69 @@ TEST_F(TerrviewRun, WindowUnderXvfbShowsTheSamePicturesAsHeadless) {
                                                      "tap space\nframes 2\n"
                                                      "mouse 40 -20\nframes 2\n");
     const CommandResult h = RunViewer(Quote(map_) + " --headless --script " + Quote(script) +
-                                " --screenshot " + Quote(headless));
+                                      " --screenshot " + Quote(headless));
     ASSERT_EQ(h.status, 0) << h.err;
     const CommandResult w =
         RunCommand("xvfb-run -a -s '-screen 0 1280x1024x24' " + Quote(Terrview) + " " +
                    Quote(map_) + " --script " + Quote(script) + " --screenshot " + Quote(window));
     ASSERT_EQ(w.status, 0) << w.err;
     EXPECT_EQ(ReadFile(headless), ReadFile(window));
+}
+
+} // namespace
+
+namespace {
+
+// The screenshot's palette entry i as a DAC level triple (6 bits each).
+std::vector<int> Level(const IndexedImage& image, int i) {
+    std::vector<int> rgb;
+    for (int c = 0; c < 3; ++c) {
+        const int v = image.palette[i * 3 + c];
+        EXPECT_EQ(v, ((v >> 2) << 2) | (v >> 6)) << "not an expanded 6-bit level";
+        rgb.push_back(v >> 2);
+    }
+    return rgb;
+}
+
+TEST_F(TerrviewRun, PaletteOfTheScreenIsTheRampsOfTheBaseColours) {
+    const std::string shot = WorkPath("builtin.png");
+    ASSERT_EQ(RunViewer(Quote(map_) + " --headless --frames 1 --screenshot " + Quote(shot)).status,
+              0);
+    const IndexedImage image = ReadIndexedPng(shot);
+    ASSERT_TRUE(image.ok);
+    EXPECT_EQ(Level(image, 0), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(Level(image, 1), (std::vector<int>{0, 0, 60}));
+    EXPECT_EQ(Level(image, 2), (std::vector<int>{0, 42, 0})); // kept from the mode switch
+    EXPECT_EQ(Level(image, 7), (std::vector<int>{42, 42, 42}));
+    EXPECT_EQ(Level(image, 8), (std::vector<int>{5, 30, 5}));
+    EXPECT_EQ(Level(image, 15), (std::vector<int>{10, 58, 10}));
+    EXPECT_EQ(Level(image, 247), (std::vector<int>{60, 60, 40}));
+    EXPECT_EQ(Level(image, 248), (std::vector<int>{0, 0, 0}));
+}
+
+TEST_F(TerrviewRun, PaletteFileReplacesTheBaseColours) {
+    // Two base colours of three shades (green, red, blue per line); a later
+    // bad file changes nothing.
+    const std::string good =
+        WriteFile(WorkPath("good.pal"), "; two colours\n2 3\n10 20 30\n40,50,60\n");
+    const std::string bad = WriteFile(WorkPath("bad.pal"), "16 16\n1 2 3\n");
+    const std::string shot = WorkPath("file.png");
+    ASSERT_EQ(RunViewer(Quote(map_) + " /p" + good + " -P" + bad + " --headless --frames 1" +
+                        " --screenshot " + Quote(shot))
+                  .status,
+              0);
+    const IndexedImage image = ReadIndexedPng(shot);
+    ASSERT_TRUE(image.ok);
+    EXPECT_EQ(Level(image, 8), (std::vector<int>{12, 6, 18})); // level x 3 / 5
+    EXPECT_EQ(Level(image, 10), (std::vector<int>{20, 10, 30}));
+    EXPECT_EQ(Level(image, 11), (std::vector<int>{30, 24, 36}));
+    EXPECT_EQ(Level(image, 13), (std::vector<int>{50, 40, 60}));
+    EXPECT_EQ(Level(image, 14), (std::vector<int>{63, 63, 21})); // not written: mode default
+    // Every pixel of the terrain is one of the six ramp colours or colour 1.
+    for (int i = 0; i < 320 * 199; ++i) {
+        const int p = image.pixels[i];
+        ASSERT_TRUE(p == 0 || p == 1 || (p >= 8 && p <= 13)) << i << ": " << p;
+    }
 }
 
 } // namespace

@@ -198,8 +198,11 @@ TEST_F(TerrviewRun, WindowUnderXvfbShowsTheSamePicturesAsHeadless) {
                                       " --screenshot " + Quote(headless));
     ASSERT_EQ(h.status, 0) << h.err;
     const CommandResult w =
-        RunCommand("xvfb-run -a -s '-screen 0 1280x1024x24' " + Quote(Terrview) + " " +
-                   Quote(map_) + " --script " + Quote(script) + " --screenshot " + Quote(window));
+        // The display libraries that SDL loads keep some memory to the end of
+        // the process, which the leak checker of a sanitizer build would report.
+        RunCommand("ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x1024x24' " +
+                   Quote(Terrview) + " " + Quote(map_) + " --script " + Quote(script) +
+                   " --screenshot " + Quote(window));
     ASSERT_EQ(w.status, 0) << w.err;
     EXPECT_EQ(ReadFile(headless), ReadFile(window));
 }

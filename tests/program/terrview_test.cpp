@@ -264,3 +264,28 @@ TEST_F(TerrviewRun, PaletteFileReplacesTheBaseColours) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TerrviewRun, FlyingLowInSurfaceModeIntoTheTerrainStaysSound) {
+    // Down into the relief, forward through it, turning and pitching: corners
+    // come too near and fall far off the screen in every direction. A
+    // sanitizer build of the program would stop on any fault.
+    std::string script = "tap Space\nframes 1\npress KPPlus\nframes 40\nrelease KPPlus\n";
+    const char* keys[] = {"Up", "A", "I", "Q", "Z", "Down", "K", "D"};
+    for (int i = 0; i < 8; ++i) {
+        script += std::string("press ") + keys[i] + "\nframes 15\n";
+        script += "screenshot " + WorkPath("low" + std::to_string(i) + ".png") + "\n";
+        script += std::string("release ") + keys[i] + "\n";
+    }
+    script += "tap Enter\nframes 1\nmouse 300 200\nframes 20\n";
+    const CommandResult r =
+        RunViewer(Quote(map_) + " /b --headless --script " + Quote(MakeScript("low.txt", script)));
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int i = 0; i < 8; ++i) {
+        const IndexedImage image = ReadIndexedPng(WorkPath("low" + std::to_string(i) + ".png"));
+        ASSERT_TRUE(image.ok) << i;
+    }
+}
+
+} // namespace

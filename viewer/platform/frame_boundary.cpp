@@ -35,7 +35,7 @@ std::vector<ScriptCommand> Script;
 size_t ScriptNext = 0;
 bool ScriptRunning = false;
 int64_t FramesToWait = 0;
-bool EscPressed = false;
+bool EscHeld = false;      // Esc is down, by the input or by the run's end
 bool OutputFailed = false; // a file could not be written during the run
 
 std::vector<InputEvent> WindowInput;
@@ -48,6 +48,9 @@ void Deliver(const InputEvent& event) {
     RecordInput(event, BoundaryCount);
     switch (event.kind) {
     case InputKind::Key:
+        if (event.prefix == 0 && event.code == EscCode) {
+            EscHeld = event.down;
+        }
         if (event.prefix != 0) {
             HostKeyboardByte(event.prefix);
         }
@@ -71,10 +74,9 @@ void DeliverKey(uint8_t prefix, uint8_t code, bool down) {
     Deliver(event);
 }
 
-// The run's end: Esc goes down and stays down.
+// The run's end: Esc goes down and stays down; a held Esc stays as it is.
 void PressEsc() {
-    if (!EscPressed) {
-        EscPressed = true;
+    if (!EscHeld) {
         DeliverKey(0, EscCode, true);
     }
 }
@@ -181,7 +183,7 @@ void ResetFrameClock() {
     ScriptNext = 0;
     ScriptRunning = false;
     FramesToWait = 0;
-    EscPressed = false;
+    EscHeld = false;
     OutputFailed = false;
     WindowInput.clear();
 }

@@ -2,7 +2,9 @@
 // DAC of its moment as a local colour table, looping for ever.
 #include "viewer/platform/gif_writer.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include "viewer/platform/machine.h"
 #include "viewer/platform/png_writer.h"
@@ -24,9 +26,16 @@ void ToColourMap(const uint8_t* dac, ColorMapObject* map) {
 } // namespace
 
 bool GifOpen(const std::string& path, int32_t fps) {
+    // Opened here rather than by giflib, which would make the file readable
+    // by its owner only; giflib closes the descriptor.
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (descriptor < 0) {
+        return false;
+    }
     int error = 0;
-    Gif = EGifOpenFileName(path.c_str(), false, &error);
+    Gif = EGifOpenFileHandle(descriptor, &error);
     if (Gif == nullptr) {
+        close(descriptor);
         return false;
     }
     GifFailed = false;

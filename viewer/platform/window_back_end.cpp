@@ -340,7 +340,7 @@ void WindowPollInput(std::vector<InputEvent>& events, bool& closed) {
 void WindowStop() {
     CloseWindow();
     if (VideoStarted) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
         VideoStarted = false;
     }
 }

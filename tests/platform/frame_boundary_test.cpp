@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/host_run.h"
 #include "tests/support/test_maps.h"
 #include "viewer/platform/host.h"
 #include "viewer/platform/pc.h"
@@ -35,19 +36,7 @@ class FrameBoundaryTest : public ::testing::Test {
 
     // Takes the options, prepares, sets mode 13h and installs the handlers.
     static int Start(std::vector<std::string> words) {
-        HostResetMachine();
-        words.insert(words.begin(), "terrview");
-        std::vector<char*> argv;
-        for (std::string& w : words) {
-            argv.push_back(w.data());
-        }
-        argv.push_back(nullptr);
-        int argc = static_cast<int>(words.size());
-        const int taken = HostTakeOptions(argc, argv.data());
-        if (taken >= 0) {
-            return taken;
-        }
-        const int prepared = HostPrepare();
+        const int prepared = TakeAndPrepare(std::move(words));
         if (prepared != 0) {
             return prepared;
         }

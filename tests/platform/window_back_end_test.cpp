@@ -6,24 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/host_run.h"
 #include "tests/support/test_maps.h"
 #include "viewer/platform/host.h"
 #include "viewer/platform/pc.h"
 
 namespace {
-
-int TakeAndPrepare(std::vector<std::string> words) {
-    HostResetMachine();
-    words.insert(words.begin(), "terrview");
-    std::vector<char*> argv;
-    for (std::string& w : words) {
-        argv.push_back(w.data());
-    }
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(words.size());
-    const int taken = HostTakeOptions(argc, argv.data());
-    return taken >= 0 ? taken : HostPrepare();
-}
 
 // A little run: a picture that changes with every frame and with the keys
 // the script types, and a palette change on the way.

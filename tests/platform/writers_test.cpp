@@ -5,25 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/host_run.h"
 #include "tests/support/test_maps.h"
 #include "viewer/platform/host.h"
 #include "viewer/platform/input_script.h"
 #include "viewer/platform/pc.h"
 
 namespace {
-
-int TakeAndPrepare(std::vector<std::string> words) {
-    HostResetMachine();
-    words.insert(words.begin(), "terrview");
-    std::vector<char*> argv;
-    for (std::string& w : words) {
-        argv.push_back(w.data());
-    }
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(words.size());
-    const int taken = HostTakeOptions(argc, argv.data());
-    return taken >= 0 ? taken : HostPrepare();
-}
 
 // Frame boundaries until Esc is typed, with pixel 0 showing the frame number
 // and colour 1 growing redder every frame.

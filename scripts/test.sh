@@ -7,7 +7,13 @@ scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-ctest --test-dir build --output-on-failure -j"$jobs"
+# The plain build's tests run with a virtual display, so that the window back
+# end is tested too; without xvfb-run those tests are skipped.
+if command -v xvfb-run >/dev/null 2>&1 && [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j"$jobs"
+else
+    ctest --test-dir build --output-on-failure -j"$jobs"
+fi
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/gif_read.h"
 #include "tests/support/png_read.h"
 #include "tests/support/test_maps.h"
 
@@ -285,6 +286,53 @@ TEST_F(TerrviewRun, FlyingLowInSurfaceModeIntoTheTerrainStaysSound) {
     for (int i = 0; i < 8; ++i) {
         const IndexedImage image = ReadIndexedPng(WorkPath("low" + std::to_string(i) + ".png"));
         ASSERT_TRUE(image.ok) << i;
+    }
+}
+
+} // namespace
+
+namespace {
+
+const char* FlightScript = "frames 2\n"
+                           "press A\nframes 5\nrelease A\n"
+                           "tap Space\nframes 1\n"
+                           "button left down\nmouse 10 -30\nframes 3\nbutton left up\n"
+                           "press RShift\npress K\nframes 4\nrelease K\nrelease RShift\n"
+                           "tap Enter\nframes 1\nmouse 64 16\nframes 6\n"
+                           "button right down\nframes 1\nbutton right up\nframes 2\n"
+                           "type 0c\nframes 3\n";
+
+TEST_F(TerrviewRun, RecordedRunPlaysBackToTheSamePictures) {
+    const std::string recording = WorkPath("recording.txt");
+    const std::string first = WorkPath("first.png");
+    const std::string replay = WorkPath("replay.png");
+    const CommandResult r1 = RunViewer(Quote(map_) + " --headless --script " +
+                                       Quote(MakeScript("fly.txt", FlightScript)) + " --record " +
+                                       Quote(recording) + " --screenshot " + Quote(first));
+    ASSERT_EQ(r1.status, 0) << r1.err;
+    const CommandResult r2 = RunViewer(Quote(map_) + " --headless --script " + Quote(recording) +
+                                       " --screenshot " + Quote(replay));
+    ASSERT_EQ(r2.status, 0) << r2.err;
+    EXPECT_FALSE(ReadFile(first).empty());
+    EXPECT_EQ(ReadFile(first), ReadFile(replay));
+}
+
+TEST_F(TerrviewRun, GifFramesHoldTheShownScreens) {
+    const std::string gif = WorkPath("run.gif");
+    std::string script = "frames 3\nscreenshot " + WorkPath("f4.png") + "\n" +
+                         "tap Space\npress Left\nframes 5\nscreenshot " + WorkPath("f9.png") +
+                         "\nframes 1\n";
+    const CommandResult r = RunViewer(Quote(map_) + " --headless --fps 25 --gif " + Quote(gif) +
+                                      " --script " + Quote(MakeScript("gif.txt", script)));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<GifFrame> frames = ReadGifFrames(gif);
+    ASSERT_EQ(frames.size(), 10u); // one per shown frame, the last ending the run
+    for (int k : {4, 9}) {
+        const IndexedImage shot = ReadIndexedPng(WorkPath("f" + std::to_string(k) + ".png"));
+        ASSERT_TRUE(shot.ok);
+        EXPECT_EQ(frames[k - 1].pixels, shot.pixels) << k;
+        EXPECT_EQ(frames[k - 1].palette, shot.palette) << k;
+        EXPECT_EQ(frames[k - 1].delay, 4) << k; // 25 frames a second
     }
 }
 

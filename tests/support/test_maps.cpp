@@ -112,7 +112,8 @@ CommandResult RunCommand(const std::string& commandLine) {
     const std::string stem = WorkPath("cmd" + std::to_string(++serial));
     const std::string outPath = stem + ".out";
     const std::string errPath = stem + ".err";
-    const std::string full = "(" + commandLine + ") >'" + outPath + "' 2>'" + errPath + "' </dev/null";
+    const std::string full =
+        "(" + commandLine + ") >'" + outPath + "' 2>'" + errPath + "' </dev/null";
     const int raw = std::system(full.c_str());
     CommandResult result;
     if (raw != -1 && WIFEXITED(raw)) {

@@ -8,15 +8,15 @@
 #include <vector>
 
 struct MeshMapSpec {
-    int size = 320;               // the count written in both count fields (A and B)
-    int secondCount = -1;         // B when different from A (-1: same as A)
+    int size = 320;       // the count written in both count fields (A and B)
+    int secondCount = -1; // B when different from A (-1: same as A)
     // Corners in degrees, minutes, seconds: the converter's placeholders by default.
     int lat1[3] = {35, 0, 0};
     int lon1[3] = {0, 0, 0};
     int lat2[3] = {35, 8, 40};
     int lon2[3] = {1, 0, 0};
-    std::vector<int> absentRows;  // rows whose presence flag is "0" and that get no data line
-    bool crlf = false;            // CR LF line ends instead of LF
+    std::vector<int> absentRows; // rows whose presence flag is "0" and that get no data line
+    bool crlf = false;           // CR LF line ends instead of LF
     // Height field text of (row, column); the default is a gentle slope.
     std::function<std::string(int row, int column)> field;
 };

@@ -274,6 +274,19 @@ TEST_F(MapLoaderTest, ShortLinesHoldNoDataBeyondTheirEnd) {
     EXPECT_EQ(Loaded(2, 79), 0);
     EXPECT_EQ(Loaded(3, 79), 501);
 
+    // A NUL byte does not end a data line: the field it stands in reads as 0,
+    // and the fields behind it are read at their columns.
+    spec.field = [](int, int) { return HeightField(500); };
+    std::string withNul = MeshMapText(spec);
+    const size_t row2 = withNul.find("000100003");
+    ASSERT_NE(row2, std::string::npos);
+    withNul[row2 + 9 + 5] = '\0';
+    ASSERT_EQ(LoadText(withNul), 0);
+    EXPECT_EQ(Loaded(2, 0), 501);
+    EXPECT_EQ(Loaded(2, 1), 1);
+    EXPECT_EQ(Loaded(2, 2), 501);
+    EXPECT_EQ(Loaded(2, 79), 501);
+
     // A header that ends after the flags of rows 0..5: the other rows count as
     // absent and read no line.
     std::string text = MeshMapText(spec);

@@ -123,9 +123,8 @@ uint16_t HeightCellValue(int32_t v) {
     return WrapU16(v + 1);
 }
 
-void ParseMapRow(int16_t row, const char* line) {
+void ParseMapRow(int16_t row, const char* line, int32_t length) {
     const int32_t n = GridSize;
-    const int32_t length = static_cast<int32_t>(std::strlen(line));
     uint16_t* cells = HeightGrid + static_cast<int32_t>(row) * LoadingStride;
     // A field that starts beyond the end of the line (a short line, or one cut
     // at the buffer size) holds no data.
@@ -223,16 +222,19 @@ int16_t LoadMapFile(const char* path) {
 
     // A flagged row whose line is missing (the file ends early) reads as an
     // empty line: its cells hold no data.
+    int32_t lineLength = 0;
     auto readNext = [&]() {
-        if (ReadMapLine(file, line, DataBufferSize) < 0) {
+        lineLength = ReadMapLine(file, line, DataBufferSize);
+        if (lineLength < 0) {
             line[0] = '\0';
+            lineLength = 0;
         }
     };
     if (a <= MaxStoredLines) {
         for (int32_t i = 0; i < a; ++i) {
             if (RowPresent(header, headerLength, i)) {
                 readNext();
-                ParseMapRow(Wrap16(i), line);
+                ParseMapRow(Wrap16(i), line, lineLength);
             }
             MarkRowDone(i);
         }
@@ -247,7 +249,7 @@ int16_t LoadMapFile(const char* path) {
                 if (acc >= 1.0) {
                     acc = acc - 1.0;
                     if (stored < MaxStoredLines) {
-                        ParseMapRow(Wrap16(stored), line);
+                        ParseMapRow(Wrap16(stored), line, lineLength);
                         ++stored;
                     }
                 }

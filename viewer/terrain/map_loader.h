@@ -26,9 +26,11 @@ inline constexpr int32_t DataBufferSize = 4000;
 // 0 read, -1 cannot be opened, 1 header rejected.
 int16_t LoadMapFile(const char* path);
 
-// One data line (its line end removed) into row `row` of the loading layout,
-// with N = GridSize: every field of the N, or resampled to 320 of them.
-void ParseMapRow(int16_t row, const char* line);
+// One data line of `length` characters (its line end removed) into row `row`
+// of the loading layout, with N = GridSize: every field of the N, or
+// resampled to 320 of them. The length is the one the reader took, so a NUL
+// byte inside the line does not end it: fields stand at fixed columns.
+void ParseMapRow(int16_t row, const char* line, int32_t length);
 
 // Copies up to `width` (at most 5) characters from `text`, stopping early at
 // the end of the text, and reads them as a signed decimal integer: leading

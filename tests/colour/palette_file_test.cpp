@@ -35,8 +35,9 @@ TEST_F(PaletteFileTest, HeaderWithinTheLimitsIsAccepted) {
         int16_t shades;
     };
     const Case cases[] = {
-        {"240 1\n", 240, 1}, {"16 15\n", 16, 15}, {"  30 8\n", 30, 8},
-        {"1,1\n", 1, 1},     {"65537 2\n", 1, 2}, // header numbers are signed 16-bit values
+        {"240 1\n", 240, 1}, {"16 15\n", 16, 15},  {"  30 8\n", 30, 8},
+        {"1,1\n", 1, 1},     {"65537 2\n", 1, 2},  // header numbers are signed 16-bit values
+        {"+30 8\n", 30, 8},  {" \t30 8\n", 30, 8}, // the first is read as a C integer
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);

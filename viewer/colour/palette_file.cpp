@@ -72,14 +72,15 @@ bool NextNumber(const char*& pos, uint16_t& value) {
 }
 
 // The header's first number starts at the line's first character that is not
-// a space: a minus sign there makes it negative; anything else that is not a
-// digit (a letter, say) means the line holds no count.
+// a space and is read as a C integer conversion reads it: further white space
+// is skipped, a sign is taken (a minus makes the count negative); anything
+// else that is not a digit (a letter, say) means the line holds no count.
 bool FirstHeaderNumber(const char*& pos, int16_t& value) {
-    while (*pos == ' ') {
+    while (*pos == ' ' || *pos == '\t' || *pos == '\v' || *pos == '\f') {
         ++pos;
     }
     const bool negative = *pos == '-';
-    if (negative) {
+    if (negative || *pos == '+') {
         ++pos;
     }
     if (!IsDigit(*pos)) {

@@ -97,6 +97,20 @@ TEST_F(MatrixSlotsTest, AngleInDegreesUsesDoublePi) {
     EXPECT_EQ(RotCos, std::cos(1.5707963267948966));
     SetRotationAngle(-14);
     EXPECT_EQ(RotSin, std::sin(-14 * 3.141592653589793 / 180.0));
+    // The radians are rounded to double once: for these angles rounding the
+    // product first would give the neighbouring double.
+    const struct {
+        int16_t angle;
+        double radians;
+    } once[] = {{13, 0x1.d0ad2c7c63f7cp-3},
+                {-13, -0x1.d0ad2c7c63f7cp-3},
+                {17, 0x1.2fd3b0c77c70cp-2},
+                {19, 0x1.53923e0c21ab4p-2}};
+    for (const auto& c : once) {
+        SetRotationAngle(c.angle);
+        EXPECT_EQ(RotSin, std::sin(c.radians)) << c.angle;
+        EXPECT_EQ(RotCos, std::cos(c.radians)) << c.angle;
+    }
 }
 
 // Positive own-axis turns on the identity: x lifts the viewing row towards the

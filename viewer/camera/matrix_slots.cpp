@@ -152,8 +152,11 @@ void MultiplySlotsTransposed(int d, int p, int q) {
 }
 
 void SetRotationAngle(int16_t angle) {
-    // pi as a double, 180 as a single-precision constant: (angle * pi) / 180.
-    const double x = angle * 3.141592653589793 / 180.0f;
+    // pi as a double, 180 as a single-precision constant; the product and the
+    // quotient are formed in extended precision, as the floating-point unit
+    // does, and rounded to double once, when x is stored.
+    const double x = static_cast<double>(static_cast<long double>(angle) *
+                                         static_cast<long double>(3.141592653589793) / 180.0f);
     RotSin = std::sin(x);
     RotCos = std::cos(x);
 }

@@ -337,3 +337,62 @@ TEST_F(TerrviewRun, GifFramesHoldTheShownScreens) {
 }
 
 } // namespace
+
+namespace {
+
+IndexedImage Shot(const std::string& map, const std::string& args, const std::string& name) {
+    const std::string path = WorkPath(name);
+    const CommandResult r = RunViewer(Quote(map) + " " + args + " --screenshot " + Quote(path));
+    EXPECT_EQ(r.status, 0) << args << ": " << r.err;
+    return ReadIndexedPng(path);
+}
+
+TEST_F(TerrviewRun, SwitchesAfterTheMapPath) {
+    // 67 frames: the rate figure is on the screen unless /b is given.
+    const std::string run = "--headless --frames 67";
+    const IndexedImage plain = Shot(map_, run, "plain.png");
+    const IndexedImage hidden = Shot(map_, "/b " + run, "hidden.png");
+    ASSERT_TRUE(plain.ok && hidden.ok);
+    ASSERT_NE(plain.pixels, hidden.pixels);
+    // -B and an empty palette path: no figure, the built-in colours.
+    EXPECT_EQ(Shot(map_, "-B -P " + run, "bp.png").pixels, hidden.pixels);
+    // Another letter and a plain word are ignored; characters after b count for nothing.
+    EXPECT_EQ(Shot(map_, "-x word " + run, "xw.png").pixels, plain.pixels);
+    EXPECT_EQ(Shot(map_, "/bogus " + run, "bogus.png").pixels, hidden.pixels);
+}
+
+TEST_F(TerrviewRun, FramesOptionDrawsExactlyThatManyFrames) {
+    for (int frames : {1, 7}) {
+        const std::string gif = WorkPath("frames" + std::to_string(frames) + ".gif");
+        const CommandResult r = RunViewer(Quote(map_) + " --headless --frames " +
+                                          std::to_string(frames) + " --gif " + Quote(gif));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadGifFrames(gif).size(), static_cast<size_t>(frames));
+    }
+}
+
+TEST(TerrviewSurface, SwitchSHidesTheCellsWithoutData) {
+    // Rows 60..99 of a 200 map have no data: colour 1 in surface mode unless /s.
+    MeshMapSpec spec;
+    spec.size = 200;
+    for (int r = 60; r < 100; ++r) {
+        spec.absentRows.push_back(r);
+    }
+    const std::string map = MakeMap("holes.sem", spec);
+    const std::string script = MakeScript("surface.txt", "tap Space\nframes 1\n");
+    auto colourOne = [](const IndexedImage& image) {
+        int count = 0;
+        for (int i = 0; i < 320 * 199; ++i) {
+            count += image.pixels[i] == 1;
+        }
+        return count;
+    };
+    const IndexedImage shown = Shot(map, "/b --headless --script " + Quote(script), "shown.png");
+    const IndexedImage hidden =
+        Shot(map, "/b /s --headless --script " + Quote(script), "hidden.png");
+    ASSERT_TRUE(shown.ok && hidden.ok);
+    EXPECT_GT(colourOne(shown), 1000);
+    EXPECT_EQ(colourOne(hidden), 0);
+}
+
+} // namespace

@@ -396,3 +396,36 @@ TEST(TerrviewSurface, SwitchSHidesTheCellsWithoutData) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TerrviewRun, CorruptScriptsAreRefusedCleanly) {
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) {
+        binary += static_cast<char>((i * 151 + 7) & 0xFF);
+    }
+    const std::string cases[] = {
+        binary,
+        "frames 1\n" + std::string(100000, 'x') + "\n",
+        "frames\n",
+        "frames -3\n",
+        "frames 99999999999999999999\n",
+        "mouse 1\n",
+        "mouse 1 2 3\n",
+        "button middle down\n",
+        std::string("press A\0B\n", 10),
+        "type \xC3\xA9\n",
+    };
+    int n = 0;
+    for (const std::string& text : cases) {
+        const std::string script = MakeScript("corrupt" + std::to_string(n++) + ".txt", text);
+        const CommandResult r = RunViewer(Quote(map_) + " --headless --script " + Quote(script));
+        EXPECT_NE(r.status, 0) << n;
+        // After the band pass's dots on the console: one message, of a sane length.
+        const size_t message = r.err.find("terrview: ");
+        ASSERT_NE(message, std::string::npos) << n << ": " << r.err.substr(0, 200);
+        EXPECT_LT(r.err.size() - message, 400u) << n;
+    }
+}
+
+} // namespace

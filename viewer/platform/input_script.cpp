@@ -9,6 +9,17 @@
 
 namespace {
 
+// A word of the script as a message quotes it: at most 40 characters, with
+// bytes that are not printable shown as '?', so that a corrupt file gives a
+// readable one-line message.
+std::string Shown(const std::string& word) {
+    std::string shown;
+    for (char ch : word.substr(0, 40)) {
+        shown += (ch >= 32 && ch < 127) ? ch : '?';
+    }
+    return word.size() > 40 ? shown + "..." : shown;
+}
+
 constexpr uint8_t Grey = 0xE0;
 constexpr uint8_t LeftShiftCode = 0x2A;
 
@@ -196,11 +207,11 @@ std::string ParseLine(const std::string& rawLine, int line, std::vector<ScriptCo
         }
         const KeyName* key = FindKey(words[1]);
         if (key == nullptr) {
-            return "unknown key '" + words[1] + "'";
+            return "unknown key '" + Shown(words[1]) + "'";
         }
         wanted = 2;
         if (words.size() > wanted) {
-            return "unexpected '" + words[wanted] + "'";
+            return "unexpected '" + Shown(words[wanted]) + "'";
         }
         if (SameName(name, "tap")) {
             AddTap(commands, key->prefix, key->code, line);
@@ -215,7 +226,7 @@ std::string ParseLine(const std::string& rawLine, int line, std::vector<ScriptCo
             return "missing number of frames";
         }
         if (!ParseNumber(words[1], 0, 1000000000, command.first)) {
-            return "bad number of frames '" + words[1] + "'";
+            return "bad number of frames '" + Shown(words[1]) + "'";
         }
         command.op = ScriptOp::Frames;
         wanted = 2;
@@ -236,12 +247,12 @@ std::string ParseLine(const std::string& rawLine, int line, std::vector<ScriptCo
         if (SameName(words[1], "left") || SameName(words[1], "right")) {
             command.first = SameName(words[1], "right") ? 1 : 0;
         } else {
-            return "unknown button '" + words[1] + "'";
+            return "unknown button '" + Shown(words[1]) + "'";
         }
         if (SameName(words[2], "down") || SameName(words[2], "up")) {
             command.second = SameName(words[2], "down") ? 1 : 0;
         } else {
-            return "unknown button state '" + words[2] + "'";
+            return "unknown button state '" + Shown(words[2]) + "'";
         }
         command.op = ScriptOp::Button;
         wanted = 3;
@@ -256,10 +267,10 @@ std::string ParseLine(const std::string& rawLine, int line, std::vector<ScriptCo
         command.op = ScriptOp::Quit;
         wanted = 1;
     } else {
-        return "unknown command '" + name + "'";
+        return "unknown command '" + Shown(name) + "'";
     }
     if (words.size() > wanted) {
-        return "unexpected '" + words[wanted] + "'";
+        return "unexpected '" + Shown(words[wanted]) + "'";
     }
     commands.push_back(command);
     return "";

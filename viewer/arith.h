@@ -17,6 +17,12 @@ constexpr int16_t Wrap16(int32_t v) { return static_cast<int16_t>(v); }
 // Low 16 bits of v as an unsigned value.
 constexpr uint16_t WrapU16(int32_t v) { return static_cast<uint16_t>(v); }
 
+// A 32-bit addition that wraps as the processor's does, for 32-bit sums that
+// may leave the range (the renderer's 16.16 walk, the point counter).
+constexpr int32_t WrapAdd32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
 // Arithmetic shift right: rounds toward minus infinity.
 constexpr int32_t Sar(int32_t v, int n) { return v >> n; }
 

@@ -40,6 +40,10 @@ TEST(ProjectPoint, NearTestAndRounding) {
         {3, 1, 440, 32, true, 162, 100},
         {5, 3, 440, 32, true, 162, 98},
         {-3, -5, 440, 32, true, 158, 102},
+        // x times the rounded q = F / d, not x * F / d: -612 x (220 / 288)
+        // is just above -467.5 and -819 x (220 / 360) just below -500.5.
+        {-612, 0, 288, 32, true, -307, 100},
+        {0, -819, 360, 32, true, 160, 601},
     };
     for (const Case& c : cases) {
         const PointProjection p = Project(c.x, c.y, c.d, c.limit);

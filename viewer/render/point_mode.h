@@ -21,12 +21,6 @@ void DrawPoints();
 inline constexpr int16_t PointNearLimit = 32;
 inline constexpr int16_t SurfaceNearLimit = 16;
 
-// A 32-bit addition that wraps as the processor's does: the 16.16 walk steps
-// (a far point's view position may leave the 32-bit range) and PointCount.
-inline int32_t WrapAdd32(int32_t position, int32_t step) {
-    return static_cast<int32_t>(static_cast<uint32_t>(position) + static_cast<uint32_t>(step));
-}
-
 // v rounded to the nearest integer, halves to even, for |v| < 2^31. Adding
 // and taking away 1.5 x 2^52 leaves no fraction bits, so the double addition
 // itself rounds, in the default round-to-nearest-even mode (the build allows

@@ -5,6 +5,7 @@
 #include "viewer/camera/matrix_slots.h"
 
 #include <cmath>
+#include <limits>
 
 #include "viewer/arith.h"
 
@@ -150,6 +151,10 @@ void MultiplySlotsTransposed(int d, int p, int q) {
         MatrixSlots[d].m[i] = out[i];
     }
 }
+
+// The single rounding below needs an extended type of at least 64 bits.
+static_assert(std::numeric_limits<long double>::digits >= 64,
+              "SetRotationAngle needs long double with a 64-bit significand");
 
 void SetRotationAngle(int16_t angle) {
     // pi as a double, 180 as a single-precision constant; the product and the

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgif-dev
-          libgtest-dev libbenchmark-dev xvfb xauth python3)
+          libgtest-dev libbenchmark-dev xvfb xauth xdotool python3)
 
 missing=()
 for p in "${packages[@]}"; do

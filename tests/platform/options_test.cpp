@@ -64,6 +64,10 @@ TEST_F(OptionsTest, HelpAndVersionEndTheRunWithZero) {
     Taken help = Take({"map.sem", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--headless"), std::string::npos);
+    // The window's own keys are listed too.
+    for (const char* key : {"F11", "F12", "Ctrl+F10"}) {
+        EXPECT_NE(help.out.find(std::string("\n  ") + key + " "), std::string::npos) << key;
+    }
     Taken version = Take({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("terrview ", 0), 0u);

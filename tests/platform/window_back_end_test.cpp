@@ -1,15 +1,22 @@
-// The window back end: refused without a display, and the same screens as a
-// headless run when a display is there.
+// The window back end: refused without a display, the same screens as a
+// headless run when a display is there, the picture's place in the window,
+// and the window's own keys (F11, F12) on a real X display, in the process
+// and with the whole program driven by xdotool.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/platform/host_run.h"
+#include "tests/support/png_read.h"
 #include "tests/support/test_maps.h"
 #include "viewer/platform/host.h"
 #include "viewer/platform/pc.h"
+#include "viewer/platform/window_back_end.h"
 
 namespace {
 
@@ -40,6 +47,79 @@ void DrawRun() {
     BiosSetVideoMode(3);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool LeaksChecked = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool LeaksChecked = true;
+#else
+constexpr bool LeaksChecked = false;
+#endif
+#else
+constexpr bool LeaksChecked = false;
+#endif
+
+bool HaveCommand(const std::string& name) {
+    return RunCommand("command -v " + name).status == 0;
+}
+
+std::string Quote(const std::string& text) {
+    return "'" + text + "'";
+}
+
+// xvfb-run with a virtual display of its own. Its search for a free display
+// number starts at a number of this process, so that tests started together
+// seldom try the same one.
+std::string XvfbRun() {
+    const int from = 100 + std::stoi(std::filesystem::read_symlink("/proc/self").string()) % 800;
+    return "xvfb-run -a -n " + std::to_string(from) + " -s '-screen 0 1280x1024x24' ";
+}
+
+enum class WindowTestRun { Here, DoneInChild, SkippedInChild, NoDisplay };
+
+// Where a test that opens a window runs. When xvfb-run is there, the test
+// runs again, alone, in a child process on a display of its own: no other
+// test's window can take the keyboard focus from it. A sanitizer build does
+// the same on the display it has, with the leak checker off in the child:
+// the display libraries that SDL loads keep memory to the process end.
+WindowTestRun WhereWindowTestRuns() {
+    if (std::getenv("TERRVIEW_WINDOW_CHILD") != nullptr) {
+        return WindowTestRun::Here;
+    }
+    const bool xvfb = HaveCommand("xvfb-run");
+    if (!xvfb && std::getenv("DISPLAY") == nullptr) {
+        return WindowTestRun::NoDisplay;
+    }
+    if (!xvfb && !LeaksChecked) {
+        return WindowTestRun::Here;
+    }
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const CommandResult r =
+        RunCommand((xvfb ? XvfbRun() : std::string()) +
+                   "env ASAN_OPTIONS=detect_leaks=0 TERRVIEW_WINDOW_CHILD=1 " + Quote(self) +
+                   " --gtest_filter=" + info->test_suite_name() + "." + info->name());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    if (r.out.find("[  SKIPPED ] ") != std::string::npos) {
+        return WindowTestRun::SkippedInChild;
+    }
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test."), std::string::npos) << r.out;
+    return WindowTestRun::DoneInChild;
+}
+
+// The first lines of a test that opens a window.
+#define RUN_WITH_A_DISPLAY()                                                                       \
+    switch (WhereWindowTestRuns()) {                                                               \
+    case WindowTestRun::NoDisplay:                                                                 \
+        GTEST_SKIP() << "no display and no xvfb-run";                                              \
+    case WindowTestRun::SkippedInChild:                                                            \
+        GTEST_SKIP() << "skipped in the child process";                                            \
+    case WindowTestRun::DoneInChild:                                                               \
+        return;                                                                                    \
+    case WindowTestRun::Here:                                                                      \
+        break;                                                                                     \
+    }
+
 class WindowBackEnd : public ::testing::Test {
   protected:
     void TearDown() override {
@@ -68,9 +148,7 @@ TEST_F(WindowBackEnd, NoDisplayNamesHeadless) {
 }
 
 TEST_F(WindowBackEnd, ScriptRunShowsWhatHeadlessShows) {
-    if (std::getenv("DISPLAY") == nullptr) {
-        GTEST_SKIP() << "no display";
-    }
+    RUN_WITH_A_DISPLAY();
     const std::string script =
         WriteFile(WorkPath("s.txt"), "frames 3\ntype ab\nframes 2\nscreenshot " +
                                          WorkPath("mid.png") + "\nframes 4\n");
@@ -86,6 +164,238 @@ TEST_F(WindowBackEnd, ScriptRunShowsWhatHeadlessShows) {
     EXPECT_FALSE(ReadFile(headless).empty());
     EXPECT_EQ(ReadFile(headless), ReadFile(window));
     EXPECT_EQ(middle, ReadFile(WorkPath("mid.png")));
+}
+
+TEST(WindowPicture, LargestWholeScaleCentredOrFittedBelowOne) {
+    struct Case {
+        int width, height;
+        bool square;
+        PictureRect expected;
+    };
+    const Case cases[] = {
+        {640, 480, false, {0, 0, 640, 480}},
+        {640, 400, true, {0, 0, 640, 400}},
+        {1000, 600, false, {180, 60, 640, 480}},   // the height limits the scale to 2
+        {1920, 1080, false, {320, 60, 1280, 960}}, // 4 x 320 x 240
+        {1920, 1080, true, {160, 40, 1600, 1000}}, // 5 x 320 x 200
+        {639, 479, false, {159, 119, 320, 240}},   // just short of scale 2
+        {319, 1000, false, {0, 380, 319, 239}},    // below scale 1: fitted to the width
+        {200, 100, false, {33, 0, 133, 100}},      // fitted to the height
+        {0, 0, false, {0, 0, 0, 0}},               // minimised
+    };
+    for (const Case& c : cases) {
+        const PictureRect r = WindowPictureRect(c.width, c.height, c.square);
+        EXPECT_EQ(
+            (std::vector<int>{r.x, r.y, r.width, r.height}),
+            (std::vector<int>{c.expected.x, c.expected.y, c.expected.width, c.expected.height}))
+            << c.width << " x " << c.height << (c.square ? " square" : "");
+    }
+}
+
+TEST_F(WindowBackEnd, OpensAtTheScaledSize) {
+    RUN_WITH_A_DISPLAY();
+    struct Case {
+        std::vector<std::string> words;
+        int width, height;
+    };
+    const Case cases[] = {{{"--scale", "2"}, 640, 480},
+                          {{"--scale", "2", "--square-pixels"}, 640, 400},
+                          {{"--scale", "1"}, 320, 240}};
+    for (const Case& c : cases) {
+        std::vector<std::string> words = c.words;
+        words.insert(words.end(), {"--frames", "1", "--fps", "0"});
+        ASSERT_EQ(TakeAndPrepare(words), 0);
+        int width = 0;
+        int height = 0;
+        EXPECT_FALSE(WindowSize(width, height)); // no window before mode 13h
+        BiosSetVideoMode(0x13);
+        ASSERT_TRUE(WindowSize(width, height));
+        EXPECT_EQ(width, c.width) << c.words.back();
+        EXPECT_EQ(height, c.height) << c.words.back();
+        // Leaving mode 13h closes the window; SDL stays up for the next case
+        // (stopping and starting it again in one process is not always sound
+        // on a virtual display).
+        BiosSetVideoMode(3);
+        EXPECT_FALSE(WindowSize(width, height));
+    }
+}
+
+// Boundaries, a tenth of a second apart, until `count` characters wait in the
+// BIOS buffer or some five seconds have gone; returns the characters read.
+std::vector<int> CharactersWithin(size_t count) {
+    std::vector<int> read;
+    for (int i = 0; i < 50 && read.size() < count; ++i) {
+        FrameBoundary();
+        while (BiosKeyWaiting()) {
+            read.push_back(BiosReadKey());
+        }
+        if (read.size() < count) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    return read;
+}
+
+// Sends keys straight to this process's window (found as a window of the
+// shell's parent), so that no other window on the display can take them.
+bool SendKeys(const std::string& keys) {
+    const CommandResult sent = RunCommand(
+        "timeout 30 xdotool search --all --sync --pid $PPID --name '^terrview$' key --window "
+        "%1 " +
+        keys);
+    EXPECT_EQ(sent.status, 0) << sent.err;
+    return sent.status == 0;
+}
+
+// Makes a fresh folder the current one for as long as it lives.
+struct InFreshFolder {
+    std::filesystem::path before = std::filesystem::current_path();
+    explicit InFreshFolder(const std::filesystem::path& folder) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        std::filesystem::current_path(folder);
+    }
+    ~InFreshFolder() { std::filesystem::current_path(before); }
+};
+
+TEST_F(WindowBackEnd, FullScreenAndScreenshotKeysActAndReachTheMachine) {
+    if (!HaveCommand("xdotool")) {
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    RUN_WITH_A_DISPLAY();
+    // F12 writes into the current folder: a fresh one.
+    const InFreshFolder here(WorkPath("shots"));
+
+    ASSERT_EQ(TakeAndPrepare({"--scale", "1", "--fps", "0"}), 0);
+    BiosSetVideoMode(0x13);
+    VgaMemory()[0] = 7;
+    FrameBoundary();
+    EXPECT_FALSE(WindowFullscreen());
+    ASSERT_TRUE(SendKeys("F11 F12"));
+    // F11 and F12 each type 0 and their scan code, 57h and 58h.
+    EXPECT_EQ(CharactersWithin(4), (std::vector<int>{0, 0x57, 0, 0x58}));
+    EXPECT_TRUE(WindowFullscreen());
+    const IndexedImage shot = ReadIndexedPng("terrview-0001.png");
+    ASSERT_TRUE(shot.ok);
+    EXPECT_EQ(shot.pixels[0], 7);
+
+    ASSERT_TRUE(SendKeys("F11 F12"));
+    EXPECT_EQ(CharactersWithin(4).size(), 4u);
+    EXPECT_FALSE(WindowFullscreen());
+    EXPECT_TRUE(std::filesystem::exists("terrview-0002.png"));
+    EXPECT_EQ(HostFinish(), 0);
+}
+
+TEST_F(WindowBackEnd, ScreenshotKeyFailureIsToldAndTheRunGoesOn) {
+    if (!HaveCommand("xdotool")) {
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    RUN_WITH_A_DISPLAY();
+    // A current folder that is gone: no file can be made in it.
+    const std::filesystem::path folder = WorkPath("gone");
+    const InFreshFolder here(folder);
+    std::filesystem::remove(folder);
+
+    ASSERT_EQ(TakeAndPrepare({"--scale", "1", "--fps", "0"}), 0);
+    BiosSetVideoMode(0x13);
+    FrameBoundary();
+    // (The shell that sends the keys has its own words about the folder.)
+    ASSERT_TRUE(SendKeys("F12"));
+    testing::internal::CaptureStderr();
+    const std::vector<int> typed = CharactersWithin(2);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(typed, (std::vector<int>{0, 0x58}));
+    EXPECT_EQ(err, "terrview: cannot write terrview-0001.png\n");
+    // The run goes on and takes keys; its end tells of the failed file.
+    ASSERT_TRUE(SendKeys("Escape"));
+    EXPECT_EQ(CharactersWithin(1), (std::vector<int>{27}));
+    BiosSetVideoMode(3);
+    EXPECT_EQ(HostFinish(), 1);
+}
+
+// Rows 8 and below: the picture without the rate text, which a real-time run
+// shows with figures of its own.
+std::vector<uint8_t> BelowRateText(const IndexedImage& image) {
+    if (!image.ok) {
+        return {};
+    }
+    return std::vector<uint8_t>(image.pixels.begin() + 8 * image.width, image.pixels.end());
+}
+
+// The whole program in a window, driven by real X input: the mouse and a key
+// reach it, F12 takes screenshots, F11 goes to full screen and back, and Esc
+// ends the run with status 0.
+TEST(WindowProgram, KeysAndMouseReachTheProgramAndEscEndsIt) {
+    // A display of its own when xvfb-run is there: no other test's window can
+    // take the keyboard focus away.
+    std::string display;
+    if (HaveCommand("xvfb-run")) {
+        display = XvfbRun();
+    } else if (std::getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "no display and no xvfb-run";
+    }
+    if (!HaveCommand("xdotool")) {
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    if (!std::filesystem::exists(TERRVIEW_BIN)) {
+        GTEST_SKIP() << "terrview is not built";
+    }
+    MeshMapSpec spec;
+    spec.size = 200;
+    const std::string map = WriteFile(WorkPath("map.sem"), MeshMapText(spec));
+    const std::string start = WorkPath("start.png");
+    ASSERT_EQ(RunCommand(Quote(TERRVIEW_BIN) + " " + Quote(map) +
+                         " --headless --frames 1 --screenshot " + Quote(start))
+                  .status,
+              0);
+    const std::filesystem::path folder = WorkPath("run");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+
+    // Generous waits: each step has a second or more to reach the program.
+    // --frames is only a safety net far beyond the script's length. The
+    // display libraries keep memory to the process end, which a sanitizer
+    // build's leak checker would report.
+    const std::string script =
+        "cd " + Quote(folder.string()) +
+        " || exit 90\n"
+        "ASAN_OPTIONS=detect_leaks=0 " +
+        Quote(TERRVIEW_BIN) + " " + Quote(map) +
+        " --scale 2 --frames 7200 --screenshot end.png >out.txt 2>err.txt &\n"
+        "pid=$!\n"
+        "wid=$(timeout 30 xdotool search --all --sync --pid $pid --name '^terrview$' | head -n 1)\n"
+        "[ -n \"$wid\" ] || { kill $pid; echo no window; exit 91; }\n"
+        "timeout 10 xdotool windowfocus --sync $wid\n"
+        "sleep 2\n"
+        "xdotool key F12; sleep 1\n"
+        "xdotool mousemove_relative -- 80 -40; sleep 1\n"
+        "xdotool key F12; sleep 1\n"
+        "xdotool key space; sleep 1\n"
+        "xdotool key F11; sleep 1; xdotool key F11; sleep 1\n"
+        "xdotool key Escape\n"
+        "i=0; while kill -0 $pid 2>/dev/null && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done\n"
+        "if kill -0 $pid 2>/dev/null; then kill $pid; echo Esc did not end the run; exit 92; fi\n"
+        "wait $pid; echo \"status $?\"\n";
+    const std::string scriptPath = WriteFile(WorkPath("drive.sh"), script);
+    const CommandResult r = RunCommand(display + "sh " + Quote(scriptPath));
+    const std::string err = ReadFile((folder / "err.txt").string());
+    ASSERT_EQ(r.status, 0) << r.out << r.err << err;
+    EXPECT_EQ(r.out, "status 0\n") << err;
+
+    const std::vector<uint8_t> startView = BelowRateText(ReadIndexedPng(start));
+    const std::vector<uint8_t> first =
+        BelowRateText(ReadIndexedPng((folder / "terrview-0001.png").string()));
+    const std::vector<uint8_t> moved =
+        BelowRateText(ReadIndexedPng((folder / "terrview-0002.png").string()));
+    const std::vector<uint8_t> last = BelowRateText(ReadIndexedPng((folder / "end.png").string()));
+    ASSERT_FALSE(startView.empty());
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(moved.empty());
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(first, startView); // F12 writes the screen as shown
+    EXPECT_NE(moved, first);     // the mouse turned the camera
+    EXPECT_NE(last, moved);      // Space changed the drawing mode
+    EXPECT_FALSE(std::filesystem::exists(folder / "terrview-0003.png"));
 }
 
 } // namespace

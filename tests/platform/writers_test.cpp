@@ -2,6 +2,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "viewer/platform/host.h"
 #include "viewer/platform/input_script.h"
 #include "viewer/platform/pc.h"
+#include "viewer/platform/png_writer.h"
 
 namespace {
 
@@ -90,6 +92,22 @@ TEST_F(Writers, RecordingPlaysBackTheSameInput) {
                                    "frames 3\npress Esc\n"),
               std::string::npos)
         << ReadFile(first);
+}
+
+TEST(ScreenshotNames, NextFreeNumberFromOne) {
+    const std::filesystem::path folder = WorkPath("shots");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    const std::string f = folder.string();
+    EXPECT_EQ(NextScreenshotName(f), f + "/terrview-0001.png");
+    WriteFile(f + "/terrview-0001.png", "");
+    WriteFile(f + "/terrview-0003.png", "");
+    EXPECT_EQ(NextScreenshotName(f), f + "/terrview-0002.png"); // the first gap
+    WriteFile(f + "/terrview-0002.png", "");
+    // A link to nowhere takes its number: writing through it would make a
+    // file elsewhere.
+    std::filesystem::create_symlink(f + "/nowhere/x.png", f + "/terrview-0004.png");
+    EXPECT_EQ(NextScreenshotName(f), f + "/terrview-0005.png");
 }
 
 } // namespace

@@ -244,16 +244,16 @@ void FrameBoundary() {
 
     // Input since the last boundary. While a script plays, it alone gives the
     // input, so that a window run shows what a headless run shows.
+    WindowRequests requests;
     if (WindowBackEnd) {
-        bool closed = false;
         WindowInput.clear();
-        WindowPollInput(WindowInput, closed);
+        WindowPollInput(WindowInput, requests);
         if (Options.scriptPath.empty()) {
             for (const InputEvent& event : WindowInput) {
                 Deliver(event);
             }
         }
-        if (closed) {
+        if (requests.closed) {
             PressEsc();
         }
     }
@@ -269,6 +269,18 @@ void FrameBoundary() {
         WindowShow(VgaScreen, DacLevels);
     }
     GifAddFrame(VgaScreen, DacLevels);
+    if (requests.screenshot) {
+        // The window's screenshot key: the screen just shown, in the next
+        // free file; a failure is told and the run goes on.
+        const std::string name = NextScreenshotName("");
+        if (name.empty()) {
+            Complain("cannot write terrview-NNNN.png: terrview-0001.png to terrview-9999.png "
+                     "are all taken");
+            OutputFailed = true;
+        } else {
+            WriteScreenshot(name, ShownScreen, ShownDac);
+        }
+    }
 
     if (ScriptRunning) {
         if (FramesToWait > 0) {

@@ -29,7 +29,12 @@ constexpr const char* HelpText =
     "  --square-pixels     no 4:3 stretch\n"
     "  --no-mouse          run as if no mouse driver were installed\n"
     "  --help, --version   this text, the version\n"
-    "  --                  ends the options\n";
+    "  --                  ends the options\n"
+    "\n"
+    "window keys (their key presses reach the program too):\n"
+    "  F11                 full screen on and off\n"
+    "  F12                 screenshot into terrview-NNNN.png, the next free number\n"
+    "  Ctrl+F10            let the mouse go; a click in the window catches it again\n";
 
 enum class OptionKind { Flag, Text, Number };
 

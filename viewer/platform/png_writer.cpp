@@ -4,6 +4,8 @@
 #include <png.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "viewer/platform/machine.h"
 
@@ -42,4 +44,19 @@ bool WritePng(const std::string& path, const uint8_t* pixels, const uint8_t* dac
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return std::fclose(file) == 0;
+}
+
+std::string NextScreenshotName(const std::string& folder) {
+    for (int n = 1; n <= 9999; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "terrview-%04d.png", n);
+        const std::string path = folder.empty() ? name : folder + "/" + name;
+        // A dangling symbolic link takes its number too: writing through it
+        // would make a file somewhere else.
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
+            return path;
+        }
+    }
+    return "";
 }

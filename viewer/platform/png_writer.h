@@ -13,3 +13,9 @@ constexpr uint8_t ExpandDacLevel(uint8_t v) {
 // green, blue levels of 6 bits) as the palette. Returns false if the file
 // cannot be written.
 bool WritePng(const std::string& path, const uint8_t* pixels, const uint8_t* dac);
+
+// The name of the next screenshot of the window's screenshot key in `folder`
+// ("" for the current folder): terrview-0001.png, or the first of
+// terrview-0002.png .. terrview-9999.png not yet taken by any file. Empty when
+// all are taken.
+std::string NextScreenshotName(const std::string& folder);

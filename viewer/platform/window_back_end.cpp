@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +20,8 @@ SDL_Window* Window = nullptr;
 SDL_Renderer* Renderer = nullptr;
 SDL_Texture* Texture = nullptr;
 bool MouseCaptured = false;
+bool Fullscreen = false;
+bool ScreenshotAsked = false; // F12 since the last poll
 uint32_t Pixels[ScreenBytes]; // ARGB of the last shown screen
 
 struct ScanMapping {
@@ -141,6 +144,12 @@ void Capture(bool on) {
     SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
 }
 
+// The picture's height before scaling: 240 lines for the 4:3 stretch (each
+// pixel 1.2 times as tall as wide), 200 with square pixels.
+int PictureHeight(bool squarePixels) {
+    return squarePixels ? ScreenHeight : ScreenHeight * 6 / 5;
+}
+
 // The largest integer scale whose window fits the usable display, at least 1.
 int FittingScale() {
     SDL_Rect usable;
@@ -149,7 +158,7 @@ int FittingScale() {
     }
     int scale = 1;
     while (ScreenWidth * (scale + 1) <= usable.w &&
-           ScreenHeight * 6 / 5 * (scale + 1) <= usable.h) {
+           PictureHeight(Options.squarePixels) * (scale + 1) <= usable.h) {
         ++scale;
     }
     return scale;
@@ -157,14 +166,14 @@ int FittingScale() {
 
 void OpenWindow() {
     const int scale = Options.scale > 0 ? Options.scale : FittingScale();
-    // Square pixels: 320 x 200; otherwise 4:3, each pixel 1.2 times as tall.
-    const int logicalHeight = Options.squarePixels ? ScreenHeight : ScreenHeight * 6 / 5;
     Uint32 flags = SDL_WINDOW_RESIZABLE;
-    if (Options.fullscreen) {
+    Fullscreen = Options.fullscreen;
+    if (Fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    Window = SDL_CreateWindow("terrview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              ScreenWidth * scale, logicalHeight * scale, flags);
+    Window =
+        SDL_CreateWindow("terrview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         ScreenWidth * scale, PictureHeight(Options.squarePixels) * scale, flags);
     if (Window == nullptr) {
         std::fprintf(stderr, "terrview: cannot open a window: %s\n", SDL_GetError());
         return;
@@ -180,7 +189,6 @@ void OpenWindow() {
         return;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    SDL_RenderSetLogicalSize(Renderer, ScreenWidth, logicalHeight);
     Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                 ScreenWidth, ScreenHeight);
     Capture(true);
@@ -206,21 +214,62 @@ void Present() {
     if (Renderer == nullptr || Texture == nullptr) {
         return;
     }
+    // The drawing area in pixels, which on a high-density display is larger
+    // than the window's size.
+    int width = 0;
+    int height = 0;
+    if (SDL_GetRendererOutputSize(Renderer, &width, &height) != 0) {
+        return;
+    }
+    const PictureRect r = WindowPictureRect(width, height, Options.squarePixels);
+    const SDL_Rect target{r.x, r.y, r.width, r.height};
     SDL_UpdateTexture(Texture, nullptr, Pixels, ScreenWidth * 4);
     SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
     SDL_RenderClear(Renderer);
-    SDL_RenderCopy(Renderer, Texture, nullptr, nullptr);
+    SDL_RenderCopy(Renderer, Texture, nullptr, &target);
     SDL_RenderPresent(Renderer);
+}
+
+void ToggleFullscreen() {
+    const Uint32 mode = Fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (SDL_SetWindowFullscreen(Window, mode) == 0) {
+        Fullscreen = !Fullscreen;
+    } else {
+        std::fprintf(stderr, "terrview: cannot change to or from full screen: %s\n",
+                     SDL_GetError());
+    }
+    Present();
+}
+
+// The window's own keys act on their first make code (not on auto-repeats);
+// their scan bytes still reach the machine, as the program does not use them.
+//   Ctrl+F10  lets the mouse go, and catches it again
+//   F11       full screen on and off
+//   F12       a screenshot at this boundary
+void WindowKey(const SDL_KeyboardEvent& key) {
+    if (key.type != SDL_KEYDOWN || key.repeat != 0) {
+        return;
+    }
+    switch (key.keysym.scancode) {
+    case SDL_SCANCODE_F10:
+        if ((key.keysym.mod & KMOD_CTRL) != 0) {
+            Capture(!MouseCaptured);
+        }
+        break;
+    case SDL_SCANCODE_F11:
+        ToggleFullscreen();
+        break;
+    case SDL_SCANCODE_F12:
+        ScreenshotAsked = true;
+        break;
+    default:
+        break;
+    }
 }
 
 void AddKey(std::vector<InputEvent>& events, const SDL_KeyboardEvent& key) {
     const bool down = key.type == SDL_KEYDOWN;
-    // Ctrl+F10 is the platform's own: it lets the mouse go (and catches it
-    // again); its scan bytes still reach the machine.
-    if (down && key.keysym.scancode == SDL_SCANCODE_F10 && (key.keysym.mod & KMOD_CTRL) != 0 &&
-        key.repeat == 0) {
-        Capture(!MouseCaptured);
-    }
+    WindowKey(key);
     const ScanMapping* m = FindScan(key.keysym.scancode);
     if (m == nullptr) {
         return;
@@ -282,13 +331,14 @@ void WindowShow(const uint8_t* pixels, const uint8_t* dac) {
     Present();
 }
 
-void WindowPollInput(std::vector<InputEvent>& events, bool& closed) {
-    closed = false;
+void WindowPollInput(std::vector<InputEvent>& events, WindowRequests& requests) {
+    requests = WindowRequests{};
+    ScreenshotAsked = false;
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
         switch (e.type) {
         case SDL_QUIT:
-            closed = true;
+            requests.closed = true;
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -335,6 +385,42 @@ void WindowPollInput(std::vector<InputEvent>& events, bool& closed) {
             break;
         }
     }
+    requests.screenshot = ScreenshotAsked;
+}
+
+bool WindowSize(int& width, int& height) {
+    if (Window == nullptr) {
+        return false;
+    }
+    SDL_GetWindowSize(Window, &width, &height);
+    return true;
+}
+
+bool WindowFullscreen() {
+    return Window != nullptr && Fullscreen;
+}
+
+PictureRect WindowPictureRect(int width, int height, bool squarePixels) {
+    PictureRect r;
+    if (width <= 0 || height <= 0) {
+        return r;
+    }
+    const int pictureHeight = PictureHeight(squarePixels);
+    const int scale = std::min(width / ScreenWidth, height / pictureHeight);
+    if (scale >= 1) {
+        r.width = ScreenWidth * scale;
+        r.height = pictureHeight * scale;
+    } else if (int64_t{width} * pictureHeight <= int64_t{height} * ScreenWidth) {
+        // Narrower than the picture's aspect: the width decides.
+        r.width = width;
+        r.height = std::max(1, width * pictureHeight / ScreenWidth);
+    } else {
+        r.height = height;
+        r.width = std::max(1, height * ScreenWidth / pictureHeight);
+    }
+    r.x = (width - r.width) / 2;
+    r.y = (height - r.height) / 2;
+    return r;
 }
 
 void WindowStop() {

@@ -17,9 +17,34 @@ void WindowModeChanged(bool graphics);
 // Shows 64,000 pixels with the DAC's colours.
 void WindowShow(const uint8_t* pixels, const uint8_t* dac);
 
-// The input since the last call, in order. Sets `closed` when the user
-// closed the window.
-void WindowPollInput(std::vector<InputEvent>& events, bool& closed);
+// What the user asked of the window itself since the last poll.
+struct WindowRequests {
+    bool closed = false;     // the window was closed
+    bool screenshot = false; // F12 went down
+};
+
+// The input since the last call, in order, and the window's own requests.
+// F11 (full screen on and off) is handled here; the keys of the window (F11,
+// F12, Ctrl+F10) are in `events` as every other key.
+void WindowPollInput(std::vector<InputEvent>& events, WindowRequests& requests);
+
+// The window's size in screen units; false when no window is open.
+bool WindowSize(int& width, int& height);
+
+// Whether the window is in full screen.
+bool WindowFullscreen();
+
+// Where the picture goes in a drawing area of width x height pixels: the
+// largest whole multiple of 320 x 240 (320 x 200 with square pixels) that
+// fits, centred; in an area smaller than one multiple, scaled down to fit with
+// the same aspect. The rest of the area stays black.
+struct PictureRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+PictureRect WindowPictureRect(int width, int height, bool squarePixels);
 
 // Closes the window and stops SDL.
 void WindowStop();

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/camera/camera_state.h"
 #include "tests/support/test_maps.h"
 #include "viewer/camera/keyboard_controls.h"
 #include "viewer/camera/matrix_slots.h"
@@ -24,20 +25,8 @@ namespace {
 // The values a fresh process starts with, for what start-up does not set.
 void ResetProgramState() {
     HostResetMachine();
+    ResetCameraState();
     RateDisplay = 1;
-    HiddenColor = 0;
-    FlightMode = 0;
-    SpeedRamp = 0;
-    FlightSpeed = 30;
-    FocalLength = 220;
-    LightAzimuth = 60;
-    LightElevation = 40;
-    ReshadeFlag = 0;
-    AltitudeHold = 0;
-    MickeyX = 0;
-    MickeyY = 0;
-    PitchInvert = 0;
-    std::memset(KeyState, 0, sizeof KeyState);
     KeyPrefixState = 0;
     TickCount = PointCount = PointSample = RateFigure = 0;
 }

@@ -75,12 +75,7 @@ void ResetView(int target) {
     ResetSlot(target);
     ResetSlot(1);
     ResetSlot(2);
-    CameraPosInt[0] = 0;
-    CameraPosInt[1] = 1000;
-    CameraPosInt[2] = -6000;
-    CameraPos[0] = 0.0;
-    CameraPos[1] = 1000.0;
-    CameraPos[2] = -6000.0;
+    PlaceCamera(0, 1000, -6000);
     RotateRefX(-9, 0);
     FocalLength = FocalMin;
     FlightSpeed = 30;

@@ -30,6 +30,15 @@ void UpdateCameraPosInt() {
     }
 }
 
+void PlaceCamera(int16_t x, int16_t y, int16_t z) {
+    CameraPosInt[0] = x;
+    CameraPosInt[1] = y;
+    CameraPosInt[2] = z;
+    CameraPos[0] = x;
+    CameraPos[1] = y;
+    CameraPos[2] = z;
+}
+
 void ComposeViewTransform(int a, int b) {
     if (FlightMode != 0) {
         // The look offset goes in front of the camera orientation.

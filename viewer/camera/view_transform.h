@@ -18,4 +18,7 @@ inline int16_t CameraPosInt[3] = {0, 2000, -6000};   // CameraPos truncated, low
 // Sets CameraPosInt from CameraPos (truncated toward zero, low 16 bits).
 void UpdateCameraPosInt();
 
+// Puts the camera at a whole-numbered position: CameraPosInt and CameraPos.
+void PlaceCamera(int16_t x, int16_t y, int16_t z);
+
 void ComposeViewTransform(int a, int b);

@@ -85,12 +85,7 @@ static void StartUp() {
 
     MousePresent = MouseReset() == 0 ? -1 : 0;
 
-    CameraPosInt[0] = 0;
-    CameraPosInt[1] = 2000;
-    CameraPosInt[2] = -6000;
-    CameraPos[0] = 0.0;
-    CameraPos[1] = 2000.0;
-    CameraPos[2] = -6000.0;
+    PlaceCamera(0, 2000, -6000);
     RotateRefX(-14, 0);
 
     InitMapCorners();

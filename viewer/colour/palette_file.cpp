@@ -76,7 +76,8 @@ bool NextNumber(const char*& pos, uint16_t& value) {
 // is skipped, a sign is taken (a minus makes the count negative); anything
 // else that is not a digit (a letter, say) means the line holds no count.
 bool FirstHeaderNumber(const char*& pos, int16_t& value) {
-    while (*pos == ' ' || *pos == '\t' || *pos == '\v' || *pos == '\f') {
+    while (*pos == ' ' || *pos == '\t' || *pos == '\v' || *pos == '\f' || *pos == '\r' ||
+           *pos == '\n') {
         ++pos;
     }
     const bool negative = *pos == '-';

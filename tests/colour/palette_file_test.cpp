@@ -36,8 +36,8 @@ TEST_F(PaletteFileTest, HeaderWithinTheLimitsIsAccepted) {
     };
     const Case cases[] = {
         {"240 1\n", 240, 1}, {"16 15\n", 16, 15},  {"  30 8\n", 30, 8},
-        {"1,1\n", 1, 1},     {"65537 2\n", 1, 2},  // header numbers are signed 16-bit values
-        {"+30 8\n", 30, 8},  {" \t30 8\n", 30, 8}, // the first is read as a C integer
+        {"1,1\n", 1, 1},     {"65537 2\n", 1, 2}, // header numbers are signed 16-bit values
+        {"+30 8\n", 30, 8},  {" \t30 8\n", 30, 8}, {"\r5 3\n", 5, 3}, // read as a C integer
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);

@@ -15,21 +15,21 @@ std::string LocalPath(const std::string& local) {
 
 std::string MakePmb(const std::string& name, uint32_t width, uint32_t height,
                     const std::function<int16_t(int row, int column)>& word, int64_t count) {
-    PmbSpec spec;
-    spec.width = width;
-    spec.height = height;
+    PmbSpec layout;
+    layout.width = width;
+    layout.height = height;
     const int rows = static_cast<int>(height & 0xFFFF);
     const int columns = static_cast<int>(width & 0xFFFF);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
-            if (count >= 0 && static_cast<int64_t>(spec.words.size()) >= count) {
+            if (count >= 0 && static_cast<int64_t>(layout.words.size()) >= count) {
                 break;
             }
-            spec.words.push_back(word(r, c));
+            layout.words.push_back(word(r, c));
         }
     }
     const std::string local = LocalName(name);
-    WriteFile(LocalPath(local), PmbBytes(spec));
+    WriteFile(LocalPath(local), PmbBytes(layout));
     return local;
 }
 

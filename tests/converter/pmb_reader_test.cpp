@@ -20,17 +20,17 @@ std::string SummaryText(long ul0, long ul1, long lr0, long lr1, long mesh, int w
 }
 
 TEST(PmbSummary, HeaderFieldsExactly) {
-    PmbSpec spec;
-    spec.width = 300;
-    spec.height = 200;
-    spec.upperLeft[0] = 123456; // bytes 0x40, 0xE2, 0x01
-    spec.upperLeft[1] = 0xFFFFFF;
-    spec.lowerRight[0] = 7;
-    spec.lowerRight[1] = 9999999;
-    spec.mesh = 50;
-    spec.words.assign(300 * 200, 10);
+    PmbSpec layout;
+    layout.width = 300;
+    layout.height = 200;
+    layout.upperLeft[0] = 123456; // bytes 0x40, 0xE2, 0x01
+    layout.upperLeft[1] = 0xFFFFFF;
+    layout.lowerRight[0] = 7;
+    layout.lowerRight[1] = 9999999;
+    layout.mesh = 50;
+    layout.words.assign(300 * 200, 10);
     const std::string in = LocalName("in.pmb");
-    WriteFile(LocalPath(in), PmbBytes(spec));
+    WriteFile(LocalPath(in), PmbBytes(layout));
     const std::string bytes = ReadFile(LocalPath(in));
     ASSERT_EQ(bytes.substr(69, 3), std::string("\x40\xE2\x01"));
 
@@ -59,12 +59,12 @@ TEST(PmbSummary, HighestAndLowest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PmbSpec spec;
-        spec.width = 2;
-        spec.height = 2;
-        spec.words = c.words;
+        PmbSpec layout;
+        layout.width = 2;
+        layout.height = 2;
+        layout.words = c.words;
         const std::string in = LocalName("in.pmb");
-        WriteFile(LocalPath(in), PmbBytes(spec));
+        WriteFile(LocalPath(in), PmbBytes(layout));
         const CommandResult result = Gridconv(in);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, SummaryText(0, 0, 0, 0, 50, 2, 2, c.max, c.min));

@@ -33,9 +33,9 @@ void ResetProgramState() {
 
 int RunWithScript(const std::string& script) {
     ResetProgramState();
-    MeshMapSpec spec;
-    spec.size = 80;
-    const std::string map = WriteFile(WorkPath("map.sem"), MeshMapText(spec));
+    MeshMapSpec layout;
+    layout.size = 80;
+    const std::string map = WriteFile(WorkPath("map.sem"), MeshMapText(layout));
     const std::string scriptPath = WriteFile(WorkPath("script.txt"), script);
     std::vector<std::string> words = {"terrview", map, "/b", "--headless", "--script", scriptPath};
     std::vector<char*> argv;

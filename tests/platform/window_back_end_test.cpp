@@ -340,9 +340,9 @@ TEST(WindowProgram, KeysAndMouseReachTheProgramAndEscEndsIt) {
     if (!std::filesystem::exists(TERRVIEW_BIN)) {
         GTEST_SKIP() << "terrview is not built";
     }
-    MeshMapSpec spec;
-    spec.size = 200;
-    const std::string map = WriteFile(WorkPath("map.sem"), MeshMapText(spec));
+    MeshMapSpec layout;
+    layout.size = 200;
+    const std::string map = WriteFile(WorkPath("map.sem"), MeshMapText(layout));
     const std::string start = WorkPath("start.png");
     ASSERT_EQ(RunCommand(Quote(TERRVIEW_BIN) + " " + Quote(map) +
                          " --headless --frames 1 --screenshot " + Quote(start))

@@ -23,8 +23,8 @@ CommandResult RunViewer(const std::string& args) {
     return RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + Quote(Terrview) + " " + args);
 }
 
-std::string MakeMap(const std::string& name, MeshMapSpec spec) {
-    return WriteFile(WorkPath(name), MeshMapText(spec));
+std::string MakeMap(const std::string& name, MeshMapSpec layout) {
+    return WriteFile(WorkPath(name), MeshMapText(layout));
 }
 
 std::string MakeScript(const std::string& name, const std::string& text) {
@@ -57,10 +57,10 @@ TEST(TerrviewCommandLine, MissingMapIsNotFoundOnTheConsole) {
 }
 
 TEST(TerrviewCommandLine, RejectedHeaderIsErrorData) {
-    MeshMapSpec spec;
-    spec.size = 80;
-    spec.secondCount = 81;
-    const std::string map = MakeMap("map.sem", spec);
+    MeshMapSpec layout;
+    layout.size = 80;
+    layout.secondCount = 81;
+    const std::string map = MakeMap("map.sem", layout);
     const CommandResult r = RunViewer(Quote(map) + " --headless --frames 1");
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.out, "\nLOADING MAPFILE...\n");
@@ -68,10 +68,10 @@ TEST(TerrviewCommandLine, RejectedHeaderIsErrorData) {
 }
 
 TEST(TerrviewStartUp, PrintsTheLoadingAndBandProgressText) {
-    MeshMapSpec spec;
-    spec.size = 200;
-    spec.crlf = true;
-    const std::string map = MakeMap("map.sem", spec);
+    MeshMapSpec layout;
+    layout.size = 200;
+    layout.crlf = true;
+    const std::string map = MakeMap("map.sem", layout);
     const CommandResult r = RunViewer(Quote(map) + " /b --headless --frames 1");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string dots(20, '.');
@@ -87,9 +87,9 @@ TEST(TerrviewStartUp, PrintsTheLoadingAndBandProgressText) {
 class TerrviewRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        MeshMapSpec spec;
-        spec.size = 200;
-        map_ = MakeMap("map.sem", spec);
+        MeshMapSpec layout;
+        layout.size = 200;
+        map_ = MakeMap("map.sem", layout);
     }
     std::string map_;
 };
@@ -373,12 +373,12 @@ TEST_F(TerrviewRun, FramesOptionDrawsExactlyThatManyFrames) {
 
 TEST(TerrviewSurface, SwitchSHidesTheCellsWithoutData) {
     // Rows 60..99 of a 200 map have no data: colour 1 in surface mode unless /s.
-    MeshMapSpec spec;
-    spec.size = 200;
+    MeshMapSpec layout;
+    layout.size = 200;
     for (int r = 60; r < 100; ++r) {
-        spec.absentRows.push_back(r);
+        layout.absentRows.push_back(r);
     }
-    const std::string map = MakeMap("holes.sem", spec);
+    const std::string map = MakeMap("holes.sem", layout);
     const std::string script = MakeScript("surface.txt", "tap Space\nframes 1\n");
     auto colourOne = [](const IndexedImage& image) {
         int count = 0;

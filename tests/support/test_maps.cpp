@@ -20,19 +20,19 @@ static std::string Digits(int value, int width) {
     return text;
 }
 
-std::string MeshMapText(const MeshMapSpec& spec) {
-    const int a = spec.size;
-    const int b = spec.secondCount < 0 ? a : spec.secondCount;
-    const char* eol = spec.crlf ? "\r\n" : "\n";
+std::string MeshMapText(const MeshMapSpec& layout) {
+    const int a = layout.size;
+    const int b = layout.secondCount < 0 ? a : layout.secondCount;
+    const char* eol = layout.crlf ? "\r\n" : "\n";
     std::string header = "00000025000        1993";
     header += Digits(a, 3) + Digits(b, 3);
-    header += Digits(spec.lat1[0], 3) + Digits(spec.lat1[1], 2) + Digits(spec.lat1[2], 2);
-    header += Digits(spec.lon1[0], 3) + Digits(spec.lon1[1], 2) + Digits(spec.lon1[2], 2);
-    header += Digits(spec.lat2[0], 3) + Digits(spec.lat2[1], 2) + Digits(spec.lat2[2], 2);
-    header += Digits(spec.lon2[0], 3) + Digits(spec.lon2[1], 2) + Digits(spec.lon2[2], 2);
+    header += Digits(layout.lat1[0], 3) + Digits(layout.lat1[1], 2) + Digits(layout.lat1[2], 2);
+    header += Digits(layout.lon1[0], 3) + Digits(layout.lon1[1], 2) + Digits(layout.lon1[2], 2);
+    header += Digits(layout.lat2[0], 3) + Digits(layout.lat2[1], 2) + Digits(layout.lat2[2], 2);
+    header += Digits(layout.lon2[0], 3) + Digits(layout.lon2[1], 2) + Digits(layout.lon2[2], 2);
     header.resize(225, ' ');
     std::vector<bool> present(a, true);
-    for (int r : spec.absentRows) {
+    for (int r : layout.absentRows) {
         if (r >= 0 && r < a) {
             present[r] = false;
         }
@@ -53,7 +53,7 @@ std::string MeshMapText(const MeshMapSpec& spec) {
         text += eol;
         text += "000100" + Digits(record % 1000, 3);
         for (int c = 0; c < a; ++c) {
-            text += spec.field ? spec.field(r, c) : HeightField(1000 + 10 * r + 5 * c);
+            text += layout.field ? layout.field(r, c) : HeightField(1000 + 10 * r + 5 * c);
         }
     }
     text += eol;
@@ -90,16 +90,16 @@ static void Put24(std::string& bytes, int at, uint32_t value) {
     bytes[at + 2] = static_cast<char>((value >> 16) & 0xFF);
 }
 
-std::string PmbBytes(const PmbSpec& spec) {
+std::string PmbBytes(const PmbSpec& layout) {
     std::string bytes(90, '\0');
-    Put24(bytes, 69, spec.upperLeft[0]);
-    Put24(bytes, 72, spec.upperLeft[1]);
-    Put24(bytes, 75, spec.lowerRight[0]);
-    Put24(bytes, 78, spec.lowerRight[1]);
-    Put24(bytes, 81, spec.width);
-    Put24(bytes, 84, spec.height);
-    Put24(bytes, 87, spec.mesh);
-    for (int16_t w : spec.words) {
+    Put24(bytes, 69, layout.upperLeft[0]);
+    Put24(bytes, 72, layout.upperLeft[1]);
+    Put24(bytes, 75, layout.lowerRight[0]);
+    Put24(bytes, 78, layout.lowerRight[1]);
+    Put24(bytes, 81, layout.width);
+    Put24(bytes, 84, layout.height);
+    Put24(bytes, 87, layout.mesh);
+    for (int16_t w : layout.words) {
         const uint16_t u = static_cast<uint16_t>(w);
         bytes += static_cast<char>(u & 0xFF);
         bytes += static_cast<char>(u >> 8);

@@ -25,7 +25,7 @@ struct MeshMapSpec {
 std::string HeightField(int tenths);
 
 // The text of a mesh map file.
-std::string MeshMapText(const MeshMapSpec& spec);
+std::string MeshMapText(const MeshMapSpec& layout);
 
 // A fresh path in the tests' work folder, named after the test and the given name.
 std::string WorkPath(const std::string& name);
@@ -44,7 +44,7 @@ struct PmbSpec {
     uint32_t mesh = 50;
     std::vector<int16_t> words;
 };
-std::string PmbBytes(const PmbSpec& spec);
+std::string PmbBytes(const PmbSpec& layout);
 
 // Runs a shell command line, capturing its standard output and standard error.
 struct CommandResult {

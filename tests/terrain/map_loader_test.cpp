@@ -14,8 +14,8 @@ namespace {
 class MapLoaderTest : public GridBlockTest {
   protected:
     // Writes the map and loads it, keeping the result and what was printed.
-    int16_t Load(const MeshMapSpec& spec, const std::string& name = "map.sem") {
-        return LoadText(MeshMapText(spec), name);
+    int16_t Load(const MeshMapSpec& layout, const std::string& name = "map.sem") {
+        return LoadText(MeshMapText(layout), name);
     }
     int16_t LoadText(const std::string& text, const std::string& name = "map.sem") {
         const std::string path = WriteFile(WorkPath(name), text);
@@ -41,10 +41,10 @@ std::string Progress(int rows) {
 // Column 0 holds the source row, every other column its own source column:
 // a field of 10 * (n + 1) tenths, stored as 10 * (n + 1) + 1.
 MeshMapSpec EncodedMap(int size) {
-    MeshMapSpec spec;
-    spec.size = size;
-    spec.field = [](int r, int c) { return HeightField(10 * ((c == 0 ? r : c) + 1)); };
-    return spec;
+    MeshMapSpec layout;
+    layout.size = size;
+    layout.field = [](int r, int c) { return HeightField(10 * ((c == 0 ? r : c) + 1)); };
+    return layout;
 }
 
 TEST_F(MapLoaderTest, PrintsItsMessagesAndProgressMarks) {
@@ -61,9 +61,9 @@ TEST_F(MapLoaderTest, PrintsItsMessagesAndProgressMarks) {
                           {400, "40 m * 40 mesh\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
-        MeshMapSpec spec;
-        spec.size = c.size;
-        ASSERT_EQ(Load(spec), 0);
+        MeshMapSpec layout;
+        layout.size = c.size;
+        ASSERT_EQ(Load(layout), 0);
         const std::string size = std::to_string(c.size);
         EXPECT_EQ(printed.out, "\nLOADING MAPFILE...\n\nMap size =  " + size + " * " + size + "\n" +
                                    c.mesh + Progress(c.size));
@@ -75,9 +75,9 @@ TEST_F(MapLoaderTest, PrintsItsMessagesAndProgressMarks) {
 }
 
 TEST_F(MapLoaderTest, FillsRowsAtTheLoadingStrideAndClearsTheRest) {
-    MeshMapSpec spec;
-    spec.size = 200;
-    ASSERT_EQ(Load(spec), 0);
+    MeshMapSpec layout;
+    layout.size = 200;
+    ASSERT_EQ(Load(layout), 0);
     for (int r : {0, 1, 199}) {
         for (int c : {0, 1, 199}) {
             EXPECT_EQ(Loaded(r, c), 1000 + 10 * r + 5 * c + 1) << r << "," << c;
@@ -107,10 +107,10 @@ TEST_F(MapLoaderTest, RejectsCountsOutsideTheRangeOrUnequal) {
     const Case cases[] = {{79, 79, 1}, {802, 802, 1}, {200, 201, 1}, {80, 80, 0}, {801, 801, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.a) + " " + std::to_string(c.b));
-        MeshMapSpec spec;
-        spec.size = c.a;
-        spec.secondCount = c.b;
-        EXPECT_EQ(Load(spec), c.result);
+        MeshMapSpec layout;
+        layout.size = c.a;
+        layout.secondCount = c.b;
+        EXPECT_EQ(Load(layout), c.result);
         if (c.result != 0) {
             EXPECT_EQ(printed.out, "\nLOADING MAPFILE...\n");
         }
@@ -132,12 +132,12 @@ TEST_F(MapLoaderTest, ConvertsHeightFields) {
         {"65533", 65534}, {"65534", 65535}, {"65535", 65535}, {"99999", 65535}, // held at the top
     };
     const int count = static_cast<int>(std::size(cases));
-    MeshMapSpec spec;
-    spec.size = 80;
-    spec.field = [&](int r, int c) {
+    MeshMapSpec layout;
+    layout.size = 80;
+    layout.field = [&](int r, int c) {
         return r == 0 && c < count ? std::string(cases[c].text) : HeightField(100);
     };
-    ASSERT_EQ(Load(spec), 0);
+    ASSERT_EQ(Load(layout), 0);
     for (int c = 0; c < count; ++c) {
         EXPECT_EQ(Loaded(0, c), cases[c].cell) << '"' << cases[c].text << '"';
     }
@@ -155,10 +155,10 @@ TEST_F(MapLoaderTest, ParseFixedFieldReadsAtMostItsWidth) {
 }
 
 TEST_F(MapLoaderTest, AbsentRowStaysEmptyWithoutResampling) {
-    MeshMapSpec spec;
-    spec.size = 200;
-    spec.absentRows = {5};
-    ASSERT_EQ(Load(spec), 0);
+    MeshMapSpec layout;
+    layout.size = 200;
+    layout.absentRows = {5};
+    ASSERT_EQ(Load(layout), 0);
     for (int c = 0; c < 200; ++c) {
         ASSERT_EQ(Loaded(5, c), 0) << c;
     }
@@ -186,9 +186,9 @@ TEST_F(MapLoaderTest, AbsentRowVanishesFromTheResampledGrid) {
     for (int k = 0; k < 320; ++k) {
         full[k] = Source(k, 0);
     }
-    MeshMapSpec spec = EncodedMap(400);
-    spec.absentRows = {5};
-    ASSERT_EQ(Load(spec, "gap.sem"), 0);
+    MeshMapSpec layout = EncodedMap(400);
+    layout.absentRows = {5};
+    ASSERT_EQ(Load(layout, "gap.sem"), 0);
     EXPECT_EQ(printed.out.substr(printed.out.size() - 40), Repeat('o', 40));
     // The acc sequence moves only on present rows, so the n-th present row is
     // taken in both files; behind the gap the present rows have closed up.
@@ -200,17 +200,17 @@ TEST_F(MapLoaderTest, AbsentRowVanishesFromTheResampledGrid) {
 TEST_F(MapLoaderTest, CrLfFileLoadsExactlyLikeLf) {
     for (int size : {320, 794, 200}) {
         SCOPED_TRACE(size);
-        MeshMapSpec spec = EncodedMap(size);
-        spec.absentRows = {3};
+        MeshMapSpec layout = EncodedMap(size);
+        layout.absentRows = {3};
         // Row 0 is a short line: its line end stands where field 3 would start.
-        const auto encoded = spec.field;
-        spec.field = [encoded](int r, int c) { return r == 0 && c >= 3 ? "" : encoded(r, c); };
-        ASSERT_EQ(Load(spec, "lf.sem"), 0);
+        const auto encoded = layout.field;
+        layout.field = [encoded](int r, int c) { return r == 0 && c >= 3 ? "" : encoded(r, c); };
+        ASSERT_EQ(Load(layout, "lf.sem"), 0);
         EXPECT_EQ(Loaded(0, 3), 0);
         const std::vector<uint8_t> lfBlock = block;
         const std::string lfOut = printed.out;
-        spec.crlf = true;
-        ASSERT_EQ(Load(spec, "crlf.sem"), 0);
+        layout.crlf = true;
+        ASSERT_EQ(Load(layout, "crlf.sem"), 0);
         EXPECT_EQ(printed.out, lfOut);
         EXPECT_TRUE(block == lfBlock);
     }
@@ -246,9 +246,9 @@ TEST_F(MapLoaderTest, LongLinesAreCutWithoutShiftingRows) {
 }
 
 TEST_F(MapLoaderTest, FileEndingEarlyLeavesTheMissingRowsEmpty) {
-    MeshMapSpec spec;
-    spec.size = 100;
-    std::string text = MeshMapText(spec);
+    MeshMapSpec layout;
+    layout.size = 100;
+    std::string text = MeshMapText(layout);
     // Keep the header and 50 data lines, the last of them without its line end.
     size_t at = 0;
     for (int k = 0; k < 51; ++k) {
@@ -265,10 +265,10 @@ TEST_F(MapLoaderTest, FileEndingEarlyLeavesTheMissingRowsEmpty) {
 }
 
 TEST_F(MapLoaderTest, ShortLinesHoldNoDataBeyondTheirEnd) {
-    MeshMapSpec spec;
-    spec.size = 80;
-    spec.field = [](int r, int c) { return r == 2 && c >= 3 ? std::string() : HeightField(500); };
-    ASSERT_EQ(Load(spec), 0);
+    MeshMapSpec layout;
+    layout.size = 80;
+    layout.field = [](int r, int c) { return r == 2 && c >= 3 ? std::string() : HeightField(500); };
+    ASSERT_EQ(Load(layout), 0);
     EXPECT_EQ(Loaded(2, 2), 501);
     EXPECT_EQ(Loaded(2, 3), 0);
     EXPECT_EQ(Loaded(2, 79), 0);
@@ -276,8 +276,8 @@ TEST_F(MapLoaderTest, ShortLinesHoldNoDataBeyondTheirEnd) {
 
     // A NUL byte does not end a data line: the field it stands in reads as 0,
     // and the fields behind it are read at their columns.
-    spec.field = [](int, int) { return HeightField(500); };
-    std::string withNul = MeshMapText(spec);
+    layout.field = [](int, int) { return HeightField(500); };
+    std::string withNul = MeshMapText(layout);
     const size_t row2 = withNul.find("000100003");
     ASSERT_NE(row2, std::string::npos);
     withNul[row2 + 9 + 5] = '\0';
@@ -289,7 +289,7 @@ TEST_F(MapLoaderTest, ShortLinesHoldNoDataBeyondTheirEnd) {
 
     // A header that ends after the flags of rows 0..5: the other rows count as
     // absent and read no line.
-    std::string text = MeshMapText(spec);
+    std::string text = MeshMapText(layout);
     text.erase(231, 1009 - 231);
     ASSERT_EQ(LoadText(text), 0);
     EXPECT_EQ(Loaded(5, 0), 501);
@@ -311,30 +311,30 @@ TEST_F(MapLoaderTest, MeshSpacingsFromTheCorners) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mesh);
-        MeshMapSpec spec;
-        spec.size = 80;
-        spec.lat1[0] = 0;
-        spec.lat2[0] = 0;
-        spec.lat2[1] = 1;
-        spec.lat2[2] = 0;
-        std::memcpy(spec.lon2, c.lon2, sizeof spec.lon2);
-        ASSERT_EQ(Load(spec), 0);
+        MeshMapSpec layout;
+        layout.size = 80;
+        layout.lat1[0] = 0;
+        layout.lat2[0] = 0;
+        layout.lat2[1] = 1;
+        layout.lat2[2] = 0;
+        std::memcpy(layout.lon2, c.lon2, sizeof layout.lon2);
+        ASSERT_EQ(Load(layout), 0);
         EXPECT_EQ(printed.out, std::string("\nLOADING MAPFILE...\n\nMap size =  80 * 80\n") +
                                    c.mesh + Progress(80));
     }
 }
 
 TEST_F(MapLoaderTest, CornersAtTheSameLatitudeRejectTheHeader) {
-    MeshMapSpec spec;
-    spec.size = 80;
-    spec.lat2[1] = 0;
-    spec.lat2[2] = 0;
-    EXPECT_EQ(Load(spec), 1);
+    MeshMapSpec layout;
+    layout.size = 80;
+    layout.lat2[1] = 0;
+    layout.lat2[2] = 0;
+    EXPECT_EQ(Load(layout), 1);
     EXPECT_EQ(printed.out, "\nLOADING MAPFILE...\n\nMap size =  80 * 80\n0 m * 0 mesh\n");
 
     // Under a metre, but not zero, is still a map.
-    spec.lat2[2] = 2;
-    EXPECT_EQ(Load(spec), 0);
+    layout.lat2[2] = 2;
+    EXPECT_EQ(Load(layout), 0);
     EXPECT_LT(MeshSpacingNS, 1.0);
 }
 

@@ -140,23 +140,23 @@ int HostTakeOptions(int& argc, char** argv) {
             optionsEnded = true;
             continue;
         }
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* entry = nullptr;
         for (const OptionSpec& candidate : OptionTable) {
             if (std::strcmp(arg, candidate.name) == 0) {
-                spec = &candidate;
+                entry = &candidate;
             }
         }
-        if (spec == nullptr) {
+        if (entry == nullptr) {
             return Refuse("unknown option", arg);
         }
         const char* value = nullptr;
-        if (spec->kind != OptionKind::Flag) {
+        if (entry->kind != OptionKind::Flag) {
             if (i + 1 >= argc) {
                 return Refuse("option needs a value", arg);
             }
             value = argv[++i];
         }
-        const int status = ApplyOption(spec->name, value);
+        const int status = ApplyOption(entry->name, value);
         if (status >= 0) {
             return status;
         }

@@ -3,8 +3,8 @@
 # or with sudo available). Safe to run again: packages already there are kept.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgif-dev
-          libgtest-dev libbenchmark-dev xvfb xauth xdotool python3)
+# The Debian packages, one a line, in scripts/packages.txt.
+mapfile -t packages < "$(dirname "$0")/packages.txt"
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,9 +1,9 @@
-"""Independent model of the camera controls, written from the text alone:
-matrix slots and rotations, the view transform, the keyboard controls, the
+"""Independent model of the camera controls, written apart from the viewer's
+C++ code: matrix slots and rotations, the view transform, the keyboard controls, the
 mouse steering with the driver layer, and the scan-byte decoder.
 
-Doubles are Python floats, evaluated in exactly the order the text writes
-them; 16-bit values wrap through w16(); divisions truncate through tdiv().
+Doubles are Python floats, evaluated in exactly the order of the viewer's
+formulas; 16-bit values wrap through w16(); divisions truncate through tdiv().
 """
 
 import math

@@ -1,5 +1,5 @@
-"""Independent model of the viewer's terrain data path, written from the
-description of the file formats and the operations alone: the mesh map
+"""Independent model of the viewer's terrain data path, written apart from
+the viewer's C++ code: the mesh map
 loader, the height bands and their two tables, the palette file, the DAC
 ramps and the light-direction shading.
 

@@ -2,9 +2,9 @@
 # Times whole runs of the viewer on the sample terrain, headless and unpaced:
 # point mode and surface mode, FRAMES frames each (default 600), best of
 # RUNS runs (default 5), and prints frames per second.
-#   bench/whole_program.sh [BUILD_DIR]   (a Release build: scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release)
+#   bench/whole_program.sh [BUILD_DIR]   (default build-bench, a Release build)
 set -euo pipefail
-build=${1:-build-release}
+build=${1:-build-bench}
 frames=${FRAMES:-600}
 runs=${RUNS:-5}
 terrview="$build/terrview"

@@ -87,11 +87,14 @@ TEST_F(Writers, RecordingPlaysBackTheSameInput) {
     EXPECT_EQ(RunFrames(50), ended);
     ASSERT_EQ(HostFinish(), 0);
     EXPECT_EQ(ReadFile(first), ReadFile(second));
-    EXPECT_NE(ReadFile(first).find("press LShift\npress A\nrelease A\nrelease LShift\n"
-                                   "mouse 5 -7\nframes 1\nbutton right down\nrelease GreyUp\n"
-                                   "frames 3\npress Esc\n"),
-              std::string::npos)
-        << ReadFile(first);
+    // The Esc of the script's end is not recorded: the recording ends at the
+    // same boundary, where playing it back presses Esc in turn.
+    const std::string recorded = ReadFile(first);
+    const std::string tail = "press LShift\npress A\nrelease A\nrelease LShift\n"
+                             "mouse 5 -7\nframes 1\nbutton right down\nrelease GreyUp\n"
+                             "frames 3\n";
+    ASSERT_GE(recorded.size(), tail.size());
+    EXPECT_EQ(recorded.substr(recorded.size() - tail.size()), tail) << recorded;
 }
 
 TEST(ScreenshotNames, NextFreeNumberFromOne) {

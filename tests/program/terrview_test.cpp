@@ -1,5 +1,6 @@
 // Whole-program behaviour of terrview: the real binary, run headless with
 // input scripts, judged by its messages, exit status and screenshots.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -426,6 +427,33 @@ TEST_F(TerrviewRun, CorruptScriptsAreRefusedCleanly) {
         ASSERT_NE(message, std::string::npos) << n << ": " << r.err.substr(0, 200);
         EXPECT_LT(r.err.size() - message, 400u) << n;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TerrviewRun, ScriptEndPressesEscAlsoWhenItIsHeld) {
+    // Esc, Space, and the script's end at boundary 1: the end's Esc is the
+    // last character typed, so the run ends after frame 1.
+    const std::string gif = WorkPath("end.gif");
+    const std::string script = MakeScript("esc.txt", "press Esc\ntap Space\n");
+    const CommandResult r =
+        RunViewer(Quote(map_) + " --headless --script " + Quote(script) + " --gif " + Quote(gif));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadGifFrames(gif).size(), 1u);
+}
+
+TEST_F(TerrviewRun, ScreenshotsNeverReachedLeaveNoFile) {
+    const std::string reached = WorkPath("reached.png");
+    const std::string never = WorkPath("never.png");
+    std::remove(never.c_str());
+    const std::string script = MakeScript("quit.txt", "frames 2\nscreenshot " + reached +
+                                                          "\nquit\nscreenshot " + never + "\n");
+    const CommandResult r = RunViewer(Quote(map_) + " --headless --script " + Quote(script));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(ReadIndexedPng(reached).ok);
+    EXPECT_EQ(std::fopen(never.c_str(), "rb"), nullptr);
 }
 
 } // namespace

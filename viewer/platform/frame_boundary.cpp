@@ -1,8 +1,10 @@
 // The frame boundary and the run around it: what HostPrepare checks before
 // the mode is set, the input, timer ticks, screen, script and pacing of every
 // boundary, and what HostFinish writes at the end.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,8 +46,13 @@ void Complain(const std::string& message) {
     std::fprintf(stderr, "terrview: %s\n", message.c_str());
 }
 
-void Deliver(const InputEvent& event) {
-    RecordInput(event, BoundaryCount);
+// Input of the run goes into the recording; the Esc that ends a run (the
+// script's end, --frames, a closed window) does not, since playing the
+// recording back ends it the same way at the same boundary.
+void Deliver(const InputEvent& event, bool recorded = true) {
+    if (recorded) {
+        RecordInput(event, BoundaryCount);
+    }
     switch (event.kind) {
     case InputKind::Key:
         if (event.prefix == 0 && event.code == EscCode) {
@@ -65,19 +72,19 @@ void Deliver(const InputEvent& event) {
     }
 }
 
-void DeliverKey(uint8_t prefix, uint8_t code, bool down) {
+void DeliverKey(uint8_t prefix, uint8_t code, bool down, bool recorded = true) {
     InputEvent event;
     event.kind = InputKind::Key;
     event.prefix = prefix;
     event.code = code;
     event.down = down;
-    Deliver(event);
+    Deliver(event, recorded);
 }
 
 // The run's end: Esc goes down and stays down; a held Esc stays as it is.
 void PressEsc() {
     if (!EscHeld) {
-        DeliverKey(0, EscCode, true);
+        DeliverKey(0, EscCode, true, false);
     }
 }
 
@@ -96,8 +103,25 @@ int64_t TicksDue() {
     return elapsed * TimerInputHz / (int64_t{65536} * 1000000);
 }
 
+// Files that HostPrepare created empty to prove they can be made, and that no
+// screenshot has filled yet; those still empty at the end are removed again.
+std::vector<std::string> UnwrittenFiles;
+
+void ForgetUnwritten(const std::string& path) {
+    UnwrittenFiles.erase(std::remove(UnwrittenFiles.begin(), UnwrittenFiles.end(), path),
+                         UnwrittenFiles.end());
+}
+
+void RemoveUnwritten() {
+    for (const std::string& path : UnwrittenFiles) {
+        std::remove(path.c_str());
+    }
+    UnwrittenFiles.clear();
+}
+
 bool WriteScreenshot(const std::string& path, const uint8_t* pixels, const uint8_t* dac) {
     if (WritePng(path, pixels, dac)) {
+        ForgetUnwritten(path);
         return true;
     }
     Complain("cannot write " + path);
@@ -109,8 +133,10 @@ bool WriteScreenshot(const std::string& path, const uint8_t* pixels, const uint8
 void RunScript() {
     while (ScriptRunning && FramesToWait == 0) {
         if (ScriptNext == Script.size()) {
+            // The script's end presses Esc as a `press Esc` would, also when
+            // the script already holds it.
             ScriptRunning = false;
-            PressEsc();
+            DeliverKey(0, EscCode, true, false);
             return;
         }
         const ScriptCommand& command = Script[ScriptNext++];
@@ -162,13 +188,20 @@ void Pace() {
     std::this_thread::sleep_until(due);
 }
 
-// Can the file be made? It is created now (empty) and written later.
+// Can the file be made? It is created now (empty) and written later; a file
+// that did not exist before is removed again if the run never writes it.
 bool CanCreate(const std::string& path) {
+    std::error_code error;
+    const bool existed = std::filesystem::exists(std::filesystem::symlink_status(path, error));
     FILE* file = std::fopen(path.c_str(), "ab");
     if (file == nullptr) {
         return false;
     }
     std::fclose(file);
+    if (!existed &&
+        std::find(UnwrittenFiles.begin(), UnwrittenFiles.end(), path) == UnwrittenFiles.end()) {
+        UnwrittenFiles.push_back(path);
+    }
     return true;
 }
 
@@ -186,6 +219,7 @@ void ResetFrameClock() {
     EscHeld = false;
     OutputFailed = false;
     WindowInput.clear();
+    UnwrittenFiles.clear();
 }
 
 int HostPrepare() {
@@ -193,6 +227,7 @@ int HostPrepare() {
         std::string error;
         if (!LoadScript(Options.scriptPath, Script, error)) {
             Complain(error);
+            RemoveUnwritten();
             return 2;
         }
         ScriptRunning = true;
@@ -200,12 +235,14 @@ int HostPrepare() {
             if (command.op == ScriptOp::Screenshot && !CanCreate(command.fileName)) {
                 Complain("cannot write " + command.fileName + " (" + Options.scriptPath + ":" +
                          std::to_string(command.line) + ")");
+                RemoveUnwritten();
                 return 2;
             }
         }
     }
     if (!Options.screenshotPath.empty() && !CanCreate(Options.screenshotPath)) {
         Complain("cannot write " + Options.screenshotPath);
+        RemoveUnwritten();
         return 2;
     }
     if (!Options.headless) {
@@ -213,17 +250,20 @@ int HostPrepare() {
         if (!WindowStart(reason)) {
             Complain("cannot open a window (" + reason +
                      "); without a display, run with --headless and --script or --frames");
+            RemoveUnwritten();
             return 2;
         }
         WindowBackEnd = true;
     }
     if (!Options.gifPath.empty() && !GifOpen(Options.gifPath, Options.fps)) {
         Complain("cannot write " + Options.gifPath);
+        RemoveUnwritten();
         return 2;
     }
     if (!Options.recordPath.empty() && !RecordOpen(Options.recordPath)) {
         Complain("cannot write " + Options.recordPath);
         GifClose();
+        RemoveUnwritten();
         return 2;
     }
     VirtualClock = Options.headless || !Options.scriptPath.empty();
@@ -310,7 +350,7 @@ int HostFinish() {
         Complain("cannot write " + Options.gifPath);
         status = 1;
     }
-    if (!RecordClose()) {
+    if (!RecordClose(BoundaryCount)) {
         Complain("cannot write " + Options.recordPath);
         status = 1;
     }
@@ -318,5 +358,6 @@ int HostFinish() {
         WindowStop();
         WindowBackEnd = false;
     }
+    RemoveUnwritten();
     return status;
 }

@@ -54,10 +54,11 @@ void RecordInput(const InputEvent& event, int64_t boundary) {
     }
 }
 
-bool RecordClose() {
+bool RecordClose(int64_t lastBoundary) {
     if (Recording == nullptr) {
         return true;
     }
+    AdvanceTo(lastBoundary);
     const bool ok = std::ferror(Recording) == 0;
     const bool closed = std::fclose(Recording) == 0;
     Recording = nullptr;

@@ -12,6 +12,7 @@ bool RecordOpen(const std::string& path);
 // One piece of input delivered at frame boundary `boundary` (1 = the first).
 void RecordInput(const InputEvent& event, int64_t boundary);
 
-// Finishes the file; false if anything could not be written. Nothing to do
-// when no recording is open.
-bool RecordClose();
+// Finishes the file at the run's last boundary, so that playing it back ends
+// there; false if anything could not be written. Nothing to do when no
+// recording is open (lastBoundary 0: no boundary was reached).
+bool RecordClose(int64_t lastBoundary = 0);

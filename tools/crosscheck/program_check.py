@@ -394,10 +394,7 @@ def run_case(binary, case, keep=False):
             compare(name, os.path.join(d, name), shot, diffs, glyphs)
         for f in sorted(os.listdir(d)):
             if f.endswith('.png') and f != 'final.png' and f not in want.shots:
-                if os.path.getsize(os.path.join(d, f)) == 0:
-                    cov['empty file of a screenshot never taken'] = 1
-                else:
-                    diffs.append('%s written, the model never reaches it' % f)
+                diffs.append('%s left behind, the model never reaches it' % f)
         compare('final.png', os.path.join(d, 'final.png'), want.final, diffs, glyphs)
         cov['images'] = len(want.shots) + 1
         cov['frames'] = want.frames

@@ -410,9 +410,9 @@ def run(map_bytes, args, script_text, fps=60, mouse=True, palettes=None, limit=1
                 cam.mouse_button(c[1], c[2])
             elif c[0] == 'screenshot':
                 res.shots[c[1]] = (bytes(p.vga), [list(x) for x in p.dac], p.text_cells)
-        if k == end and not p.esc_held:
-            # Esc goes down at the script's end; an Esc the script holds already
-            # stays as it is (no second make code, no second character)
+        if k == end:
+            # Esc goes down at the script's end, as a `press Esc` would, also
+            # when the script holds it already (a second make code and character)
             p.key(False, 0x01, True)
         cam.bios = p.kbd.drain()
         result = cam.read_controls(cam.key_state)

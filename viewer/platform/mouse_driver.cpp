@@ -1,5 +1,6 @@
 // The mouse driver behind interrupt 33h: functions 0, 3, 5 and 11 with the
 // driver's register conventions, fed by the back ends and scripts.
+#include "viewer/arith.h"
 #include "viewer/platform/host.h"
 #include "viewer/platform/machine.h"
 
@@ -60,8 +61,8 @@ void MouseInterrupt(MouseRegisters& regs) {
         break;
     }
     case 11:
-        regs.cx = static_cast<uint16_t>(MotionX);
-        regs.dx = static_cast<uint16_t>(MotionY);
+        regs.cx = WrapU16(MotionX);
+        regs.dx = WrapU16(MotionY);
         MotionX = 0;
         MotionY = 0;
         break;
@@ -72,8 +73,8 @@ void MouseInterrupt(MouseRegisters& regs) {
 
 void HostMouseMotion(int16_t dx, int16_t dy) {
     // The driver's counters are 16-bit and wrap.
-    MotionX = static_cast<int16_t>(MotionX + dx);
-    MotionY = static_cast<int16_t>(MotionY + dy);
+    MotionX = Wrap16(MotionX + dx);
+    MotionY = Wrap16(MotionY + dy);
     PointerX = Clamp(PointerX + dx, 0, PointerMaxX);
     PointerY = Clamp(PointerY + dy, 0, PointerMaxY);
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "viewer/arith.h"
 #include "viewer/platform/machine.h"
 #include "viewer/platform/options.h"
 #include "viewer/platform/png_writer.h"
@@ -348,9 +349,10 @@ void WindowPollInput(std::vector<InputEvent>& events, WindowRequests& requests) 
             if (MouseCaptured) {
                 InputEvent event;
                 event.kind = InputKind::Motion;
-                // SDL counts downwards positive, as the driver does.
-                event.dx = static_cast<int16_t>(e.motion.xrel);
-                event.dy = static_cast<int16_t>(e.motion.yrel);
+                // SDL counts downwards positive, as the driver does; the
+                // driver's counts are 16-bit.
+                event.dx = Wrap16(e.motion.xrel);
+                event.dy = Wrap16(e.motion.yrel);
                 events.push_back(event);
             }
             break;

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "viewer/arith.h"
-#include "viewer/camera/keyboard_controls.h"
 #include "viewer/frame/interrupt_handlers.h"
 #include "viewer/frame/program.h"
 #include "viewer/raster/frame_buffer.h"

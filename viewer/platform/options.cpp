@@ -38,12 +38,12 @@ constexpr const char* HelpText =
 
 enum class OptionKind { Flag, Text, Number };
 
-struct OptionSpec {
+struct OptionEntry {
     const char* name;
     OptionKind kind;
 };
 
-constexpr OptionSpec OptionTable[] = {
+constexpr OptionEntry OptionTable[] = {
     {"--headless", OptionKind::Flag},   {"--script", OptionKind::Text},
     {"--frames", OptionKind::Number},   {"--fps", OptionKind::Number},
     {"--screenshot", OptionKind::Text}, {"--gif", OptionKind::Text},
@@ -140,8 +140,8 @@ int HostTakeOptions(int& argc, char** argv) {
             optionsEnded = true;
             continue;
         }
-        const OptionSpec* entry = nullptr;
-        for (const OptionSpec& candidate : OptionTable) {
+        const OptionEntry* entry = nullptr;
+        for (const OptionEntry& candidate : OptionTable) {
             if (std::strcmp(arg, candidate.name) == 0) {
                 entry = &candidate;
             }

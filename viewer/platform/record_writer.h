@@ -14,5 +14,5 @@ void RecordInput(const InputEvent& event, int64_t boundary);
 
 // Finishes the file at the run's last boundary, so that playing it back ends
 // there; false if anything could not be written. Nothing to do when no
-// recording is open (lastBoundary 0: no boundary was reached).
-bool RecordClose(int64_t lastBoundary = 0);
+// recording is open.
+bool RecordClose(int64_t lastBoundary);

@@ -33,7 +33,8 @@ void WriteOutput(OutputFile& output, const char* text) {
 }
 
 void WriteOutputF(OutputFile& output, const char* format, ...) {
-    // The longest text written at once is the 1009-character header.
+    // Record starts and height fields, a dozen characters at most; a text too
+    // long for the buffer marks the file as failed rather than being cut.
     char text[1100];
     va_list args;
     va_start(args, format);

@@ -15,7 +15,7 @@ std::string LocalPath(const std::string& local) {
 
 std::string MakePmb(const std::string& name, uint32_t width, uint32_t height,
                     const std::function<int16_t(int row, int column)>& word, int64_t count) {
-    PmbSpec layout;
+    PmbLayout layout;
     layout.width = width;
     layout.height = height;
     const int rows = static_cast<int>(height & 0xFFFF);

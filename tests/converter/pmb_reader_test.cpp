@@ -20,7 +20,7 @@ std::string SummaryText(long ul0, long ul1, long lr0, long lr1, long mesh, int w
 }
 
 TEST(PmbSummary, HeaderFieldsExactly) {
-    PmbSpec layout;
+    PmbLayout layout;
     layout.width = 300;
     layout.height = 200;
     layout.upperLeft[0] = 123456; // bytes 0x40, 0xE2, 0x01
@@ -59,7 +59,7 @@ TEST(PmbSummary, HighestAndLowest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PmbSpec layout;
+        PmbLayout layout;
         layout.width = 2;
         layout.height = 2;
         layout.words = c.words;

@@ -33,7 +33,7 @@ void ResetProgramState() {
 
 int RunWithScript(const std::string& script) {
     ResetProgramState();
-    MeshMapSpec layout;
+    MeshMapLayout layout;
     layout.size = 80;
     const std::string map = WriteFile(WorkPath("map.sem"), MeshMapText(layout));
     const std::string scriptPath = WriteFile(WorkPath("script.txt"), script);

@@ -340,7 +340,7 @@ TEST(WindowProgram, KeysAndMouseReachTheProgramAndEscEndsIt) {
     if (!std::filesystem::exists(TERRVIEW_BIN)) {
         GTEST_SKIP() << "terrview is not built";
     }
-    MeshMapSpec layout;
+    MeshMapLayout layout;
     layout.size = 200;
     const std::string map = WriteFile(WorkPath("map.sem"), MeshMapText(layout));
     const std::string start = WorkPath("start.png");

@@ -8,7 +8,7 @@
 namespace {
 
 TEST(RoundTrip, ConvertedFileLoadsAsTheFullGridOfFiftyMetreMesh) {
-    PmbSpec pmb;
+    PmbLayout pmb;
     pmb.width = 400;
     pmb.height = 350;
     for (uint32_t r = 0; r < pmb.height; ++r) {

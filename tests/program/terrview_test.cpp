@@ -24,7 +24,7 @@ CommandResult RunViewer(const std::string& args) {
     return RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + Quote(Terrview) + " " + args);
 }
 
-std::string MakeMap(const std::string& name, MeshMapSpec layout) {
+std::string MakeMap(const std::string& name, MeshMapLayout layout) {
     return WriteFile(WorkPath(name), MeshMapText(layout));
 }
 
@@ -58,7 +58,7 @@ TEST(TerrviewCommandLine, MissingMapIsNotFoundOnTheConsole) {
 }
 
 TEST(TerrviewCommandLine, RejectedHeaderIsErrorData) {
-    MeshMapSpec layout;
+    MeshMapLayout layout;
     layout.size = 80;
     layout.secondCount = 81;
     const std::string map = MakeMap("map.sem", layout);
@@ -69,7 +69,7 @@ TEST(TerrviewCommandLine, RejectedHeaderIsErrorData) {
 }
 
 TEST(TerrviewStartUp, PrintsTheLoadingAndBandProgressText) {
-    MeshMapSpec layout;
+    MeshMapLayout layout;
     layout.size = 200;
     layout.crlf = true;
     const std::string map = MakeMap("map.sem", layout);
@@ -88,7 +88,7 @@ TEST(TerrviewStartUp, PrintsTheLoadingAndBandProgressText) {
 class TerrviewRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        MeshMapSpec layout;
+        MeshMapLayout layout;
         layout.size = 200;
         map_ = MakeMap("map.sem", layout);
     }
@@ -374,7 +374,7 @@ TEST_F(TerrviewRun, FramesOptionDrawsExactlyThatManyFrames) {
 
 TEST(TerrviewSurface, SwitchSHidesTheCellsWithoutData) {
     // Rows 60..99 of a 200 map have no data: colour 1 in surface mode unless /s.
-    MeshMapSpec layout;
+    MeshMapLayout layout;
     layout.size = 200;
     for (int r = 60; r < 100; ++r) {
         layout.absentRows.push_back(r);

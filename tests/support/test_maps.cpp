@@ -20,7 +20,7 @@ static std::string Digits(int value, int width) {
     return text;
 }
 
-std::string MeshMapText(const MeshMapSpec& layout) {
+std::string MeshMapText(const MeshMapLayout& layout) {
     const int a = layout.size;
     const int b = layout.secondCount < 0 ? a : layout.secondCount;
     const char* eol = layout.crlf ? "\r\n" : "\n";
@@ -90,7 +90,7 @@ static void Put24(std::string& bytes, int at, uint32_t value) {
     bytes[at + 2] = static_cast<char>((value >> 16) & 0xFF);
 }
 
-std::string PmbBytes(const PmbSpec& layout) {
+std::string PmbBytes(const PmbLayout& layout) {
     std::string bytes(90, '\0');
     Put24(bytes, 69, layout.upperLeft[0]);
     Put24(bytes, 72, layout.upperLeft[1]);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct MeshMapSpec {
+struct MeshMapLayout {
     int size = 320;       // the count written in both count fields (A and B)
     int secondCount = -1; // B when different from A (-1: same as A)
     // Corners in degrees, minutes, seconds: the converter's placeholders by default.
@@ -25,7 +25,7 @@ struct MeshMapSpec {
 std::string HeightField(int tenths);
 
 // The text of a mesh map file.
-std::string MeshMapText(const MeshMapSpec& layout);
+std::string MeshMapText(const MeshMapLayout& layout);
 
 // A fresh path in the tests' work folder, named after the test and the given name.
 std::string WorkPath(const std::string& name);
@@ -36,7 +36,7 @@ std::string ReadFile(const std::string& path);
 
 // A PMB file: the 90-byte header with W, H and the given corner/mesh fields, then
 // the words row by row (fewer words than W x H make a short file).
-struct PmbSpec {
+struct PmbLayout {
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t upperLeft[2] = {0, 0};
@@ -44,7 +44,7 @@ struct PmbSpec {
     uint32_t mesh = 50;
     std::vector<int16_t> words;
 };
-std::string PmbBytes(const PmbSpec& layout);
+std::string PmbBytes(const PmbLayout& layout);
 
 // Runs a shell command line, capturing its standard output and standard error.
 struct CommandResult {

@@ -14,7 +14,7 @@ namespace {
 class MapLoaderTest : public GridBlockTest {
   protected:
     // Writes the map and loads it, keeping the result and what was printed.
-    int16_t Load(const MeshMapSpec& layout, const std::string& name = "map.sem") {
+    int16_t Load(const MeshMapLayout& layout, const std::string& name = "map.sem") {
         return LoadText(MeshMapText(layout), name);
     }
     int16_t LoadText(const std::string& text, const std::string& name = "map.sem") {
@@ -40,8 +40,8 @@ std::string Progress(int rows) {
 
 // Column 0 holds the source row, every other column its own source column:
 // a field of 10 * (n + 1) tenths, stored as 10 * (n + 1) + 1.
-MeshMapSpec EncodedMap(int size) {
-    MeshMapSpec layout;
+MeshMapLayout EncodedMap(int size) {
+    MeshMapLayout layout;
     layout.size = size;
     layout.field = [](int r, int c) { return HeightField(10 * ((c == 0 ? r : c) + 1)); };
     return layout;
@@ -61,7 +61,7 @@ TEST_F(MapLoaderTest, PrintsItsMessagesAndProgressMarks) {
                           {400, "40 m * 40 mesh\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
-        MeshMapSpec layout;
+        MeshMapLayout layout;
         layout.size = c.size;
         ASSERT_EQ(Load(layout), 0);
         const std::string size = std::to_string(c.size);
@@ -75,7 +75,7 @@ TEST_F(MapLoaderTest, PrintsItsMessagesAndProgressMarks) {
 }
 
 TEST_F(MapLoaderTest, FillsRowsAtTheLoadingStrideAndClearsTheRest) {
-    MeshMapSpec layout;
+    MeshMapLayout layout;
     layout.size = 200;
     ASSERT_EQ(Load(layout), 0);
     for (int r : {0, 1, 199}) {
@@ -107,7 +107,7 @@ TEST_F(MapLoaderTest, RejectsCountsOutsideTheRangeOrUnequal) {
     const Case cases[] = {{79, 79, 1}, {802, 802, 1}, {200, 201, 1}, {80, 80, 0}, {801, 801, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.a) + " " + std::to_string(c.b));
-        MeshMapSpec layout;
+        MeshMapLayout layout;
         layout.size = c.a;
         layout.secondCount = c.b;
         EXPECT_EQ(Load(layout), c.result);
@@ -132,7 +132,7 @@ TEST_F(MapLoaderTest, ConvertsHeightFields) {
         {"65533", 65534}, {"65534", 65535}, {"65535", 65535}, {"99999", 65535}, // held at the top
     };
     const int count = static_cast<int>(std::size(cases));
-    MeshMapSpec layout;
+    MeshMapLayout layout;
     layout.size = 80;
     layout.field = [&](int r, int c) {
         return r == 0 && c < count ? std::string(cases[c].text) : HeightField(100);
@@ -155,7 +155,7 @@ TEST_F(MapLoaderTest, ParseFixedFieldReadsAtMostItsWidth) {
 }
 
 TEST_F(MapLoaderTest, AbsentRowStaysEmptyWithoutResampling) {
-    MeshMapSpec layout;
+    MeshMapLayout layout;
     layout.size = 200;
     layout.absentRows = {5};
     ASSERT_EQ(Load(layout), 0);
@@ -186,7 +186,7 @@ TEST_F(MapLoaderTest, AbsentRowVanishesFromTheResampledGrid) {
     for (int k = 0; k < 320; ++k) {
         full[k] = Source(k, 0);
     }
-    MeshMapSpec layout = EncodedMap(400);
+    MeshMapLayout layout = EncodedMap(400);
     layout.absentRows = {5};
     ASSERT_EQ(Load(layout, "gap.sem"), 0);
     EXPECT_EQ(printed.out.substr(printed.out.size() - 40), Repeat('o', 40));
@@ -200,7 +200,7 @@ TEST_F(MapLoaderTest, AbsentRowVanishesFromTheResampledGrid) {
 TEST_F(MapLoaderTest, CrLfFileLoadsExactlyLikeLf) {
     for (int size : {320, 794, 200}) {
         SCOPED_TRACE(size);
-        MeshMapSpec layout = EncodedMap(size);
+        MeshMapLayout layout = EncodedMap(size);
         layout.absentRows = {3};
         // Row 0 is a short line: its line end stands where field 3 would start.
         const auto encoded = layout.field;
@@ -246,7 +246,7 @@ TEST_F(MapLoaderTest, LongLinesAreCutWithoutShiftingRows) {
 }
 
 TEST_F(MapLoaderTest, FileEndingEarlyLeavesTheMissingRowsEmpty) {
-    MeshMapSpec layout;
+    MeshMapLayout layout;
     layout.size = 100;
     std::string text = MeshMapText(layout);
     // Keep the header and 50 data lines, the last of them without its line end.
@@ -265,7 +265,7 @@ TEST_F(MapLoaderTest, FileEndingEarlyLeavesTheMissingRowsEmpty) {
 }
 
 TEST_F(MapLoaderTest, ShortLinesHoldNoDataBeyondTheirEnd) {
-    MeshMapSpec layout;
+    MeshMapLayout layout;
     layout.size = 80;
     layout.field = [](int r, int c) { return r == 2 && c >= 3 ? std::string() : HeightField(500); };
     ASSERT_EQ(Load(layout), 0);
@@ -311,7 +311,7 @@ TEST_F(MapLoaderTest, MeshSpacingsFromTheCorners) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mesh);
-        MeshMapSpec layout;
+        MeshMapLayout layout;
         layout.size = 80;
         layout.lat1[0] = 0;
         layout.lat2[0] = 0;
@@ -325,7 +325,7 @@ TEST_F(MapLoaderTest, MeshSpacingsFromTheCorners) {
 }
 
 TEST_F(MapLoaderTest, CornersAtTheSameLatitudeRejectTheHeader) {
-    MeshMapSpec layout;
+    MeshMapLayout layout;
     layout.size = 80;
     layout.lat2[1] = 0;
     layout.lat2[2] = 0;

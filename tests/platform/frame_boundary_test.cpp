@@ -1,13 +1,12 @@
 // The frame boundary, headless: the virtual clock, script timing, the end of
 // a run and screenshots.
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "tests/platform/host_run.h"
+#include "tests/support/png_read.h"
 #include "tests/support/test_maps.h"
 #include "viewer/platform/host.h"
 #include "viewer/platform/pc.h"
@@ -146,25 +145,10 @@ TEST_F(FrameBoundaryTest, BadScriptIsRefusedBeforeTheModeIsSet) {
     EXPECT_EQ(BiosReadVideoMode(), 3);
 }
 
-// Reads an indexed PNG: its pixels and its palette.
-bool ReadPng(const std::string& path, std::vector<uint8_t>& pixels,
-             std::vector<png_color>& palette) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        return false;
-    }
-    if (image.width != 320 || image.height != 200 ||
-        (image.format & PNG_FORMAT_FLAG_COLORMAP) == 0 || image.colormap_entries != 256) {
-        png_image_free(&image);
-        return false;
-    }
-    image.format = PNG_FORMAT_RGB_COLORMAP;
-    pixels.resize(64000);
-    palette.resize(256);
-    const bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 320, palette.data()) != 0;
-    return ok;
+// A screenshot read back: 320 x 200 pixels with all 256 colours of the DAC.
+bool ReadShot(const std::string& path, IndexedImage& image) {
+    image = ReadIndexedPng(path);
+    return image.ok && image.width == 320 && image.height == 200 && image.palette.size() == 768;
 }
 
 TEST_F(FrameBoundaryTest, ScreenshotsHoldVgaMemoryAndTheDac) {
@@ -186,19 +170,19 @@ TEST_F(FrameBoundaryTest, ScreenshotsHoldVgaMemoryAndTheDac) {
     VgaMemory()[323] = 5; // not shown
     ASSERT_EQ(HostFinish(), 0);
 
-    std::vector<uint8_t> pixels;
-    std::vector<png_color> palette;
-    ASSERT_TRUE(ReadPng(during, pixels, palette));
-    EXPECT_EQ(pixels[321], 5);
-    EXPECT_EQ(pixels[322], 0);
-    EXPECT_EQ(palette[5].red, 255);
-    EXPECT_EQ(palette[5].green, 130); // (32 << 2) | (32 >> 4)
-    EXPECT_EQ(palette[5].blue, 4);
-    EXPECT_EQ(palette[2].green, 170); // the default palette's green, 42
-    ASSERT_TRUE(ReadPng(atEnd, pixels, palette));
-    EXPECT_EQ(pixels[321], 5);
-    EXPECT_EQ(pixels[322], 5);
-    EXPECT_EQ(pixels[323], 0);
+    IndexedImage shot;
+    ASSERT_TRUE(ReadShot(during, shot));
+    EXPECT_EQ(shot.pixels[321], 5);
+    EXPECT_EQ(shot.pixels[322], 0);
+    EXPECT_EQ(shot.palette[5 * 3], 255);
+    EXPECT_EQ(shot.palette[5 * 3 + 1], 130); // (32 << 2) | (32 >> 4)
+    EXPECT_EQ(shot.palette[5 * 3 + 2], 4);
+    EXPECT_EQ(shot.palette[2 * 3 + 1], 170); // the default palette's green, 42
+    IndexedImage end;
+    ASSERT_TRUE(ReadShot(atEnd, end));
+    EXPECT_EQ(end.pixels[321], 5);
+    EXPECT_EQ(end.pixels[322], 5);
+    EXPECT_EQ(end.pixels[323], 0);
 }
 
 TEST_F(FrameBoundaryTest, UnwritableOutputIsRefusedBeforeTheModeIsSet) {

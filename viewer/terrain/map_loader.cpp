@@ -75,6 +75,18 @@ bool RowPresent(const char* header, int32_t headerLength, int32_t i) {
     return column < headerLength && header[column] == '1';
 }
 
+// The resampling of a map larger than 320 to 320 rows and columns: each line
+// (a present row, or a field of a row) adds 320 / N to an accumulator that
+// starts at 1; a line that brings it to 1 or more is kept and takes 1 away.
+bool ResampleKeeps(double& acc, double step) {
+    acc = acc + step;
+    if (acc < 1.0) {
+        return false;
+    }
+    acc = acc - 1.0;
+    return true;
+}
+
 // Prints "o" after every tenth row index.
 void MarkRowDone(int32_t i) {
     if ((i + 1) % 10 == 0) {
@@ -145,12 +157,8 @@ void ParseMapRow(int16_t row, const char* line, int32_t length) {
     double acc = 1.0;
     int32_t stored = 0;
     for (int32_t j = 0; j < n; ++j) {
-        acc = acc + step;
-        if (acc >= 1.0) {
-            acc = acc - 1.0;
-            if (stored < MaxStoredLines) {
-                cells[stored++] = field(j);
-            }
+        if (ResampleKeeps(acc, step) && stored < MaxStoredLines) {
+            cells[stored++] = field(j);
         }
     }
 }
@@ -245,13 +253,9 @@ int16_t LoadMapFile(const char* path) {
         for (int32_t i = 0; i < a; ++i) {
             if (RowPresent(header, headerLength, i)) {
                 readNext();
-                acc = acc + step;
-                if (acc >= 1.0) {
-                    acc = acc - 1.0;
-                    if (stored < MaxStoredLines) {
-                        ParseMapRow(Wrap16(stored), line, lineLength);
-                        ++stored;
-                    }
+                if (ResampleKeeps(acc, step) && stored < MaxStoredLines) {
+                    ParseMapRow(Wrap16(stored), line, lineLength);
+                    ++stored;
                 }
             }
             MarkRowDone(i);

@@ -2,6 +2,7 @@
 // camera positions. Reports frames per second and the time per grid point.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/render/render_scene.h"

@@ -92,6 +92,7 @@ void HostResetMachine() {
     ResetBiosKeyboard();
     ResetMouseDriver();
     ResetConsole();
+    ResetTerminalLine();
     ResetOptions();
     ResetFrameClock();
 }

@@ -8,6 +8,7 @@
 #include "viewer/arith.h"
 #include "viewer/colour/palette.h"
 #include "viewer/platform/pc.h"
+#include "viewer/terrain/height_bands.h"
 
 namespace {
 

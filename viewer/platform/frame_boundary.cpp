@@ -44,7 +44,7 @@ bool FilesChecked = false; // HostCheckFiles has run
 std::vector<InputEvent> WindowInput;
 
 void Complain(const std::string& message) {
-    std::fprintf(stderr, "terrview: %s\n", message.c_str());
+    PortNote("%s", message.c_str());
 }
 
 // Input of the run goes into the recording; the Esc that ends a run (the

@@ -34,6 +34,12 @@ void FrameBoundary();
 // after SIGINT or SIGTERM, 128 + the signal's number.
 int HostFinish();
 
+// At the very end of the run: when standard output is a terminal and the
+// console left its cursor mid-line (the loading line), ends that line, so
+// that the shell's prompt starts on a line of its own. Output that is not a
+// terminal gets nothing.
+void HostEndTerminalLine();
+
 // ---- The emulated machine, for tests and the back ends ----------------------
 
 // Back to the power-on state: text mode, default vectors (the BIOS handlers),

@@ -43,7 +43,7 @@ bool OutputFailed = false; // a file could not be written during the run
 std::vector<InputEvent> WindowInput;
 
 void Complain(const std::string& message) {
-    std::fprintf(stderr, "terrview: %s\n", message.c_str());
+    PortNote("%s", message.c_str());
 }
 
 // Input of the run goes into the recording; the Esc that ends a run (the

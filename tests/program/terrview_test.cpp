@@ -179,11 +179,44 @@ TEST_F(TerrviewRun, BadScriptIsRefusedBeforeTheModeSwitch) {
     EXPECT_NE(r.err.find(":2"), std::string::npos) << r.err;
 }
 
-TEST_F(TerrviewRun, WithoutDisplayNamesHeadless) {
-    const CommandResult r = RunViewer(Quote(map_));
+TEST_F(TerrviewRun, WithoutDisplayNamesHeadlessAndNothingElse) {
+    // Without XDG_RUNTIME_DIR the display libraries would complain of their
+    // own; standard error holds the loader's dots and the one note only.
+    const CommandResult r = RunCommand("env -u XDG_RUNTIME_DIR -u DISPLAY -u WAYLAND_DISPLAY " +
+                                       Quote(Terrview) + " " + Quote(map_));
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("terrview:"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+    const size_t note = r.err.find("terrview: ");
+    ASSERT_NE(note, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find_first_not_of(".\r\n"), note) << r.err;
+    EXPECT_EQ(r.err.find('\n', note), r.err.size() - 1) << r.err;
+    EXPECT_NE(r.err.find("--headless", note), std::string::npos) << r.err;
+}
+
+TEST_F(TerrviewRun, OnATerminalTheLoadingLineIsEndedAtTheEnd) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "script is not installed";
+    }
+    const std::string marks(20, 'o');
+    const std::string bad = WriteFile(WorkPath("bad.pal"), "0 8\n");
+    const struct {
+        std::string args;
+        std::string tail; // the end of what the terminal shows
+    } cases[] = {
+        {"", marks + "\r\n"},
+        // The note ends the loading line first; the run adds no empty line.
+        {" /p" + bad, marks + "\r\nterrview: palette file " + bad +
+                          " ignored: 0 colours of 8 shades (each must be 1 or more)\r\n"},
+    };
+    for (const auto& c : cases) {
+        // script(1) runs the program on a terminal of its own, which turns a
+        // line end into CR LF.
+        const CommandResult r = RunCommand(
+            "script -qec " + Quote(Terrview + " " + map_ + c.args + " --headless --frames 1") +
+            " /dev/null");
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        ASSERT_GE(r.out.size(), c.tail.size()) << r.out;
+        EXPECT_EQ(r.out.substr(r.out.size() - c.tail.size()), c.tail) << c.args;
+    }
 }
 
 TEST_F(TerrviewRun, WindowUnderXvfbShowsTheSamePicturesAsHeadless) {
@@ -238,6 +271,44 @@ TEST_F(TerrviewRun, PaletteOfTheScreenIsTheRampsOfTheBaseColours) {
     EXPECT_EQ(Level(image, 15), (std::vector<int>{10, 58, 10}));
     EXPECT_EQ(Level(image, 247), (std::vector<int>{60, 60, 40}));
     EXPECT_EQ(Level(image, 248), (std::vector<int>{0, 0, 0}));
+}
+
+TEST_F(TerrviewRun, UnusablePaletteFileIsIgnoredWithANote) {
+    const std::string plainShot = WorkPath("plain.png");
+    const CommandResult plain =
+        RunViewer(Quote(map_) + " --headless --frames 1 --screenshot " + Quote(plainShot));
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::string missing = WorkPath("missing.pal");
+    std::remove(missing.c_str());
+    const struct {
+        std::string file;
+        std::string note;
+    } cases[] = {
+        {missing, "palette file " + missing + " ignored: No such file or directory"},
+        {"", "palette switch without a file name ignored"},
+        {WriteFile(WorkPath("comments.pal"), "; nothing but a comment\n"),
+         "palette file " + WorkPath("comments.pal") + " ignored: it ends before its header line"},
+        {WriteFile(WorkPath("letter.pal"), "x 8\n1 2 3\n"),
+         "palette file " + WorkPath("letter.pal") +
+             " ignored: its header line does not begin with the number of colours and the "
+             "number of shades"},
+        {WriteFile(WorkPath("many.pal"), "16 16\n1 2 3\n"),
+         "palette file " + WorkPath("many.pal") +
+             " ignored: 16 colours of 16 shades are 256, more than the 240 there is room for"},
+        {WriteFile(WorkPath("none.pal"), "0 8\n1 2 3\n"),
+         "palette file " + WorkPath("none.pal") +
+             " ignored: 0 colours of 8 shades (each must be 1 or more)"},
+    };
+    for (const auto& c : cases) {
+        const std::string shot = WorkPath("ignored.png");
+        const CommandResult r = RunViewer(Quote(map_) + " /p" + c.file +
+                                          " --headless --frames 1 --screenshot " + Quote(shot));
+        EXPECT_EQ(r.status, 0) << c.file;
+        EXPECT_EQ(r.out, plain.out) << c.file;
+        // The loading line is still open: the note begins on a line of its own.
+        EXPECT_EQ(r.err, plain.err + "\nterrview: " + c.note + "\n") << c.file;
+        EXPECT_EQ(ReadFile(shot), ReadFile(plainShot)) << c.file;
+    }
 }
 
 TEST_F(TerrviewRun, PaletteFileReplacesTheBaseColours) {

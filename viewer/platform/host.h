@@ -26,6 +26,12 @@ void FrameBoundary();
 // Returns 0, or a nonzero status after a "terrview:" message.
 int HostFinish();
 
+// At the very end of the run: when standard output is a terminal and the
+// console left its cursor mid-line (the loading line), ends that line, so
+// that the shell's prompt starts on a line of its own. Output that is not a
+// terminal gets nothing.
+void HostEndTerminalLine();
+
 // ---- The emulated machine, for tests and the back ends ----------------------
 
 // Back to the power-on state: text mode, default vectors (the BIOS handlers),

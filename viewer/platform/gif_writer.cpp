@@ -147,6 +147,10 @@ bool PutImage(const uint8_t* pixels, const uint8_t* dac, const bool* colourChang
         }
         ok = EGifPutLine(Gif, row, area.width) != GIF_ERROR;
     }
+    // giflib keeps a copy of the local table until the next image, and loses
+    // it when that image has none: free it once this image is written.
+    GifFreeMapObject(Gif->Image.ColorMap);
+    Gif->Image.ColorMap = nullptr;
     return ok;
 }
 

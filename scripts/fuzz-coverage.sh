@@ -6,6 +6,7 @@
 # names in its COVERS list.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-packages.sh scripts/packages-build.txt scripts/packages-test.txt
 build=build-fuzz-coverage
 profile=-fprofile-instr-generate\ -fcoverage-mapping
 

@@ -8,6 +8,7 @@
 # build-fuzz/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-packages.sh scripts/packages-build.txt scripts/packages-test.txt
 seconds=${1:-60}
 jobs=${2:-1}
 build=build-fuzz

@@ -5,6 +5,7 @@
 
 #include "viewer/arith.h"
 #include "viewer/colour/palette.h"
+#include "viewer/terrain/height_bands.h"
 
 namespace {
 

@@ -8,11 +8,13 @@
 
 #include "viewer/camera/keyboard_controls.h"
 #include "viewer/camera/matrix_slots.h"
+#include "viewer/camera/mouse_queries.h"
 #include "viewer/camera/mouse_steering.h"
 #include "viewer/camera/view_transform.h"
 #include "viewer/colour/palette.h"
 #include "viewer/colour/shading.h"
 #include "viewer/frame/interrupt_handlers.h"
+#include "viewer/frame/shared_state.h"
 #include "viewer/platform/host.h"
 #include "viewer/platform/pc.h"
 #include "viewer/raster/frame_buffer.h"
@@ -21,6 +23,11 @@
 #include "viewer/render/surface_mode.h"
 #include "viewer/terrain/height_bands.h"
 #include "viewer/terrain/map_loader.h"
+
+uint8_t* GridBlock = nullptr;
+uint8_t* FrameBlock = nullptr;
+int16_t RateDisplay = 1;
+uint8_t SavedVideoMode = 3;
 
 void SetVideoMode(int16_t mode) {
     BiosSetVideoMode(static_cast<uint8_t>(mode & 0xFF));

@@ -12,6 +12,7 @@
 #include "viewer/platform/gif_writer.h"
 #include "viewer/platform/host.h"
 #include "viewer/platform/input_script.h"
+#include "viewer/platform/keys.h"
 #include "viewer/platform/machine.h"
 #include "viewer/platform/options.h"
 #include "viewer/platform/png_writer.h"
@@ -23,7 +24,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int64_t TimerInputHz = 1193182; // the timer's input clock; it ticks every 65,536
-constexpr uint8_t EscCode = 0x01;
 
 int64_t BoundaryCount = 0; // boundaries so far; the current one during FrameBoundary
 int64_t TicksDelivered = 0;
@@ -55,13 +55,14 @@ void Deliver(const InputEvent& event, bool recorded = true) {
     }
     switch (event.kind) {
     case InputKind::Key:
-        if (event.prefix == 0 && event.code == EscCode) {
+        if (event.prefix == 0 && event.code == ScanEsc) {
             EscHeld = event.down;
         }
         if (event.prefix != 0) {
             HostKeyboardByte(event.prefix);
         }
-        HostKeyboardByte(event.down ? event.code : static_cast<uint8_t>(event.code | 0x80));
+        HostKeyboardByte(event.down ? event.code
+                                    : static_cast<uint8_t>(event.code | ScanReleaseBit));
         break;
     case InputKind::Motion:
         HostMouseMotion(event.dx, event.dy);
@@ -84,7 +85,7 @@ void DeliverKey(uint8_t prefix, uint8_t code, bool down, bool recorded = true) {
 // The run's end: Esc goes down and stays down; a held Esc stays as it is.
 void PressEsc() {
     if (!EscHeld) {
-        DeliverKey(0, EscCode, true, false);
+        DeliverKey(0, ScanEsc, true, false);
     }
 }
 
@@ -136,7 +137,7 @@ void RunScript() {
             // The script's end presses Esc as a `press Esc` would, also when
             // the script already holds it.
             ScriptRunning = false;
-            DeliverKey(0, EscCode, true, false);
+            DeliverKey(0, ScanEsc, true, false);
             return;
         }
         const ScriptCommand& command = Script[ScriptNext++];

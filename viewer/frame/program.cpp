@@ -165,6 +165,14 @@ int RunTerrview(int argc, char** argv) {
     const uintptr_t start = reinterpret_cast<uintptr_t>(GridBlock);
     HeightGrid = reinterpret_cast<uint16_t*>(GridBlock + (16 - (start & 15)));
 
+    // The port's checks of the script and the output files come before the
+    // load, so that a typo does not cost one.
+    const int checked = HostCheckFiles();
+    if (checked != 0) {
+        FreeBlocks();
+        return checked;
+    }
+
     const int16_t loaded = LoadMapFile(argv[1]);
     if (loaded == -1) {
         ConsolePrintf("[%s] Not Found", argv[1]);
@@ -180,8 +188,8 @@ int RunTerrview(int argc, char** argv) {
     NormaliseHeights();
     ReadSwitches(argc, argv);
 
-    // The port's own checks (script, display, output files) come last before
-    // the machine state changes, so that every failure still leaves it as it was.
+    // The port's remaining checks (the display) come last before the machine
+    // state changes, so that every failure still leaves it as it was.
     const int prepared = HostPrepare();
     if (prepared != 0) {
         FreeBlocks();

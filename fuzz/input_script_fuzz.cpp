@@ -1,7 +1,7 @@
 // Fuzz target: the input-script parser. Its messages must be one printable
-// line, and blanks before a command must change nothing: a script whose
-// lines are indented reads as the same commands (or fails with the same
-// message).
+// line, and blanks before a command must change nothing: a script whose lines
+// are indented by a space, a tab or a carriage return reads as the same
+// commands (or fails with the same message).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
-    for (char blank : {' ', '\t'}) {
+    for (char blank : {' ', '\t', '\r'}) {
         std::vector<ScriptCommand> again;
         std::string againError;
         if (ParseScript(Indented(text, blank), "script", again, againError) != parsed ||

@@ -118,6 +118,7 @@ put("input_script", "every-command",
     "button RIGHT up\nscreenshot shot.png\nQUIT\n")
 put("input_script", "crlf-and-tabs",
     "\tpress\tKPPlus\r\n  frames 3 # held\r\n\r\nrelease KPPlus\r\ntype #not a comment\r\n")
+put("input_script", "hold", "hold Up 10\nHOLD greyleft 1\nhold A 0\n")
 put("input_script", "unknown-key", "frames 2\npress Hyper\n")
 put("input_script", "number-out-of-range", "mouse 32768 0\n")
 put("input_script", "extra-word", "tap Esc now\n")
@@ -173,3 +174,12 @@ seed("too-large", SEM, pmb(1, 1, [5], high=(1, 0)))
 seed("negative-width", SEM | X, pmb(-5, 4, [1] * 8), x=-32768)
 seed("short-header", SUMMARY, pmb(24, 18, [])[:50])
 seed("usage", USAGE | X, b"", x=7)
+
+# Regression cases: 86 bytes whose header claims 32767 x 32767 heights once
+# made the summary and the conversions loop over a billion missing words,
+# and T-mode write gigabytes.
+huge_claim = pmb(32767, 32767, [])[:86]
+seed("regress-huge-claim-summary", SUMMARY, huge_claim)
+seed("regress-huge-claim-sem-z0", SEM | Z, huge_claim, z=0)
+seed("regress-huge-claim-sem-y32766", SEM | Y, huge_claim, y=32766)
+seed("regress-huge-claim-tmode", TMODE, huge_claim)

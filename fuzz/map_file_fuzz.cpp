@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uintptr_t start = reinterpret_cast<uintptr_t>(block);
     HeightGrid = reinterpret_cast<uint16_t*>(block + (16 - (start & 15)));
 
-    if (LoadMapFile(MemoryFile(0, data, size)) == 0) {
+    if (LoadMapFile(MemoryFile(data, size)) == 0) {
         if (GridSize < 80 || GridSize > 320 || !(MeshSpacingNS > 0.0)) {
             std::abort();
         }

@@ -1,53 +1,50 @@
 #include "fuzz/memory_file.h"
 
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
-constexpr int SlotCount = 2;
-
-struct Slot {
-    int fd = -1;
-    char path[32] = {};
-};
-
-Slot Slots[SlotCount];
-
-Slot& OpenSlot(int slot) {
-    Slot& s = Slots[slot];
-    if (s.fd < 0) {
-        s.fd = memfd_create("fuzz-input", 0);
-        if (s.fd < 0) {
-            std::perror("memfd_create");
-            std::abort();
-        }
-        std::snprintf(s.path, sizeof s.path, "/proc/self/fd/%d", s.fd);
-    }
-    return s;
-}
+int InputFd = -1;
+char InputPath[32] = {};
+char ScratchName[32] = {};
 
 } // namespace
 
-const char* MemoryFile(int slot, const uint8_t* data, size_t size) {
-    Slot& s = OpenSlot(slot);
-    if (ftruncate(s.fd, 0) != 0 ||
-        (size > 0 && pwrite(s.fd, data, size, 0) != static_cast<ssize_t>(size))) {
+const char* MemoryFile(const uint8_t* data, size_t size) {
+    if (InputFd < 0) {
+        InputFd = memfd_create("fuzz-input", 0);
+        if (InputFd < 0) {
+            std::perror("memfd_create");
+            std::abort();
+        }
+        std::snprintf(InputPath, sizeof InputPath, "/proc/self/fd/%d", InputFd);
+    }
+    if (ftruncate(InputFd, 0) != 0 ||
+        (size > 0 && pwrite(InputFd, data, size, 0) != static_cast<ssize_t>(size))) {
         std::perror("memory file");
         std::abort();
     }
-    return s.path;
+    return InputPath;
 }
 
-size_t MemoryFileSize(int slot) {
-    struct stat status;
-    if (fstat(OpenSlot(slot).fd, &status) != 0) {
-        std::perror("memory file");
-        std::abort();
+const char* ScratchFolder() {
+    if (ScratchName[0] == '\0') {
+        std::strcpy(ScratchName, "/tmp/terrview-fuzz-XXXXXX");
+        if (mkdtemp(ScratchName) == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        std::atexit([] {
+            std::error_code error;
+            std::filesystem::remove_all(ScratchName, error);
+        });
     }
-    return static_cast<size_t>(status.st_size);
+    return ScratchName;
 }

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BaseColorCount = BuiltInCount;
     ShadeCount = BuiltInShades;
 
-    LoadPaletteFile(MemoryFile(0, data, size));
+    LoadPaletteFile(MemoryFile(data, size));
     if (BaseColorCount < 1 || ShadeCount < 1 || BaseColorCount * ShadeCount > 240) {
         std::abort();
     }

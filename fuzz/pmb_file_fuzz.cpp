@@ -5,7 +5,9 @@
 //               (two), 2 T-mode (two and /T1), 3 no file name (the usage)
 //               bits 2-5: /X, /Y, /Z, /H given; bit 6: written "-x" not "/X"
 //   bytes 1-8   the values of /X, /Y, /Z and /H, signed 16-bit little-endian
-// Every SEM file written must have the fixed size of 320 records of 320 fields.
+// The output goes into the scratch folder. A SEM file written is either empty
+// or has the fixed size of 320 records of 320 fields, and after every run the
+// folder holds nothing but the output.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "converter/command_line.h"
-#include "converter/pmb_reader.h"
 #include "fuzz/memory_file.h"
 
 namespace {
@@ -28,25 +29,8 @@ constexpr size_t SemFileSize = 1009 + 320 * (2 + 9 + 320 * 5) + 2;
 // The settings as the program starts with them, restored before every input.
 int16_t StartOffsetX, StartOffsetY, StartCompressionScale, StartTModeSwitch, StartHSwitchValue;
 
-// Byte i of the PMB file; a short header reads as zeros.
-uint8_t PmbByte(const uint8_t* pmb, size_t size, size_t i) {
-    return i < size ? pmb[i] : 0;
-}
-
-// The reader still walks every word a header claims, past the end of the
-// file, and T-mode writes a field for each: a tiny file claiming 32767 x 32767
-// runs for minutes. Until that is bounded, inputs claiming more words than
-// they hold are left out (T-mode), or far more (the summary and SEM).
-bool ClaimTooLarge(const uint8_t* pmb, size_t size, bool tMode) {
-    const int16_t w = static_cast<int16_t>(PmbByte(pmb, size, 81) | (PmbByte(pmb, size, 82) << 8));
-    const int16_t h = static_cast<int16_t>(PmbByte(pmb, size, 84) | (PmbByte(pmb, size, 85) << 8));
-    const int64_t claimed = int64_t{w > 0 ? w : 0} * (h > 0 ? h : 0);
-    const int64_t held = size > PmbHeaderSize ? static_cast<int64_t>(size - PmbHeaderSize) / 2 : 0;
-    return claimed > held + (tMode ? 0 : 65536);
-}
-
 // The command line takes every word that begins with "/" for a switch: the
-// memory files are named by paths relative to the current folder.
+// files are named by paths relative to the current folder.
 std::string RelativePath(const char* path) {
     return std::filesystem::path(path).lexically_relative(std::filesystem::current_path()).string();
 }
@@ -69,9 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* pmb = data + CommandBytes;
     const size_t pmbSize = size - CommandBytes;
     const int operation = data[0] & 3;
-    if (ClaimTooLarge(pmb, pmbSize, operation == 2)) {
-        return -1;
-    }
     OffsetX = StartOffsetX;
     OffsetY = StartOffsetY;
     CompressionScale = StartCompressionScale;
@@ -80,10 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<std::string> words = {"gridconv"};
     if (operation != 3) {
-        words.push_back(RelativePath(MemoryFile(0, pmb, pmbSize)));
+        words.push_back(RelativePath(MemoryFile(pmb, pmbSize)));
     }
+    const std::filesystem::path output = std::filesystem::path(ScratchFolder()) / "out.sem";
+    std::filesystem::remove(output);
     if (operation == 1 || operation == 2) {
-        words.push_back(RelativePath(MemoryFile(1, nullptr, 0)));
+        words.push_back(RelativePath(output.c_str()));
     }
     const bool dashed = (data[0] & 64) != 0;
     const char* letters = dashed ? "xyzh" : "XYZH";
@@ -103,9 +86,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     argv.push_back(nullptr);
 
-    const int status = GridconvMain(static_cast<int>(words.size()), argv.data());
-    if (operation == 1 && status == 0 && MemoryFileSize(1) != SemFileSize) {
-        std::abort();
+    GridconvMain(static_cast<int>(words.size()), argv.data());
+    for (const auto& entry : std::filesystem::directory_iterator(ScratchFolder())) {
+        if (entry.path() != output) {
+            std::abort(); // a file left behind
+        }
+    }
+    if (operation == 1 && std::filesystem::exists(output)) {
+        const auto written = std::filesystem::file_size(output);
+        if (written != 0 && written != SemFileSize) {
+            std::abort();
+        }
     }
     return 0;
 }

@@ -105,6 +105,7 @@ void HostResetMachine() {
     ResetBiosKeyboard();
     ResetMouseDriver();
     ResetConsole();
+    ResetTerminalLine();
     ResetOptions();
     ResetFrameClock();
 }

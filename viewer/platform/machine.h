@@ -47,6 +47,8 @@ void KeepShownScreen();
 void ResetBiosKeyboard();
 void ResetMouseDriver();
 void ResetConsole();
+// The terminal's cursor as at the start: at the beginning of a line.
+void ResetTerminalLine();
 
 // Called by the mode set so a back end can open or close its screen.
 void BackEndVideoModeChanged();

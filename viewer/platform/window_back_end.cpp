@@ -286,22 +286,54 @@ void AddKey(std::vector<InputEvent>& events, const SDL_KeyboardEvent& key) {
     events.push_back(event);
 }
 
-} // namespace
+// Whether a video driver can show a window. Without a display SDL falls back
+// to drivers that show nothing; they count only when asked for by name. The
+// Wayland driver cannot connect without a socket name it can resolve, and
+// trying prints a complaint of the Wayland library's own on standard error.
+bool DriverMayShow(const char* driver) {
+    if (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+        std::strcmp(driver, "evdev") == 0) {
+        return false;
+    }
+    if (std::strcmp(driver, "wayland") == 0) {
+        const char* display = SDL_getenv("WAYLAND_DISPLAY");
+        const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+        return (display != nullptr && display[0] == '/') ||
+               (runtime != nullptr && runtime[0] == '/');
+    }
+    return true;
+}
 
-bool WindowStart(std::string& reason) {
-    if (!VideoStarted) {
+// Starts SDL's video with the first driver that shows a window, in SDL's own
+// order; a driver named in SDL_VIDEODRIVER is used as it is.
+bool StartVideo(std::string& reason) {
+    reason = "no display";
+    if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             reason = SDL_GetError();
             return false;
         }
-        // Without a display SDL falls back to drivers that show nothing; they
-        // count as a display only when asked for by name.
-        const char* driver = SDL_GetCurrentVideoDriver();
-        const bool invisible = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 ||
-                                                     std::strcmp(driver, "dummy") == 0);
-        if (invisible && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            reason = "no display";
+        return true;
+    }
+    const int count = SDL_GetNumVideoDrivers();
+    for (int i = 0; i < count; ++i) {
+        const char* driver = SDL_GetVideoDriver(i);
+        if (driver == nullptr || !DriverMayShow(driver)) {
+            continue;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool WindowStart(std::string& reason) {
+    if (!VideoStarted) {
+        if (!StartVideo(reason)) {
             return false;
         }
         VideoStarted = true;

@@ -165,32 +165,76 @@ uint16_t HeightCellValue(int32_t v) {
     return WrapU16(v + 1);
 }
 
-void ParseMapRow(int16_t row, const char* line, int32_t length) {
-    const int32_t n = GridSize;
-    uint16_t* cells = HeightGrid + static_cast<int32_t>(row) * LoadingStride;
-    // A field that starts beyond the end of the line (a short line, or one cut
-    // at the buffer size) holds no data.
-    auto field = [&](int32_t j) -> uint16_t {
-        const int32_t column = FirstFieldColumn + FieldWidth * j;
-        if (column >= length) {
-            return 0;
-        }
-        return HeightCellValue(ParseFixedField(line + column, FieldWidth));
-    };
+namespace {
+
+// A field that lies wholly inside the line, read to the same value as
+// ParseFixedField but in one pass without a branch on its characters: the
+// fields are right-aligned numbers whose count of leading spaces changes from
+// field to field, which a reading loop would mispredict.
+int32_t ReadWholeField(const char* text) {
+    int32_t value = 0;
+    int32_t negative = 0;
+    int32_t leading = 1; // still in the leading white space
+    int32_t going = 1;   // no character has ended the number yet
+    for (int32_t i = 0; i < FieldWidth; ++i) {
+        const uint8_t ch = static_cast<uint8_t>(text[i]);
+        const int32_t space = leading & ((ch == ' ') | (static_cast<uint8_t>(ch - '\t') < 5));
+        const int32_t sign = leading & ((ch == '+') | (ch == '-'));
+        const int32_t digit = going & (static_cast<uint8_t>(ch - '0') < 10);
+        value = digit != 0 ? value * 10 + (ch - '0') : value;
+        negative |= sign & (ch == '-');
+        going &= space | sign | digit;
+        leading &= space;
+    }
+    return negative != 0 ? -value : value;
+}
+
+// The fields a row keeps: all N up to 320, else the 320 that the resampling
+// picks. They are the same for every row of a map, so they are worked out
+// once per map.
+struct KeptFields {
+    int32_t count;
+    int16_t field[MaxStoredLines];
+};
+
+KeptFields PlanKeptFields(int32_t n) {
+    KeptFields kept = {0, {}};
     if (n <= MaxStoredLines) {
         for (int32_t j = 0; j < n; ++j) {
-            cells[j] = field(j);
+            kept.field[kept.count++] = Wrap16(j);
         }
-        return;
+        return kept;
     }
     const double step = 320.0 / n;
     double acc = 1.0;
-    int32_t stored = 0;
     for (int32_t j = 0; j < n; ++j) {
-        if (ResampleKeeps(acc, step) && stored < MaxStoredLines) {
-            cells[stored++] = field(j);
+        if (ResampleKeeps(acc, step) && kept.count < MaxStoredLines) {
+            kept.field[kept.count++] = Wrap16(j);
         }
     }
+    return kept;
+}
+
+void ParseKeptFields(int16_t row, const char* line, int32_t length, const KeptFields& kept) {
+    uint16_t* cells = HeightGrid + static_cast<int32_t>(row) * LoadingStride;
+    for (int32_t k = 0; k < kept.count; ++k) {
+        // A field that starts beyond the end of the line (a short line, or one
+        // cut at the buffer size) holds no data.
+        const int32_t column = FirstFieldColumn + FieldWidth * kept.field[k];
+        uint16_t value = 0;
+        if (column + FieldWidth <= length) {
+            value = HeightCellValue(ReadWholeField(line + column));
+        } else if (column < length) {
+            value = HeightCellValue(ParseFixedField(line + column, FieldWidth));
+        }
+        cells[k] = value;
+    }
+}
+
+} // namespace
+
+void ParseMapRow(int16_t row, const char* line, int32_t length) {
+    ParseKeptFields(row, line, length, PlanKeptFields(GridSize));
 }
 
 namespace {
@@ -252,6 +296,7 @@ void ReadMapRows(MapFileReader& reader, const char* header, int32_t headerLength
 
     // A flagged row whose line is missing (the file ends early) reads as an
     // empty line: its cells hold no data.
+    const KeptFields kept = PlanKeptFields(a);
     int32_t lineLength = 0;
     auto readNext = [&]() {
         lineLength = ReadMapLine(reader, line, DataBufferSize);
@@ -264,7 +309,7 @@ void ReadMapRows(MapFileReader& reader, const char* header, int32_t headerLength
         for (int32_t i = 0; i < a; ++i) {
             if (RowPresent(header, headerLength, i)) {
                 readNext();
-                ParseMapRow(Wrap16(i), line, lineLength);
+                ParseKeptFields(Wrap16(i), line, lineLength, kept);
             }
             MarkRowDone(i);
         }
@@ -277,7 +322,7 @@ void ReadMapRows(MapFileReader& reader, const char* header, int32_t headerLength
         if (RowPresent(header, headerLength, i)) {
             readNext();
             if (ResampleKeeps(acc, step) && stored < MaxStoredLines) {
-                ParseMapRow(Wrap16(stored), line, lineLength);
+                ParseKeptFields(Wrap16(stored), line, lineLength, kept);
                 ++stored;
             }
         }

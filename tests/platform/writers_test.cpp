@@ -195,3 +195,84 @@ TEST(ScreenshotNames, NextFreeNumberFromOne) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(OutputFiles, ReplaceThroughLinksKeepingTheModeAndLeaveNoTemporaryFile) {
+    const std::filesystem::path folder = WorkPath("outputs");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    const std::string target = (folder / "shot.png").string();
+    const std::string link = (folder / "latest.png").string();
+    WriteFile(target, "old");
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_write |
+                                             std::filesystem::perms::group_read);
+    std::filesystem::create_symlink("shot.png", link);
+    const uint8_t pixels[64000] = {};
+    const uint8_t dac[768] = {};
+    std::string reason;
+    ASSERT_TRUE(WritePng(link, pixels, dac, reason)) << reason;
+    // The link still stands and the file it names holds the picture, with
+    // the mode it had.
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFile(target).substr(1, 3), "PNG");
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+    size_t names = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        (void)entry;
+        ++names;
+    }
+    EXPECT_EQ(names, 2u);
+}
+
+} // namespace
+
+namespace {
+
+// The tests' GIF reader against a file made here: images at offsets, with
+// transparency and each kind of disposal, composed as a viewer shows them.
+TEST(GifReader, ComposesOffsetsTransparencyAndDisposal) {
+    const std::string path = WorkPath("composed.gif");
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    ASSERT_NE(gif, nullptr);
+    ColorMapObject* map = GifMakeMapObject(256, nullptr);
+    EGifSetGifVersion(gif, true);
+    ASSERT_EQ(EGifPutScreenDesc(gif, 4, 1, 8, 0, map), GIF_OK);
+    GifFreeMapObject(map);
+    const struct {
+        int left, width;
+        std::vector<GifPixelType> pixels;
+        int disposal;
+        int transparent;
+        std::vector<uint8_t> shown;
+    } images[] = {
+        {0, 4, {1, 1, 1, 1}, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {1, 1, 1, 1}},
+        {1, 2, {2, 9}, DISPOSE_DO_NOT, 9, {1, 2, 1, 1}},
+        {2, 2, {3, 3}, DISPOSE_PREVIOUS, NO_TRANSPARENT_COLOR, {1, 2, 3, 3}},
+        {0, 1, {4}, DISPOSE_BACKGROUND, NO_TRANSPARENT_COLOR, {4, 2, 1, 1}},
+        {3, 1, {5}, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {0, 2, 1, 5}},
+    };
+    for (const auto& image : images) {
+        GraphicsControlBlock control = {};
+        control.DisposalMode = image.disposal;
+        control.TransparentColor = image.transparent;
+        GifByteType extension[4];
+        EGifGCBToExtension(&control, extension);
+        std::vector<GifPixelType> row = image.pixels;
+        ASSERT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension), GIF_OK);
+        ASSERT_EQ(EGifPutImageDesc(gif, image.left, 0, image.width, 1, false, nullptr), GIF_OK);
+        ASSERT_EQ(EGifPutLine(gif, row.data(), image.width), GIF_OK);
+    }
+    ASSERT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+    const std::vector<GifFrame> frames = ReadGifFrames(path);
+    ASSERT_EQ(frames.size(), std::size(images));
+    for (size_t k = 0; k < frames.size(); ++k) {
+        EXPECT_EQ(frames[k].pixels, images[k].shown) << k;
+    }
+}
+
+} // namespace

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "viewer/platform/gif_writer.h"
@@ -183,9 +182,10 @@ void Pace() {
     if (now > due + std::chrono::milliseconds(100)) {
         PaceStart = now;
         PaceFrames = BoundaryCount;
+        WindowWait(now, true);
         return;
     }
-    std::this_thread::sleep_until(due);
+    WindowWait(due, true);
 }
 
 // Can the file be made? It is created now (empty) and written later; a file
@@ -332,8 +332,12 @@ void FrameBoundary() {
         PressEsc();
     }
 
-    if (WindowBackEnd && Options.fps > 0) {
-        Pace();
+    if (WindowBackEnd) {
+        if (Options.fps > 0) {
+            Pace();
+        } else {
+            WindowWait(Clock::now(), false);
+        }
     }
 }
 

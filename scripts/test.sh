@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the project twice (plain and with
+# Sets up the machine (the build packages and the test tools of
+# scripts/packages-test.txt), builds the project twice (plain and with
 # AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test of both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/install-packages.sh scripts/packages-build.txt scripts/packages-test.txt
 jobs=$(nproc 2>/dev/null || echo 2)
 
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -23,13 +23,13 @@ for arg in "$@"; do
     esac
 done
 
-scripts/setup.sh
-scripts/setup.sh scripts/packages-web.txt
+scripts/install-packages.sh scripts/packages-build.txt scripts/packages-web.txt
+# npm comes with some builds of Node.js; Debian's own Node.js has it apart.
+command -v npm >/dev/null 2>&1 || scripts/install-packages.sh <(echo npm)
 jobs=$(nproc 2>/dev/null || echo 2)
 # Debian's emscripten runs its JavaScript optimiser with the system's Node
 # modules (acorn).
 export NODE_PATH=/usr/share/nodejs
-export EM_CACHE=$root/build-web/emcache
 
 # The native build: gridconv makes the sample terrain, and the browser test
 # compares the page with native headless runs.
@@ -63,14 +63,10 @@ library() {
     local name=$1 dir=$2
     shift 2
     [ -f "$deps/lib/lib$name.a" ] && return
-    local objects=()
+    rm -rf "$deps/obj/$name"
     mkdir -p "$deps/obj/$name"
-    for f in "$@"; do
-        emcc -O2 -I"$deps/include" -I"$dir" -c "$dir/$f" -o "$deps/obj/$name/${f%.c}.o" &
-        objects+=("$deps/obj/$name/${f%.c}.o")
-    done
-    wait
-    emar rcs "$deps/lib/lib$name.a" "${objects[@]}"
+    (cd "$deps/obj/$name" && emcc -O2 -I"$deps/include" "${@/#/$dir}" -c &&
+        emar rcs "$deps/lib/lib$name.a" ./*.o)
 }
 zlib=$(ls -d "$deps"/src/zlib-*/ | head -1)
 png=$(ls -d "$deps"/src/libpng1.6-*/ | head -1)

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr const char* CanvasSelector = "#screen";
+constexpr const char* StageSelector = "#stage"; // the canvas and its black surround
 
 bool Started = false;
 bool ScreenOpen = false;
@@ -102,7 +103,7 @@ void ReleaseHeldKeys() {
 
 // The page's own keys act on their first make code, as in the window:
 //   Ctrl+F10  lets the mouse go
-//   F11       full screen on and off (the canvas alone)
+//   F11       full screen on and off (the picture alone)
 //   F12       a screenshot at this boundary
 // Their scan bytes still reach the machine.
 void PageKey(const EmscriptenKeyboardEvent& key) {
@@ -117,7 +118,7 @@ void PageKey(const EmscriptenKeyboardEvent& key) {
             status.isFullscreen) {
             emscripten_exit_fullscreen();
         } else {
-            emscripten_request_fullscreen(CanvasSelector, false);
+            emscripten_request_fullscreen(StageSelector, false);
         }
     } else if (std::strcmp(key.code, "F12") == 0) {
         ScreenshotAsked = true;

@@ -1,0 +1,24 @@
+# terrview for the page (included by the top CMakeLists.txt in the web build):
+# terrview.js makes one instance of the program per run (createTerrview), the
+# frame loop runs inside Asyncify, which unwinds and rewinds only the direct
+# calls from main down to the frame boundary's wait; terrview.data holds the
+# sample terrain and the demo flight under /data.
+set(TERRVIEW_SAMPLE_MAP "" CACHE FILEPATH "the sample terrain made by a native build")
+if(NOT EXISTS "${TERRVIEW_SAMPLE_MAP}")
+  message(FATAL_ERROR "TERRVIEW_SAMPLE_MAP must name the jacksboro.sem of a native build")
+endif()
+
+target_link_options(terrview PRIVATE
+  -sENVIRONMENT=web
+  -sMODULARIZE=1
+  -sEXPORT_NAME=createTerrview
+  -sASYNCIFY=1
+  -sASYNCIFY_IGNORE_INDIRECT=1
+  -sALLOW_MEMORY_GROWTH=1
+  -sEXIT_RUNTIME=1
+  -sFORCE_FILESYSTEM=1
+  -sEXPORTED_RUNTIME_METHODS=FS
+  -sEXPORTED_FUNCTIONS=_main,_WebAskScreenshot,_WebAskClose
+  "SHELL:--preload-file ${TERRVIEW_SAMPLE_MAP}@/data/jacksboro.sem"
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data/demo-flight.txt@/data/demo-flight.txt")
+set_target_properties(terrview PROPERTIES SUFFIX ".js")

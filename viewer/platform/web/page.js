@@ -7,7 +7,7 @@
 //                   demo flight); FILE is fetched from this server
 //   args=WORDS      more words for the command line (switches and --options)
 //   digests=K,...   report SHA-256 digests of the screen and the DAC as shown
-//                   at the boundaries of these frames
+//                   at the boundaries of these frames ("all": every frame)
 'use strict';
 
 (function () {
@@ -36,13 +36,16 @@
     exitCode: null, // of the last run that ended
     done: false, // the current run has ended
     digests: {}, // frame -> {screen, dac}
+    last: null, // {frame, screen, dac} digests of the run's last shown frame
     files: {}, // name -> base64 of files the run wrote into /work, at its end
     seconds: 0, // from the first to the last frame shown
   };
   window.terrviewReport = report;
 
+  const allDigests = params.get('digests') === 'all';
   const digestFrames = new Set(
     (params.get('digests') || '').split(',').filter((s) => s !== '').map(Number));
+  let lastShown = null; // {frame, screen, dac} as last shown
 
   let instance = null; // the running program's module
   let running = false;
@@ -89,7 +92,10 @@
   window.addEventListener('resize', fitCanvas);
   document.addEventListener('fullscreenchange', () => {
     stage.style.height = '';
-    fitCanvas();
+    // For tests and the console: end the running program (as a closed window).
+  window.terrview = { stop };
+
+  fitCanvas();
   });
 
   function hex(buffer) {
@@ -104,6 +110,12 @@
     return btoa(text);
   }
 
+  let pending = []; // digests being computed
+  async function digest(shown, entry) {
+    entry.screen = hex(await crypto.subtle.digest('SHA-256', shown.screen));
+    entry.dac = hex(await crypto.subtle.digest('SHA-256', shown.dac));
+  }
+
   function onShown(module, pixels, dac) {
     report.frames += 1;
     const now = performance.now();
@@ -111,14 +123,15 @@
       firstFrameTime = now;
     }
     report.seconds = (now - firstFrameTime) / 1000;
-    if (digestFrames.has(report.frames)) {
-      const frame = report.frames;
-      const screen = module.HEAPU8.slice(pixels, pixels + 64000);
-      const colours = module.HEAPU8.slice(dac, dac + 768);
+    lastShown = {
+      frame: report.frames,
+      screen: module.HEAPU8.slice(pixels, pixels + 64000),
+      dac: module.HEAPU8.slice(dac, dac + 768),
+    };
+    if (allDigests || digestFrames.has(report.frames)) {
       const entry = {};
-      report.digests[frame] = entry;
-      crypto.subtle.digest('SHA-256', screen).then((d) => { entry.screen = hex(d); });
-      crypto.subtle.digest('SHA-256', colours).then((d) => { entry.dac = hex(d); });
+      report.digests[report.frames] = entry;
+      pending.push(digest(lastShown, entry));
     }
     if (report.frames % 15 === 0 || wantPicture) {
       offerPictures(module);
@@ -196,7 +209,10 @@
     report.exitCode = null;
     report.done = false;
     report.digests = {};
+    report.last = null;
     report.files = {};
+    pending = [];
+    lastShown = null;
     report.seconds = 0;
 
     const files = [];
@@ -227,8 +243,7 @@
     ended = new Promise((resolve) => { finish = resolve; });
     running = true;
     const module = {
-      arguments: args,
-      thisProgram: 'terrview',
+      noInitialRun: true,
       print: say,
       printErr: say,
       onShown: (pixels, dac) => onShown(module, pixels, dac),
@@ -248,11 +263,16 @@
       onExit: (code) => ended_(code),
       locateFile: (path) => path,
     };
-    const ended_ = (code) => {
+    const ended_ = async (code) => {
       if (!running) {
         return;
       }
       running = false;
+      if (lastShown) {
+        report.last = { frame: lastShown.frame };
+        pending.push(digest(lastShown, report.last));
+      }
+      await Promise.all(pending);
       report.exitCode = code;
       try {
         for (const name of module.FS.readdir('/work')) {
@@ -277,6 +297,27 @@
     };
     module.onAbort = () => ended_(-1);
     instance = await createTerrview(module);
+    ended_(await runMain(module, ['terrview', ...args]));
+  }
+
+  // Calls main with the arguments; its status arrives when the frame loop,
+  // which waits for the browser every frame, has ended.
+  async function runMain(module, argv) {
+    const pointers = argv.map((word) => {
+      const size = module.lengthBytesUTF8(word) + 1;
+      const p = module._malloc(size);
+      module.stringToUTF8(word, p, size);
+      return p;
+    });
+    const list = module._malloc(4 * (pointers.length + 1));
+    pointers.forEach((p, i) => { module.HEAPU32[(list >> 2) + i] = p; });
+    module.HEAPU32[(list >> 2) + pointers.length] = 0;
+    try {
+      return await module.ccall('main', 'number', ['number', 'number'], [argv.length, list],
+        { async: true });
+    } catch (e) {
+      return e && e.name === 'ExitStatus' ? e.status : -1;
+    }
   }
 
   async function startWithFiles(fileList) {
@@ -336,6 +377,9 @@
     chosen.palettes = [];
     start();
   });
+
+  // For tests and the console: end the running program (as a closed window).
+  window.terrview = { stop };
 
   fitCanvas();
   scriptFromParams().then((script) => start(script ? { script } : {})).catch((e) => {

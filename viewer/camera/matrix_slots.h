@@ -19,6 +19,10 @@ void Orthonormalize(double m[9]);
 void RefreshSlot(int k);
 void MultiplySlots(int d, int p, int q);
 void MultiplySlotsTransposed(int d, int p, int q);
+// angle degrees in radians as the original computes them: angle x pi / 180
+// with pi as a double, in extended precision, rounded to double once.
+double RotationRadians(int16_t angle);
+// RotSin and RotCos of an angle in degrees.
 void SetRotationAngle(int16_t angle);
 void RotateOwnX(int16_t angle, int k);
 void RotateOwnY(int16_t angle, int k);

@@ -8,10 +8,10 @@
 
 #include "viewer/camera/keyboard_controls.h"
 #include "viewer/camera/matrix_slots.h"
+#include "viewer/camera/mouse_queries.h"
 #include "viewer/camera/mouse_steering.h"
 #include "viewer/camera/view_transform.h"
-#include "viewer/frame/interrupt_handlers.h"
-#include "viewer/frame/program.h"
+#include "viewer/frame/shared_state.h"
 
 inline void ResetCameraState() {
     for (int k = 0; k < 8; ++k) {

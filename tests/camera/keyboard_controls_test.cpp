@@ -8,15 +8,10 @@
 
 #include "tests/camera/camera_state.h"
 #include "viewer/platform/host.h"
+#include "viewer/platform/keys.h"
+#include "viewer/platform/pc.h"
 
 namespace {
-
-// Set-1 make codes.
-constexpr uint8_t Esc = 0x01, Digit0 = 0x0B, KeyI = 0x17, KeyJ = 0x24, KeyK = 0x25;
-constexpr uint8_t Enter = 0x1C, LShift = 0x2A, KeyZ = 0x2C, KeyX = 0x2D, KeyC = 0x2E;
-constexpr uint8_t RShift = 0x36, Space = 0x39, F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F4 = 0x3E;
-constexpr uint8_t Home = 0x47, Up = 0x48, Left = 0x4B, Right = 0x4D, Down = 0x50;
-constexpr uint8_t KpMinus = 0x4A, KpPlus = 0x4E;
 
 class KeyboardControlsTest : public ::testing::Test {
   protected:
@@ -29,7 +24,7 @@ class KeyboardControlsTest : public ::testing::Test {
 // A key typed through the BIOS handler: make code, then break code.
 void Tap(uint8_t make) {
     HostKeyboardByte(make);
-    HostKeyboardByte(static_cast<uint8_t>(make | 0x80));
+    HostKeyboardByte(static_cast<uint8_t>(make | ScanReleaseBit));
 }
 
 // One frame of controls with the given keys held.
@@ -48,16 +43,16 @@ TEST_F(KeyboardControlsTest, ZoomInAndOutSequences) {
     const std::vector<int16_t> in = {241, 264, 290, 318, 349, 383, 420, 461,
                                      506, 555, 609, 669, 734, 800, 800};
     for (int16_t expected : in) {
-        FrameWithKeys({KeyZ});
+        FrameWithKeys({ScanZ});
         EXPECT_EQ(FocalLength, expected);
     }
     const std::vector<int16_t> out = {732, 670, 613, 561, 513, 469, 429, 392,
                                       358, 327, 299, 273, 249, 227, 220, 220};
     for (int16_t expected : out) {
-        FrameWithKeys({KeyX});
+        FrameWithKeys({ScanX});
         EXPECT_EQ(FocalLength, expected);
     }
-    FrameWithKeys({KeyZ, KeyX}); // only Z acts
+    FrameWithKeys({ScanZ, ScanX}); // only Z acts
     EXPECT_EQ(FocalLength, 241);
 }
 
@@ -68,8 +63,9 @@ TEST_F(KeyboardControlsTest, LightKeysWrapClampAndAlwaysAskForShading) {
         int16_t newAzimuth, newElevation; // after
     };
     const Case cases[] = {
-        {F2, 350, 40, 0, 40}, {F2, 60, 40, 70, 40}, {F1, 0, 40, 350, 40}, {F1, 60, 40, 50, 40},
-        {F3, 60, 90, 60, 90}, {F3, 60, 85, 60, 90}, {F4, 60, 0, 60, 0},   {F4, 60, 5, 60, 0},
+        {ScanF2, 350, 40, 0, 40}, {ScanF2, 60, 40, 70, 40}, {ScanF1, 0, 40, 350, 40},
+        {ScanF1, 60, 40, 50, 40}, {ScanF3, 60, 90, 60, 90}, {ScanF3, 60, 85, 60, 90},
+        {ScanF4, 60, 0, 60, 0},   {ScanF4, 60, 5, 60, 0},
     };
     for (const Case& c : cases) {
         LightAzimuth = c.azimuth;
@@ -87,19 +83,19 @@ TEST_F(KeyboardControlsTest, LightKeysWrapClampAndAlwaysAskForShading) {
 
 TEST_F(KeyboardControlsTest, FlightSpeedLimitsAndShiftTargetsTheModel) {
     FlightSpeed = 495;
-    FrameWithKeys({LShift});
+    FrameWithKeys({ScanLeftShift});
     EXPECT_EQ(FlightSpeed, 500);
-    FrameWithKeys({LShift});
+    FrameWithKeys({ScanLeftShift});
     EXPECT_EQ(FlightSpeed, 500);
     FlightSpeed = -495;
-    FrameWithKeys({RShift});
+    FrameWithKeys({ScanRightShift});
     EXPECT_EQ(FlightSpeed, -500);
 
     // With a Shift key the turning keys turn the model; moving keys still move
     // along the camera's rows.
     StartCamera();
     const MatrixSlot camera = MatrixSlots[0];
-    FrameWithKeys({RShift, KeyJ, Up});
+    FrameWithKeys({ScanRightShift, ScanJ, ScanUp});
     ExpectSlotEqual(MatrixSlots[0], camera);
     EXPECT_NEAR(MatrixSlots[1].m[6], -std::sin(1 * std::acos(-1.0) / 180), 1e-15);
     EXPECT_NEAR(CameraPos[1], 2000.0 + 5 * camera.m[7], 1e-9);
@@ -114,10 +110,10 @@ TEST_F(KeyboardControlsTest, TurningKeysCallTheirRotations) {
         int16_t angle;
     };
     const Case cases[] = {
-        {0x25, RotateOwnX, 1},  {0x17, RotateOwnX, -1}, {0x24, RotateOwnY, 1},
-        {0x26, RotateOwnY, -1}, {0x16, RotateOwnZ, -1}, {0x18, RotateOwnZ, 1},
-        {0x1F, RotateRefX, 1},  {0x11, RotateRefX, -1}, {0x1E, RotateRefY, 1},
-        {0x20, RotateRefY, -1}, {0x10, RotateRefZ, -1}, {0x12, RotateRefZ, 1},
+        {ScanK, RotateOwnX, 1},  {ScanI, RotateOwnX, -1}, {ScanJ, RotateOwnY, 1},
+        {ScanL, RotateOwnY, -1}, {ScanU, RotateOwnZ, -1}, {ScanO, RotateOwnZ, 1},
+        {ScanS, RotateRefX, 1},  {ScanW, RotateRefX, -1}, {ScanA, RotateRefY, 1},
+        {ScanD, RotateRefY, -1}, {ScanQ, RotateRefZ, -1}, {ScanE, RotateRefZ, 1},
     };
     for (const Case& c : cases) {
         ResetCameraState();
@@ -139,8 +135,9 @@ TEST_F(KeyboardControlsTest, MovingKeysMoveAlongCameraRows) {
         uint8_t key;
         int16_t dx, dy, dz; // with the camera slot the identity
     };
-    const Case cases[] = {{Down, 0, 0, -5}, {Up, 0, 0, 5},      {Left, -5, 0, 0},
-                          {Right, 5, 0, 0}, {KpMinus, 0, 5, 0}, {KpPlus, 0, -5, 0}};
+    const Case cases[] = {{ScanDown, 0, 0, -5},       {ScanUp, 0, 0, 5},
+                          {ScanLeft, -5, 0, 0},       {ScanRight, 5, 0, 0},
+                          {ScanKeypadMinus, 0, 5, 0}, {ScanKeypadPlus, 0, -5, 0}};
     for (const Case& c : cases) {
         ResetCameraState();
         FrameWithKeys({c.key});
@@ -156,7 +153,7 @@ TEST_F(KeyboardControlsTest, MovingKeysMoveAlongCameraRows) {
 TEST_F(KeyboardControlsTest, SpeedRampReachesFastStepsAtTheSeventhFrame) {
     for (int frame = 1; frame <= 9; ++frame) {
         const double z = CameraPos[2];
-        FrameWithKeys({Up});
+        FrameWithKeys({ScanUp});
         EXPECT_EQ(CameraPos[2] - z, frame < 7 ? 5.0 : 30.0) << "frame " << frame;
         EXPECT_EQ(SpeedRamp, frame < 6 ? frame : 6);
     }
@@ -167,21 +164,21 @@ TEST_F(KeyboardControlsTest, SpeedRampReachesFastStepsAtTheSeventhFrame) {
     ResetCameraState();
     for (int frame = 1; frame <= 8; ++frame) {
         const double heading = std::atan2(MatrixSlots[0].m[6], MatrixSlots[0].m[8]);
-        FrameWithKeys({KeyJ});
+        FrameWithKeys({ScanJ});
         const double turned = heading - std::atan2(MatrixSlots[0].m[6], MatrixSlots[0].m[8]);
         EXPECT_NEAR(turned * 180 / std::acos(-1.0), frame < 7 ? 1.0 : 4.0, 1e-9) << frame;
     }
 
     // Two keys: +3 a frame, and a turning key already makes the move fast.
     ResetCameraState();
-    FrameWithKeys({KeyK, Up});
+    FrameWithKeys({ScanK, ScanUp});
     EXPECT_EQ(SpeedRamp, 3);
-    FrameWithKeys({KeyK, Up});
+    FrameWithKeys({ScanK, ScanUp});
     EXPECT_EQ(SpeedRamp, 6);
     ResetCameraState();
     SpeedRamp = 4;
     const double z = CameraPos[2];
-    FrameWithKeys({KeyI, Up}); // 4 + 2 = 6 > 5 before the move
+    FrameWithKeys({ScanI, ScanUp}); // 4 + 2 = 6 > 5 before the move
     EXPECT_NEAR(CameraPos[2] - z, 30 * MatrixSlots[0].m[8], 1e-9);
 }
 
@@ -209,11 +206,11 @@ TEST_F(KeyboardControlsTest, HomeRestoresTheResetCamera) {
         RenderMode = 1;
         AltitudeHold = 1;
         if (shift) {
-            FrameWithKeys({LShift, Home});
+            FrameWithKeys({ScanLeftShift, ScanHome});
             // The camera slot is kept and pitched a further -9 degrees.
             ExpectSlotEqual(MatrixSlots[0], turnedPitched);
         } else {
-            FrameWithKeys({Home});
+            FrameWithKeys({ScanHome});
             ExpectSlotEqual(MatrixSlots[0], pitched);
         }
         for (int i = 0; i < 9; ++i) {
@@ -236,41 +233,41 @@ TEST_F(KeyboardControlsTest, HomeRestoresTheResetCamera) {
 
 TEST_F(KeyboardControlsTest, ResultIsTheLastCharacterOrEscOrMinusOne) {
     EXPECT_EQ(FrameWithKeys({}), -1);
-    EXPECT_EQ(FrameWithKeys({Esc}), 27);
+    EXPECT_EQ(FrameWithKeys({ScanEsc}), 27);
 
     // Two Spaces in one frame toggle once.
-    Tap(Space);
-    Tap(Space);
+    Tap(ScanSpace);
+    Tap(ScanSpace);
     EXPECT_EQ(ReadControls(), 32);
     EXPECT_EQ(RenderMode, 1);
     EXPECT_FALSE(BiosKeyWaiting());
 
     // A Space followed by a cursor key's repeat is lost: the repeat reads as
     // 0 then its scan code, and the scan code is the last character.
-    Tap(Space);
-    HostKeyboardByte(Up);
-    HostKeyboardByte(Up);
-    EXPECT_EQ(ReadControls(), 0x48);
+    Tap(ScanSpace);
+    HostKeyboardByte(ScanUp);
+    HostKeyboardByte(ScanUp);
+    EXPECT_EQ(ReadControls(), ScanUp);
     EXPECT_EQ(RenderMode, 1);
-    HostKeyboardByte(Up | 0x80);
+    HostKeyboardByte(ScanUp | ScanReleaseBit);
 
     // Upper-case C does nothing; lower-case c toggles the hidden colour.
-    HostKeyboardByte(LShift);
-    Tap(KeyC);
-    HostKeyboardByte(LShift | 0x80);
+    HostKeyboardByte(ScanLeftShift);
+    Tap(ScanC);
+    HostKeyboardByte(ScanLeftShift | ScanReleaseBit);
     EXPECT_EQ(ReadControls(), 67);
     EXPECT_EQ(HiddenColor, 0);
-    Tap(KeyC);
+    Tap(ScanC);
     EXPECT_EQ(ReadControls(), 99);
     EXPECT_EQ(HiddenColor, 0x0101);
-    Tap(KeyC);
+    Tap(ScanC);
     ReadControls();
     EXPECT_EQ(HiddenColor, 0);
 
     // Esc held with a character waiting: the character wins this frame, Esc
     // the next.
-    KeyState[Esc] = 1;
-    Tap(Digit0);
+    KeyState[ScanEsc] = 1;
+    Tap(Scan0);
     EXPECT_EQ(ReadControls(), 48);
     EXPECT_EQ(AltitudeHold, 1);
     EXPECT_EQ(ReadControls(), 27);
@@ -287,7 +284,7 @@ TEST_F(KeyboardControlsTest, EnterTwiceLeavesThePictureUnchanged) {
     const ViewTransformRecord before = ViewTransform;
 
     for (int press = 1; press <= 2; ++press) {
-        Tap(Enter);
+        Tap(ScanEnter);
         EXPECT_EQ(ReadControls(), 13);
         EXPECT_EQ(FlightMode, press == 1 ? 1 : 0);
         for (int i = 0; i < 9; ++i) {

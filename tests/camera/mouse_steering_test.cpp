@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "tests/camera/camera_state.h"
+#include "viewer/camera/mouse_queries.h"
 #include "viewer/platform/host.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "tests/colour/saved_globals.h"
 #include "tests/support/test_maps.h"
 #include "viewer/colour/palette.h"
+#include "viewer/terrain/height_bands.h"
 
 namespace {
 

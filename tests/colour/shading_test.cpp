@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "tests/colour/saved_globals.h"
-#include "viewer/camera/keyboard_controls.h"
 #include "viewer/colour/palette.h"
 #include "viewer/colour/shading.h"
+#include "viewer/frame/shared_state.h"
 #include "viewer/terrain/height_bands.h"
 #include "viewer/terrain/map_loader.h"
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "viewer/frame/shared_state.h"
 #include "viewer/platform/host.h"
+#include "viewer/platform/keys.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ struct DecoderCase {
     int16_t state; // KeyPrefixState afterwards
 };
 
+// The bytes as the controller delivers them: 1Eh is A, 30h B, 48h Up.
 TEST(DecodeScanByte, FollowsTheThreeStateTable) {
     const DecoderCase cases[] = {
         {"press", {0x1E}, 0x1E, 1, 0},
@@ -51,13 +54,13 @@ TEST(DecodeScanByte, FollowsTheThreeStateTable) {
 
 TEST(DecodeScanByte, LeftAndRightShiftHaveSeparateEntries) {
     ResetHandlers();
-    DecodeScanByte(0x2A);
-    EXPECT_EQ(KeyState[0x2A], 1);
-    EXPECT_EQ(KeyState[0x36], 0);
-    DecodeScanByte(0x36);
-    DecodeScanByte(0xAA);
-    EXPECT_EQ(KeyState[0x2A], 0);
-    EXPECT_EQ(KeyState[0x36], 1);
+    DecodeScanByte(ScanLeftShift);
+    EXPECT_EQ(KeyState[ScanLeftShift], 1);
+    EXPECT_EQ(KeyState[ScanRightShift], 0);
+    DecodeScanByte(ScanRightShift);
+    DecodeScanByte(ScanLeftShift | ScanReleaseBit);
+    EXPECT_EQ(KeyState[ScanLeftShift], 0);
+    EXPECT_EQ(KeyState[ScanRightShift], 1);
 }
 
 TEST(KeyboardHandler, DecodesThePortByteAndChainsToTheBios) {
@@ -65,12 +68,12 @@ TEST(KeyboardHandler, DecodesThePortByteAndChainsToTheBios) {
     ResetHandlers();
     SavedKeyboardVector = GetVector(9);
     SetVector(9, KeyboardHandler);
-    HostKeyboardByte(0x39); // Space down
-    EXPECT_EQ(KeyState[0x39], 1);
+    HostKeyboardByte(ScanSpace);
+    EXPECT_EQ(KeyState[ScanSpace], 1);
     ASSERT_TRUE(BiosKeyWaiting());
     EXPECT_EQ(BiosReadKey(), 32);
-    HostKeyboardByte(0xB9);
-    EXPECT_EQ(KeyState[0x39], 0);
+    HostKeyboardByte(ScanSpace | ScanReleaseBit);
+    EXPECT_EQ(KeyState[ScanSpace], 0);
     EXPECT_FALSE(BiosKeyWaiting());
     SetVector(9, SavedKeyboardVector);
 }

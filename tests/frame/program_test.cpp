@@ -18,6 +18,7 @@
 #include "viewer/camera/mouse_steering.h"
 #include "viewer/camera/view_transform.h"
 #include "viewer/frame/interrupt_handlers.h"
+#include "viewer/frame/shared_state.h"
 #include "viewer/platform/host.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "viewer/platform/host.h"
+#include "viewer/platform/keys.h"
 #include "viewer/platform/pc.h"
 
 namespace {
@@ -18,7 +19,8 @@ class BiosKeyboard : public ::testing::Test {
             HostKeyboardByte(static_cast<uint8_t>(b));
         }
     }
-    static void Tap(int code) { Bytes({code, code | 0x80}); }
+    static constexpr int Break(int code) { return code | ScanReleaseBit; }
+    static void Tap(int code) { Bytes({code, Break(code)}); }
 
     static std::vector<int> Drain() {
         std::vector<int> read;
@@ -30,14 +32,15 @@ class BiosKeyboard : public ::testing::Test {
 };
 
 TEST_F(BiosKeyboard, LettersFollowShiftAndCapsLock) {
-    Tap(0x1E);                       // a
-    Bytes({0x2A, 0x1E, 0x9E, 0xAA}); // LShift a
-    Tap(0x3A);                       // Caps Lock on
-    Tap(0x1E);
-    Bytes({0x36, 0x1E, 0x9E, 0xB6}); // RShift a with Caps Lock: lower case
-    Tap(0x02);                       // Caps Lock leaves digits alone
-    Tap(0x3A);                       // off again
-    Tap(0x1E);
+    Tap(ScanA);
+    Bytes({ScanLeftShift, ScanA, Break(ScanA), Break(ScanLeftShift)});
+    Tap(ScanCapsLock); // on
+    Tap(ScanA);
+    // Shift with Caps Lock: lower case; Caps Lock leaves digits alone.
+    Bytes({ScanRightShift, ScanA, Break(ScanA), Break(ScanRightShift)});
+    Tap(Scan1);
+    Tap(ScanCapsLock); // off again
+    Tap(ScanA);
     EXPECT_EQ(Drain(), (std::vector<int>{'a', 'A', 'A', 'a', '1', 'a'}));
 }
 
@@ -46,83 +49,99 @@ TEST_F(BiosKeyboard, ShiftedPunctuationAndControlCharacters) {
         int code;
         int plain;
         int shifted;
-    } keys[] = {{0x02, '1', '!'},  {0x0B, '0', ')'}, {0x0C, '-', '_'},  {0x0D, '=', '+'},
-                {0x1A, '[', '{'},  {0x27, ';', ':'}, {0x28, '\'', '"'}, {0x29, '`', '~'},
-                {0x2B, '\\', '|'}, {0x35, '/', '?'}, {0x39, ' ', ' '},  {0x1C, 13, 13},
-                {0x01, 27, 27},    {0x0E, 8, 8},     {0x0F, 9, 9},      {0x37, '*', '*'},
-                {0x4A, '-', '-'},  {0x4E, '+', '+'}};
+    } keys[] = {{Scan1, '1', '!'},
+                {Scan0, '0', ')'},
+                {ScanMinus, '-', '_'},
+                {ScanEquals, '=', '+'},
+                {ScanLeftBracket, '[', '{'},
+                {ScanSemicolon, ';', ':'},
+                {ScanQuote, '\'', '"'},
+                {ScanBackquote, '`', '~'},
+                {ScanBackslash, '\\', '|'},
+                {ScanSlash, '/', '?'},
+                {ScanSpace, ' ', ' '},
+                {ScanEnter, 13, 13},
+                {ScanEsc, 27, 27},
+                {ScanBackspace, 8, 8},
+                {ScanTab, 9, 9},
+                {ScanKeypadMultiply, '*', '*'},
+                {ScanKeypadMinus, '-', '-'},
+                {ScanKeypadPlus, '+', '+'}};
     for (const auto& key : keys) {
         HostResetMachine();
         Tap(key.code);
-        Bytes({0x2A});
+        Bytes({ScanLeftShift});
         Tap(key.code);
-        Bytes({0xAA});
+        Bytes({Break(ScanLeftShift)});
         EXPECT_EQ(Drain(), (std::vector<int>{key.plain, key.shifted})) << "code " << key.code;
     }
 }
 
 TEST_F(BiosKeyboard, KeysWithoutCharacterReadAsZeroThenScanCode) {
-    Tap(0x3B);                       // F1
-    Tap(0x58);                       // F12
-    Bytes({0xE0, 0x48, 0xE0, 0xC8}); // grey Up
-    Bytes({0xE0, 0x1C, 0xE0, 0x9C}); // KPEnter
-    EXPECT_EQ(Drain(), (std::vector<int>{0, 0x3B, 0, 0x58, 0, 0x48, 13}));
+    Tap(ScanF1);
+    Tap(ScanF12);
+    Bytes({ScanGreyPrefix, ScanUp, ScanGreyPrefix, Break(ScanUp)});
+    Bytes({ScanGreyPrefix, ScanKeypadEnter, ScanGreyPrefix, Break(ScanKeypadEnter)});
+    EXPECT_EQ(Drain(), (std::vector<int>{0, ScanF1, 0, ScanF12, 0, ScanUp, 13}));
     // Modifier keys, Ctrl with a letter, and break codes type nothing more.
-    Bytes({0x1D, 0x1E, 0x9E, 0x9D, 0x38, 0xB8, 0x46, 0xC6, 0xE0, 0x1D, 0xE0, 0x9D});
+    Bytes({ScanLeftCtrl, ScanA, Break(ScanA), Break(ScanLeftCtrl), ScanLeftAlt, Break(ScanLeftAlt),
+           ScanScrollLock, Break(ScanScrollLock), ScanGreyPrefix, ScanRightCtrl, ScanGreyPrefix,
+           Break(ScanRightCtrl)});
     EXPECT_EQ(Drain(), (std::vector<int>{'a'}));
 }
 
 TEST_F(BiosKeyboard, KeypadDependsOnNumLockAndShift) {
     // Num Lock starts off: cursor keys; keypad 5 types nothing.
-    Tap(0x47);
-    Tap(0x4C);
-    Tap(0x53);
-    EXPECT_EQ(Drain(), (std::vector<int>{0, 0x47, 0, 0x53}));
-    Bytes({0x2A}); // Shift alone gives the digits
-    Tap(0x47);
-    Tap(0x4C);
-    Bytes({0xAA});
-    Tap(0x45); // Num Lock on
-    Tap(0x52);
-    Tap(0x53);
-    Bytes({0x2A}); // Num Lock and Shift: cursor keys again
-    Tap(0x50);
-    Bytes({0xAA});
+    Tap(ScanHome);
+    Tap(ScanKeypad5);
+    Tap(ScanDel);
+    EXPECT_EQ(Drain(), (std::vector<int>{0, ScanHome, 0, ScanDel}));
+    Bytes({ScanLeftShift}); // Shift alone gives the digits
+    Tap(ScanHome);
+    Tap(ScanKeypad5);
+    Bytes({Break(ScanLeftShift)});
+    Tap(ScanNumLock); // Num Lock on
+    Tap(ScanIns);
+    Tap(ScanDel);
+    Bytes({ScanLeftShift}); // Num Lock and Shift: cursor keys again
+    Tap(ScanDown);
+    Bytes({Break(ScanLeftShift)});
     // A grey key keeps its cursor meaning under Num Lock.
-    Bytes({0xE0, 0x50, 0xE0, 0xD0});
-    EXPECT_EQ(Drain(), (std::vector<int>{'7', '5', '0', '.', 0, 0x50, 0, 0x50}));
+    Bytes({ScanGreyPrefix, ScanDown, ScanGreyPrefix, Break(ScanDown)});
+    EXPECT_EQ(Drain(), (std::vector<int>{'7', '5', '0', '.', 0, ScanDown, 0, ScanDown}));
 }
 
 TEST_F(BiosKeyboard, HeldLockKeyTogglesOnce) {
-    Bytes({0x3A, 0x3A, 0x3A, 0xBA}); // Caps Lock held with repeats
-    Tap(0x10);
+    Bytes({ScanCapsLock, ScanCapsLock, ScanCapsLock,
+           Break(ScanCapsLock)}); // Caps Lock held with repeats
+    Tap(ScanQ);
     EXPECT_EQ(Drain(), (std::vector<int>{'Q'}));
 }
 
 TEST_F(BiosKeyboard, FullBufferDropsKeys) {
     const std::string letters = "qwertyuiopasdfghjkl";
-    const int codes[] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19,
-                         0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26};
+    const int codes[] = {ScanQ, ScanW, ScanE, ScanR, ScanT, ScanY, ScanU, ScanI, ScanO, ScanP,
+                         ScanA, ScanS, ScanD, ScanF, ScanG, ScanH, ScanJ, ScanK, ScanL};
     for (int code : codes) {
         Bytes({code});
     }
     std::vector<int> expected(letters.begin(), letters.begin() + 15);
     EXPECT_EQ(Drain(), expected);
     // Room again after reading.
-    Tap(0x2C);
+    Tap(ScanZ);
     EXPECT_EQ(Drain(), (std::vector<int>{'z'}));
 }
 
 TEST_F(BiosKeyboard, ExtendedKeyTakesOneEntry) {
     for (int i = 0; i < 14; ++i) {
-        Tap(0x1E);
+        Tap(ScanA);
     }
-    Tap(0x3B); // the fifteenth entry holds both halves
-    Tap(0x1E); // dropped
+    Tap(ScanF1); // the fifteenth entry holds both halves
+    Tap(ScanA);  // dropped
     std::vector<int> read = Drain();
     ASSERT_EQ(read.size(), 16u);
     EXPECT_EQ(read[14], 0);
-    EXPECT_EQ(read[15], 0x3B);
+    EXPECT_EQ(read[15], ScanF1);
     EXPECT_EQ(BiosReadKey(), -1);
 }
 
@@ -134,8 +153,8 @@ TEST_F(BiosKeyboard, ChainedHandlerReadsThePort) {
         seen = InPort(0x60);
         previous();
     });
-    HostKeyboardByte(0x1F);
-    EXPECT_EQ(seen, 0x1F);
+    HostKeyboardByte(ScanS);
+    EXPECT_EQ(seen, ScanS);
     EXPECT_EQ(Drain(), (std::vector<int>{'s'}));
     EXPECT_EQ(InPort(0x61), 0xFF);
 }

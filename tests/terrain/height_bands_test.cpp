@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/terrain/grid_block.h"
-#include "viewer/colour/palette.h"
 #include "viewer/terrain/map_loader.h"
 
 namespace {

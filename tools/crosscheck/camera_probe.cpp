@@ -20,10 +20,12 @@
 
 #include "viewer/camera/keyboard_controls.h"
 #include "viewer/camera/matrix_slots.h"
+#include "viewer/camera/mouse_queries.h"
 #include "viewer/camera/mouse_steering.h"
 #include "viewer/camera/view_transform.h"
 #include "viewer/frame/interrupt_handlers.h"
 #include "viewer/frame/program.h"
+#include "viewer/frame/shared_state.h"
 #include "viewer/platform/host.h"
 
 namespace {

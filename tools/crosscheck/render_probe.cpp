@@ -18,8 +18,7 @@
 
 #include "viewer/camera/keyboard_controls.h"
 #include "viewer/camera/view_transform.h"
-#include "viewer/frame/interrupt_handlers.h"
-#include "viewer/frame/program.h"
+#include "viewer/frame/shared_state.h"
 #include "viewer/raster/frame_buffer.h"
 #include "viewer/raster/polygon_fill.h"
 #include "viewer/render/draw_order.h"

@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "viewer/camera/keyboard_controls.h"
 #include "viewer/colour/palette.h"
 #include "viewer/colour/shading.h"
+#include "viewer/frame/shared_state.h"
 #include "viewer/platform/host.h"
 #include "viewer/platform/pc.h"
 #include "viewer/raster/frame_buffer.h"

@@ -6,41 +6,17 @@
 #include "viewer/arith.h"
 #include "viewer/camera/matrix_slots.h"
 #include "viewer/camera/view_transform.h"
-#include "viewer/frame/interrupt_handlers.h"
-#include "viewer/frame/program.h"
+#include "viewer/frame/shared_state.h"
+#include "viewer/platform/keys.h"
 #include "viewer/platform/pc.h"
 
-namespace {
+int16_t SpeedRamp = 0;
+int16_t FlightSpeed = 30;
+int16_t FocalLength = 220;
+int16_t ReshadeFlag = 0;
+int16_t AltitudeHold = 0;
 
-// Set-1 scan codes of the keys the controls read.
-constexpr uint8_t ScanEsc = 0x01;
-constexpr uint8_t ScanQ = 0x10;
-constexpr uint8_t ScanW = 0x11;
-constexpr uint8_t ScanE = 0x12;
-constexpr uint8_t ScanU = 0x16;
-constexpr uint8_t ScanI = 0x17;
-constexpr uint8_t ScanO = 0x18;
-constexpr uint8_t ScanA = 0x1E;
-constexpr uint8_t ScanS = 0x1F;
-constexpr uint8_t ScanD = 0x20;
-constexpr uint8_t ScanJ = 0x24;
-constexpr uint8_t ScanK = 0x25;
-constexpr uint8_t ScanL = 0x26;
-constexpr uint8_t ScanLeftShift = 0x2A;
-constexpr uint8_t ScanZ = 0x2C;
-constexpr uint8_t ScanX = 0x2D;
-constexpr uint8_t ScanRightShift = 0x36;
-constexpr uint8_t ScanF1 = 0x3B;
-constexpr uint8_t ScanF2 = 0x3C;
-constexpr uint8_t ScanF3 = 0x3D;
-constexpr uint8_t ScanF4 = 0x3E;
-constexpr uint8_t ScanHome = 0x47;
-constexpr uint8_t ScanUp = 0x48;
-constexpr uint8_t ScanKeypadMinus = 0x4A;
-constexpr uint8_t ScanLeft = 0x4B;
-constexpr uint8_t ScanRight = 0x4D;
-constexpr uint8_t ScanKeypadPlus = 0x4E;
-constexpr uint8_t ScanDown = 0x50;
+namespace {
 
 bool Held(uint8_t scan) {
     return KeyState[scan] != 0;

@@ -3,13 +3,11 @@
 
 #include <cstdint>
 
-inline int16_t SpeedRamp = 0;
-inline int16_t FlightSpeed = 30;
-inline int16_t FocalLength = 220;
-inline int16_t LightAzimuth = 60;
-inline int16_t LightElevation = 40;
-inline int16_t ReshadeFlag = 0;
-inline int16_t AltitudeHold = 0;
+extern int16_t SpeedRamp;
+extern int16_t FlightSpeed;
+extern int16_t FocalLength;
+extern int16_t ReshadeFlag;
+extern int16_t AltitudeHold;
 
 // Returns the last character typed in this call, 27 when none was waiting and
 // Esc is held, else -1.

@@ -8,6 +8,10 @@
 
 #include "viewer/arith.h"
 
+MatrixSlot MatrixSlots[8] = {};
+double RotSin = 0.0;
+double RotCos = 1.0;
+
 namespace {
 
 constexpr MatrixSlot IdentitySlot = {

@@ -9,10 +9,10 @@ struct MatrixSlot {
 };
 
 // 0 camera, 1 model, 2 flight-mode look offset, 3..5 spare, 6 and 7 scratch.
-inline MatrixSlot MatrixSlots[8] = {};
+extern MatrixSlot MatrixSlots[8];
 
-inline double RotSin = 0.0;
-inline double RotCos = 1.0;
+extern double RotSin;
+extern double RotCos;
 
 void ResetSlot(int k);
 void Orthonormalize(double m[9]);

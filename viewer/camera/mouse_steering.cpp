@@ -6,7 +6,13 @@
 #include "viewer/arith.h"
 #include "viewer/camera/keyboard_controls.h"
 #include "viewer/camera/matrix_slots.h"
+#include "viewer/camera/mouse_queries.h"
 #include "viewer/camera/view_transform.h"
+
+int16_t MickeyX = 0;
+int16_t MickeyY = 0;
+int16_t MouseButtons = 0;
+int16_t PitchInvert = 0;
 
 namespace {
 

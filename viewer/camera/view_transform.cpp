@@ -5,7 +5,11 @@
 
 #include "viewer/arith.h"
 #include "viewer/camera/matrix_slots.h"
-#include "viewer/frame/program.h"
+#include "viewer/frame/shared_state.h"
+
+ViewTransformRecord ViewTransform = {};
+double CameraPos[3] = {0.0, 2000.0, -6000.0};
+int16_t CameraPosInt[3] = {0, 2000, -6000};
 
 namespace {
 

@@ -10,10 +10,10 @@ struct ViewTransformRecord {
     int16_t offsetYScaled; // offset[1] * 5/6
 };
 
-inline ViewTransformRecord ViewTransform = {};
+extern ViewTransformRecord ViewTransform;
 
-inline double CameraPos[3] = {0.0, 2000.0, -6000.0}; // x, y (height), z
-inline int16_t CameraPosInt[3] = {0, 2000, -6000};   // CameraPos truncated, low 16 bits
+extern double CameraPos[3];     // x, y (height), z
+extern int16_t CameraPosInt[3]; // CameraPos truncated, low 16 bits
 
 // Sets CameraPosInt from CameraPos (truncated toward zero, low 16 bits).
 void UpdateCameraPosInt();

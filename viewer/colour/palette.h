@@ -5,8 +5,6 @@
 
 // Green, red, blue levels of each base colour (green first).
 extern uint8_t BaseColorTable[256][3];
-inline int16_t BaseColorCount = 30;
-inline int16_t ShadeCount = 8;
 
 void SetDacColor(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
 int16_t LoadPaletteFile(const char* path);

@@ -1,10 +1,14 @@
 // The palette file: a header line with the number of base colours and the
 // number of shades, then one line of green, red and blue levels per base
 // colour.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "viewer/arith.h"
 #include "viewer/colour/palette.h"
+#include "viewer/platform/pc.h"
+#include "viewer/terrain/height_bands.h"
 
 namespace {
 
@@ -99,8 +103,7 @@ bool IsHeaderComment(const char* line) {
     return *line == ';';
 }
 
-// The header line; false when it lacks either number or its values leave the
-// limits (at most 240 colours in all, so every ramp fits in indices 8..247).
+// The header line: its two numbers, or false when it lacks either.
 bool ReadHeader(const char* line, int16_t& count, int16_t& shades) {
     const char* pos = line;
     uint16_t second = 0;
@@ -108,6 +111,11 @@ bool ReadHeader(const char* line, int16_t& count, int16_t& shades) {
         return false;
     }
     shades = Wrap16(second);
+    return true;
+}
+
+// At most 240 colours in all, so that every ramp fits in indices 8..247.
+bool HeaderFits(int16_t count, int16_t shades) {
     return count >= 1 && count <= MaxPaletteColors && shades >= 1 && shades <= MaxPaletteColors &&
            int32_t{count} * shades <= MaxPaletteColors;
 }
@@ -129,10 +137,12 @@ bool ReadColorLine(const char* line, uint8_t (&entry)[3]) {
     return true;
 }
 
-int16_t ReadPalette(std::FILE* file) {
+// A rejected file changes nothing and is told in one note, with the reason.
+int16_t ReadPalette(std::FILE* file, const char* path) {
     char line[LineBufferSize];
     do {
         if (!ReadTextLine(file, line)) {
+            PortNote("palette file %s ignored: it ends before its header line", path);
             return -1;
         }
     } while (IsHeaderComment(line));
@@ -140,6 +150,20 @@ int16_t ReadPalette(std::FILE* file) {
     int16_t count = 0;
     int16_t shades = 0;
     if (!ReadHeader(line, count, shades)) {
+        PortNote("palette file %s ignored: its header line does not begin with the number of "
+                 "colours and the number of shades",
+                 path);
+        return -1;
+    }
+    if (!HeaderFits(count, shades)) {
+        if (count < 1 || shades < 1) {
+            PortNote("palette file %s ignored: %d colours of %d shades (each must be 1 or more)",
+                     path, count, shades);
+        } else {
+            PortNote("palette file %s ignored: %d colours of %d shades are %d, more than the %d "
+                     "there is room for",
+                     path, count, shades, int32_t{count} * shades, MaxPaletteColors);
+        }
         return -1;
     }
     BaseColorCount = count;
@@ -162,9 +186,14 @@ int16_t ReadPalette(std::FILE* file) {
 int16_t LoadPaletteFile(const char* path) {
     std::FILE* file = std::fopen(path, "r");
     if (file == nullptr) {
+        if (*path == '\0') {
+            PortNote("palette switch without a file name ignored");
+        } else {
+            PortNote("palette file %s ignored: %s", path, std::strerror(errno));
+        }
         return -1;
     }
-    const int16_t result = ReadPalette(file);
+    const int16_t result = ReadPalette(file, path);
     std::fclose(file);
     return result;
 }

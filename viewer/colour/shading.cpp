@@ -3,10 +3,12 @@
 #include <cmath>
 
 #include "viewer/arith.h"
-#include "viewer/camera/keyboard_controls.h"
-#include "viewer/colour/palette.h"
+#include "viewer/frame/shared_state.h"
 #include "viewer/terrain/height_bands.h"
 #include "viewer/terrain/map_loader.h"
+
+double LightVector[4] = {};
+double ShadeScale = 0.0;
 
 namespace {
 

@@ -2,6 +2,15 @@
 #include "viewer/frame/interrupt_handlers.h"
 
 #include "viewer/arith.h"
+#include "viewer/frame/shared_state.h"
+#include "viewer/platform/keys.h"
+
+int16_t KeyPrefixState = 0;
+InterruptHandler SavedKeyboardVector = nullptr;
+InterruptHandler SavedTimerVector = nullptr;
+int32_t TickCount = 0;
+int32_t PointSample = 0;
+int32_t RateFigure = 0;
 
 // A three-state machine: F0h announces a release; once it has been seen the
 // decoder never returns to state 0, so every byte that does not directly
@@ -11,14 +20,14 @@ void DecodeScanByte(uint8_t b) {
     if (KeyPrefixState == 0) {
         if (b < 0x80) {
             KeyState[b] = 1;
-        } else if (b == 0xF0) {
+        } else if (b == ScanReleasePrefix) {
             KeyPrefixState = -1;
         } else {
             KeyState[b & 0x7F] = 0;
         }
         return;
     }
-    if (b == 0xF0) {
+    if (b == ScanReleasePrefix) {
         KeyPrefixState = -1;
     } else if (KeyPrefixState == -1) {
         KeyState[b & 0x7F] = 0;

@@ -7,5 +7,7 @@ int main(int argc, char** argv) {
     if (status >= 0) {
         return status;
     }
-    return RunTerrview(argc, argv);
+    const int ended = RunTerrview(argc, argv);
+    HostEndTerminalLine();
+    return ended;
 }

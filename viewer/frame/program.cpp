@@ -8,11 +8,13 @@
 
 #include "viewer/camera/keyboard_controls.h"
 #include "viewer/camera/matrix_slots.h"
+#include "viewer/camera/mouse_queries.h"
 #include "viewer/camera/mouse_steering.h"
 #include "viewer/camera/view_transform.h"
 #include "viewer/colour/palette.h"
 #include "viewer/colour/shading.h"
 #include "viewer/frame/interrupt_handlers.h"
+#include "viewer/frame/shared_state.h"
 #include "viewer/platform/host.h"
 #include "viewer/platform/pc.h"
 #include "viewer/raster/frame_buffer.h"
@@ -21,6 +23,11 @@
 #include "viewer/render/surface_mode.h"
 #include "viewer/terrain/height_bands.h"
 #include "viewer/terrain/map_loader.h"
+
+uint8_t* GridBlock = nullptr;
+uint8_t* FrameBlock = nullptr;
+int16_t RateDisplay = 1;
+uint8_t SavedVideoMode = 3;
 
 void SetVideoMode(int16_t mode) {
     BiosSetVideoMode(static_cast<uint8_t>(mode & 0xFF));
@@ -158,6 +165,14 @@ int RunTerrview(int argc, char** argv) {
     const uintptr_t start = reinterpret_cast<uintptr_t>(GridBlock);
     HeightGrid = reinterpret_cast<uint16_t*>(GridBlock + (16 - (start & 15)));
 
+    // The port's checks of the script and the output files come before the
+    // load, so that a typo does not cost one.
+    const int checked = HostCheckFiles();
+    if (checked != 0) {
+        FreeBlocks();
+        return checked;
+    }
+
     const int16_t loaded = LoadMapFile(argv[1]);
     if (loaded == -1) {
         ConsolePrintf("[%s] Not Found", argv[1]);
@@ -173,8 +188,8 @@ int RunTerrview(int argc, char** argv) {
     NormaliseHeights();
     ReadSwitches(argc, argv);
 
-    // The port's own checks (script, display, output files) come last before
-    // the machine state changes, so that every failure still leaves it as it was.
+    // The port's remaining checks (the display) come last before the machine
+    // state changes, so that every failure still leaves it as it was.
     const int prepared = HostPrepare();
     if (prepared != 0) {
         FreeBlocks();

@@ -3,6 +3,7 @@
 // getch then read them.
 #include <cstring>
 
+#include "viewer/platform/keys.h"
 #include "viewer/platform/machine.h"
 
 namespace {
@@ -32,21 +33,21 @@ int PauseBytesLeft = 0;  // E1h seen: the Pause sequence's bytes that follow
 
 // Characters of the main block, unshifted and shifted, by scan code; 0 where a
 // key has no character of its own.
-constexpr char PlainCharacters[0x3A] = {
+constexpr char PlainCharacters[ScanSpace + 1] = {
     0,   27,  '1', '2', '3', '4', '5', '6', '7', '8', '9',  '0', '-', '=',  8,
     9,   'q', 'w', 'e', 'r', 't', 'y', 'u', 'i', 'o', 'p',  '[', ']', 13,   0,
     'a', 's', 'd', 'f', 'g', 'h', 'j', 'k', 'l', ';', '\'', '`', 0,   '\\', 'z',
     'x', 'c', 'v', 'b', 'n', 'm', ',', '.', '/', 0,   '*',  0,   ' '};
-constexpr char ShiftedCharacters[0x3A] = {
+constexpr char ShiftedCharacters[ScanSpace + 1] = {
     0,   27,  '!', '@', '#', '$', '%', '^', '&', '*', '(', ')', '_', '+', 8,
     9,   'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', '{', '}', 13,  0,
     'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', ':', '"', '~', 0,   '|', 'Z',
     'X', 'C', 'V', 'B', 'N', 'M', '<', '>', '?', 0,   '*', 0,   ' '};
 
-// The keypad's digits and point, 47h (7, Home) to 53h (., Del); 0 for the
-// keys between them that are not digits (KPMinus, KPPlus).
-constexpr char KeypadCharacters[0x53 - 0x47 + 1] = {'7', '8', '9', 0,   '4', '5', '6',
-                                                    0,   '1', '2', '3', '0', '.'};
+// The keypad's digits and point, Home (7) to Del (.); 0 for the keys between
+// them that are not digits (KPMinus, KPPlus).
+constexpr char KeypadCharacters[ScanDel - ScanHome + 1] = {'7', '8', '9', 0,   '4', '5', '6',
+                                                           0,   '1', '2', '3', '0', '.'};
 
 void StoreKey(uint8_t character, uint8_t scanCode) {
     if (KeyBufferCount == BufferEntries) {
@@ -64,35 +65,35 @@ bool IsLetter(char c) {
 void StoreMakeCode(uint8_t code) {
     const bool shift = LeftShiftHeld || RightShiftHeld;
     switch (code) {
-    case 0x1D: // Ctrl
-    case 0x38: // Alt
-    case 0x46: // Scroll Lock
+    case ScanLeftCtrl:
+    case ScanLeftAlt:
+    case ScanScrollLock:
         return;
-    case 0x3A:
+    case ScanCapsLock:
         if (!CapsLockHeld) {
             CapsLockOn = !CapsLockOn;
         }
         CapsLockHeld = true;
         return;
-    case 0x45:
+    case ScanNumLock:
         if (!NumLockHeld) {
             NumLockOn = !NumLockOn;
         }
         NumLockHeld = true;
         return;
-    case 0x4A:
+    case ScanKeypadMinus:
         StoreKey('-', code);
         return;
-    case 0x4E:
+    case ScanKeypadPlus:
         StoreKey('+', code);
         return;
     default:
         break;
     }
-    if (code >= 0x47 && code <= 0x53) {
+    if (code >= ScanHome && code <= ScanDel) {
         if (NumLockOn != shift) {
-            StoreKey(static_cast<uint8_t>(KeypadCharacters[code - 0x47]), code);
-        } else if (code != 0x4C) {
+            StoreKey(static_cast<uint8_t>(KeypadCharacters[code - ScanHome]), code);
+        } else if (code != ScanKeypad5) {
             StoreKey(0, code); // keypad 5 without a digit types nothing
         }
         return;
@@ -111,16 +112,16 @@ void StoreMakeCode(uint8_t code) {
 // A make code after the grey prefix E0h.
 void StoreGreyMakeCode(uint8_t code) {
     switch (code) {
-    case 0x1C: // KPEnter
+    case ScanKeypadEnter:
         StoreKey(13, code);
         return;
-    case 0x35: // the keypad's slash
+    case ScanKeypadSlash:
         StoreKey('/', code);
         return;
-    case 0x1D: // RCtrl
-    case 0x38: // RAlt
-    case 0x2A: // the shift a keyboard adds around grey keys
-    case 0x36:
+    case ScanRightCtrl:
+    case ScanRightAlt:
+    case ScanLeftShift: // the shift a keyboard adds around grey keys
+    case ScanRightShift:
         return;
     default:
         StoreKey(0, code);
@@ -130,16 +131,16 @@ void StoreGreyMakeCode(uint8_t code) {
 
 void TrackBreakCode(uint8_t code) {
     switch (code) {
-    case 0x2A:
+    case ScanLeftShift:
         LeftShiftHeld = false;
         break;
-    case 0x36:
+    case ScanRightShift:
         RightShiftHeld = false;
         break;
-    case 0x3A:
+    case ScanCapsLock:
         CapsLockHeld = false;
         break;
-    case 0x45:
+    case ScanNumLock:
         NumLockHeld = false;
         break;
     default:
@@ -155,11 +156,11 @@ void BiosKeyboardHandler() {
         --PauseBytesLeft;
         return;
     }
-    if (byte == 0xE0) {
+    if (byte == ScanGreyPrefix) {
         GreyPrefix = true;
         return;
     }
-    if (byte == 0xE1) {
+    if (byte == ScanPausePrefix) {
         PauseBytesLeft = 2;
         return;
     }
@@ -168,9 +169,9 @@ void BiosKeyboardHandler() {
     if (byte == 0x00 || byte == 0xFF) {
         return; // the controller's error bytes
     }
-    if (byte & 0x80) {
+    if (byte & ScanReleaseBit) {
         if (!grey) {
-            TrackBreakCode(byte & 0x7F);
+            TrackBreakCode(static_cast<uint8_t>(byte & ~ScanReleaseBit));
         }
         return; // break codes store nothing
     }
@@ -178,9 +179,9 @@ void BiosKeyboardHandler() {
         StoreGreyMakeCode(byte);
         return;
     }
-    if (byte == 0x2A) {
+    if (byte == ScanLeftShift) {
         LeftShiftHeld = true;
-    } else if (byte == 0x36) {
+    } else if (byte == ScanRightShift) {
         RightShiftHeld = true;
     } else {
         StoreMakeCode(byte);

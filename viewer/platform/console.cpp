@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <vector>
 
+#include <unistd.h>
+
 #include "viewer/platform/console_font.h"
+#include "viewer/platform/host.h"
 #include "viewer/platform/machine.h"
 
 namespace {
@@ -17,6 +20,11 @@ constexpr uint8_t TextBackground = 0;
 
 int CursorColumn = 0; // 0-based
 int CursorRow = 0;
+
+// Whether the text written to the terminal (standard output and the direct
+// console on standard error, which share one screen) last left the cursor
+// after something other than a line end.
+bool TerminalMidLine = false;
 
 // Past the last row the screen moves up by one text row, as the BIOS's
 // teletype output does.
@@ -80,11 +88,6 @@ void PutScreenCharacter(char c, bool lineEndReturns) {
 }
 
 void ConsoleOutput(FILE* terminal, bool lineEndReturns, const char* format, va_list args) {
-    if (VideoMode != GraphicsVideoMode) {
-        std::vfprintf(terminal, format, args);
-        std::fflush(terminal);
-        return;
-    }
     va_list copy;
     va_copy(copy, args);
     const int length = std::vsnprintf(nullptr, 0, format, copy);
@@ -94,6 +97,12 @@ void ConsoleOutput(FILE* terminal, bool lineEndReturns, const char* format, va_l
     }
     std::vector<char> text(static_cast<size_t>(length) + 1);
     std::vsnprintf(text.data(), text.size(), format, args);
+    if (VideoMode != GraphicsVideoMode) {
+        std::fputs(text.data(), terminal);
+        std::fflush(terminal);
+        TerminalMidLine = text[static_cast<size_t>(length) - 1] != '\n';
+        return;
+    }
     for (int i = 0; i < length; ++i) {
         PutScreenCharacter(text[static_cast<size_t>(i)], lineEndReturns);
     }
@@ -125,7 +134,33 @@ void ConsoleGotoXY(int column, int row) {
     CursorRow = row - 1;
 }
 
+void PortNote(const char* format, ...) {
+    if (TerminalMidLine) {
+        std::fputc('\n', stderr);
+        TerminalMidLine = false;
+    }
+    std::fputs("terrview: ", stderr);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+void HostEndTerminalLine() {
+    if (TerminalMidLine && isatty(STDOUT_FILENO) != 0) {
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+    TerminalMidLine = false;
+}
+
 void ResetConsole() {
     CursorColumn = 0;
     CursorRow = 0;
+}
+
+void ResetTerminalLine() {
+    TerminalMidLine = false;
 }

@@ -2,18 +2,30 @@
 // DAC of its moment as a local colour table, looping for ever.
 #include "viewer/platform/gif_writer.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "viewer/platform/machine.h"
+#include "viewer/platform/output_file.h"
 #include "viewer/platform/png_writer.h"
 
 namespace {
 
 GifFileType* Gif = nullptr;
+OutputFile GifFile;
 bool GifFailed = false;
+int GifError = 0; // errno of the first failed write
 int GifDelay = 2; // hundredths of a second per frame
+
+// A write failed: no more frames are written, and the first error is kept.
+void Fail() {
+    if (!GifFailed) {
+        GifError = errno != 0 ? errno : EIO;
+    }
+    GifFailed = true;
+}
 
 void ToColourMap(const uint8_t* dac, ColorMapObject* map) {
     for (int i = 0; i < 256; ++i) {
@@ -25,20 +37,22 @@ void ToColourMap(const uint8_t* dac, ColorMapObject* map) {
 
 } // namespace
 
-bool GifOpen(const std::string& path, int32_t fps) {
-    // Opened here rather than by giflib, which would make the file readable
-    // by its owner only; giflib closes the descriptor.
-    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (descriptor < 0) {
+bool GifOpen(const std::string& path, int32_t fps, std::string& reason) {
+    // Opened as an output file rather than by giflib, which would make the
+    // file readable by its owner only; giflib closes the descriptor.
+    if (!OutputBegin(path, GifFile, reason)) {
         return false;
     }
     int error = 0;
-    Gif = EGifOpenFileHandle(descriptor, &error);
+    Gif = EGifOpenFileHandle(GifFile.descriptor, &error);
     if (Gif == nullptr) {
-        close(descriptor);
+        reason = GifErrorString(error);
+        OutputAbandon(GifFile);
         return false;
     }
+    GifFile.descriptor = -1;
     GifFailed = false;
+    GifError = 0;
     // Most viewers slow down frames shorter than 2/100 s, so that is the least.
     const int32_t rate = fps > 0 ? fps : 60;
     GifDelay = (100 + rate / 2) / rate;
@@ -47,7 +61,7 @@ bool GifOpen(const std::string& path, int32_t fps) {
     }
     EGifSetGifVersion(Gif, true);
     if (EGifPutScreenDesc(Gif, ScreenWidth, ScreenHeight, 8, 0, nullptr) == GIF_ERROR) {
-        GifFailed = true;
+        Fail();
         return true;
     }
     // The application extension that makes the animation loop.
@@ -56,7 +70,7 @@ bool GifOpen(const std::string& path, int32_t fps) {
         EGifPutExtensionBlock(Gif, 11, "NETSCAPE2.0") == GIF_ERROR ||
         EGifPutExtensionBlock(Gif, 3, loop) == GIF_ERROR ||
         EGifPutExtensionTrailer(Gif) == GIF_ERROR) {
-        GifFailed = true;
+        Fail();
     }
     return true;
 }
@@ -73,7 +87,7 @@ void GifAddFrame(const uint8_t* pixels, const uint8_t* dac) {
     EGifGCBToExtension(&control, extension);
     ColorMapObject* map = GifMakeMapObject(256, nullptr);
     if (map == nullptr) {
-        GifFailed = true;
+        Fail();
         return;
     }
     ToColourMap(dac, map);
@@ -89,16 +103,34 @@ void GifAddFrame(const uint8_t* pixels, const uint8_t* dac) {
     }
     GifFreeMapObject(map);
     if (!ok) {
-        GifFailed = true;
+        Fail();
     }
 }
 
-bool GifClose() {
+bool GifClose(std::string& reason) {
     if (Gif == nullptr) {
         return true;
     }
     int error = 0;
+    errno = 0;
     const bool closed = EGifCloseFile(Gif, &error) != GIF_ERROR;
     Gif = nullptr;
-    return closed && !GifFailed;
+    if (!closed) {
+        Fail();
+    }
+    if (GifFailed) {
+        reason = std::strerror(GifError);
+        OutputAbandon(GifFile);
+        return false;
+    }
+    return OutputCommit(GifFile, reason);
+}
+
+void GifAbandon() {
+    if (Gif != nullptr) {
+        int error = 0;
+        EGifCloseFile(Gif, &error);
+        Gif = nullptr;
+    }
+    OutputAbandon(GifFile);
 }

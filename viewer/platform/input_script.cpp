@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "viewer/platform/keys.h"
+
 namespace {
 
 // A word of the script as a message quotes it: at most 40 characters, with
@@ -20,43 +22,104 @@ std::string Shown(const std::string& word) {
     return word.size() > 40 ? shown + "..." : shown;
 }
 
-constexpr uint8_t Grey = 0xE0;
-constexpr uint8_t LeftShiftCode = 0x2A;
-
-constexpr KeyName KeyTable[] = {
-    {"Esc", 0, 0x01},         {"1", 0, 0x02},           {"2", 0, 0x03},
-    {"3", 0, 0x04},           {"4", 0, 0x05},           {"5", 0, 0x06},
-    {"6", 0, 0x07},           {"7", 0, 0x08},           {"8", 0, 0x09},
-    {"9", 0, 0x0A},           {"0", 0, 0x0B},           {"Minus", 0, 0x0C},
-    {"Equals", 0, 0x0D},      {"Backspace", 0, 0x0E},   {"Tab", 0, 0x0F},
-    {"Q", 0, 0x10},           {"W", 0, 0x11},           {"E", 0, 0x12},
-    {"R", 0, 0x13},           {"T", 0, 0x14},           {"Y", 0, 0x15},
-    {"U", 0, 0x16},           {"I", 0, 0x17},           {"O", 0, 0x18},
-    {"P", 0, 0x19},           {"LBracket", 0, 0x1A},    {"RBracket", 0, 0x1B},
-    {"Enter", 0, 0x1C},       {"LCtrl", 0, 0x1D},       {"A", 0, 0x1E},
-    {"S", 0, 0x1F},           {"D", 0, 0x20},           {"F", 0, 0x21},
-    {"G", 0, 0x22},           {"H", 0, 0x23},           {"J", 0, 0x24},
-    {"K", 0, 0x25},           {"L", 0, 0x26},           {"Semicolon", 0, 0x27},
-    {"Quote", 0, 0x28},       {"Backquote", 0, 0x29},   {"LShift", 0, 0x2A},
-    {"Backslash", 0, 0x2B},   {"Z", 0, 0x2C},           {"X", 0, 0x2D},
-    {"C", 0, 0x2E},           {"V", 0, 0x2F},           {"B", 0, 0x30},
-    {"N", 0, 0x31},           {"M", 0, 0x32},           {"Comma", 0, 0x33},
-    {"Period", 0, 0x34},      {"Slash", 0, 0x35},       {"RShift", 0, 0x36},
-    {"KPMultiply", 0, 0x37},  {"LAlt", 0, 0x38},        {"Space", 0, 0x39},
-    {"CapsLock", 0, 0x3A},    {"F1", 0, 0x3B},          {"F2", 0, 0x3C},
-    {"F3", 0, 0x3D},          {"F4", 0, 0x3E},          {"F5", 0, 0x3F},
-    {"F6", 0, 0x40},          {"F7", 0, 0x41},          {"F8", 0, 0x42},
-    {"F9", 0, 0x43},          {"F10", 0, 0x44},         {"NumLock", 0, 0x45},
-    {"ScrollLock", 0, 0x46},  {"Home", 0, 0x47},        {"Up", 0, 0x48},
-    {"PgUp", 0, 0x49},        {"KPMinus", 0, 0x4A},     {"Left", 0, 0x4B},
-    {"KP5", 0, 0x4C},         {"Right", 0, 0x4D},       {"KPPlus", 0, 0x4E},
-    {"End", 0, 0x4F},         {"Down", 0, 0x50},        {"PgDn", 0, 0x51},
-    {"Ins", 0, 0x52},         {"Del", 0, 0x53},         {"F11", 0, 0x57},
-    {"F12", 0, 0x58},         {"GreyHome", Grey, 0x47}, {"GreyUp", Grey, 0x48},
-    {"GreyPgUp", Grey, 0x49}, {"GreyLeft", Grey, 0x4B}, {"GreyRight", Grey, 0x4D},
-    {"GreyEnd", Grey, 0x4F},  {"GreyDown", Grey, 0x50}, {"GreyPgDn", Grey, 0x51},
-    {"GreyIns", Grey, 0x52},  {"GreyDel", Grey, 0x53},  {"KPEnter", Grey, 0x1C},
-    {"RCtrl", Grey, 0x1D},    {"RAlt", Grey, 0x38}};
+constexpr KeyName KeyTable[] = {{"Esc", 0, ScanEsc},
+                                {"1", 0, Scan1},
+                                {"2", 0, Scan2},
+                                {"3", 0, Scan3},
+                                {"4", 0, Scan4},
+                                {"5", 0, Scan5},
+                                {"6", 0, Scan6},
+                                {"7", 0, Scan7},
+                                {"8", 0, Scan8},
+                                {"9", 0, Scan9},
+                                {"0", 0, Scan0},
+                                {"Minus", 0, ScanMinus},
+                                {"Equals", 0, ScanEquals},
+                                {"Backspace", 0, ScanBackspace},
+                                {"Tab", 0, ScanTab},
+                                {"Q", 0, ScanQ},
+                                {"W", 0, ScanW},
+                                {"E", 0, ScanE},
+                                {"R", 0, ScanR},
+                                {"T", 0, ScanT},
+                                {"Y", 0, ScanY},
+                                {"U", 0, ScanU},
+                                {"I", 0, ScanI},
+                                {"O", 0, ScanO},
+                                {"P", 0, ScanP},
+                                {"LBracket", 0, ScanLeftBracket},
+                                {"RBracket", 0, ScanRightBracket},
+                                {"Enter", 0, ScanEnter},
+                                {"LCtrl", 0, ScanLeftCtrl},
+                                {"A", 0, ScanA},
+                                {"S", 0, ScanS},
+                                {"D", 0, ScanD},
+                                {"F", 0, ScanF},
+                                {"G", 0, ScanG},
+                                {"H", 0, ScanH},
+                                {"J", 0, ScanJ},
+                                {"K", 0, ScanK},
+                                {"L", 0, ScanL},
+                                {"Semicolon", 0, ScanSemicolon},
+                                {"Quote", 0, ScanQuote},
+                                {"Backquote", 0, ScanBackquote},
+                                {"LShift", 0, ScanLeftShift},
+                                {"Backslash", 0, ScanBackslash},
+                                {"Z", 0, ScanZ},
+                                {"X", 0, ScanX},
+                                {"C", 0, ScanC},
+                                {"V", 0, ScanV},
+                                {"B", 0, ScanB},
+                                {"N", 0, ScanN},
+                                {"M", 0, ScanM},
+                                {"Comma", 0, ScanComma},
+                                {"Period", 0, ScanPeriod},
+                                {"Slash", 0, ScanSlash},
+                                {"RShift", 0, ScanRightShift},
+                                {"KPMultiply", 0, ScanKeypadMultiply},
+                                {"LAlt", 0, ScanLeftAlt},
+                                {"Space", 0, ScanSpace},
+                                {"CapsLock", 0, ScanCapsLock},
+                                {"F1", 0, ScanF1},
+                                {"F2", 0, ScanF2},
+                                {"F3", 0, ScanF3},
+                                {"F4", 0, ScanF4},
+                                {"F5", 0, ScanF5},
+                                {"F6", 0, ScanF6},
+                                {"F7", 0, ScanF7},
+                                {"F8", 0, ScanF8},
+                                {"F9", 0, ScanF9},
+                                {"F10", 0, ScanF10},
+                                {"NumLock", 0, ScanNumLock},
+                                {"ScrollLock", 0, ScanScrollLock},
+                                {"Home", 0, ScanHome},
+                                {"Up", 0, ScanUp},
+                                {"PgUp", 0, ScanPgUp},
+                                {"KPMinus", 0, ScanKeypadMinus},
+                                {"Left", 0, ScanLeft},
+                                {"KP5", 0, ScanKeypad5},
+                                {"Right", 0, ScanRight},
+                                {"KPPlus", 0, ScanKeypadPlus},
+                                {"End", 0, ScanEnd},
+                                {"Down", 0, ScanDown},
+                                {"PgDn", 0, ScanPgDn},
+                                {"Ins", 0, ScanIns},
+                                {"Del", 0, ScanDel},
+                                {"F11", 0, ScanF11},
+                                {"F12", 0, ScanF12},
+                                {"GreyHome", ScanGreyPrefix, ScanHome},
+                                {"GreyUp", ScanGreyPrefix, ScanUp},
+                                {"GreyPgUp", ScanGreyPrefix, ScanPgUp},
+                                {"GreyLeft", ScanGreyPrefix, ScanLeft},
+                                {"GreyRight", ScanGreyPrefix, ScanRight},
+                                {"GreyEnd", ScanGreyPrefix, ScanEnd},
+                                {"GreyDown", ScanGreyPrefix, ScanDown},
+                                {"GreyPgDn", ScanGreyPrefix, ScanPgDn},
+                                {"GreyIns", ScanGreyPrefix, ScanIns},
+                                {"GreyDel", ScanGreyPrefix, ScanDel},
+                                {"KPEnter", ScanGreyPrefix, ScanKeypadEnter},
+                                {"RCtrl", ScanGreyPrefix, ScanRightCtrl},
+                                {"RAlt", ScanGreyPrefix, ScanRightAlt}};
 
 // What `type` presses for each printable character of a US keyboard: the
 // unshifted and the shifted character of each key of the main block.
@@ -65,16 +128,22 @@ constexpr struct {
     char plain;
     char shifted;
 } TypingTable[] = {
-    {0x02, '1', '!'}, {0x03, '2', '@'},  {0x04, '3', '#'}, {0x05, '4', '$'}, {0x06, '5', '%'},
-    {0x07, '6', '^'}, {0x08, '7', '&'},  {0x09, '8', '*'}, {0x0A, '9', '('}, {0x0B, '0', ')'},
-    {0x0C, '-', '_'}, {0x0D, '=', '+'},  {0x10, 'q', 'Q'}, {0x11, 'w', 'W'}, {0x12, 'e', 'E'},
-    {0x13, 'r', 'R'}, {0x14, 't', 'T'},  {0x15, 'y', 'Y'}, {0x16, 'u', 'U'}, {0x17, 'i', 'I'},
-    {0x18, 'o', 'O'}, {0x19, 'p', 'P'},  {0x1A, '[', '{'}, {0x1B, ']', '}'}, {0x1E, 'a', 'A'},
-    {0x1F, 's', 'S'}, {0x20, 'd', 'D'},  {0x21, 'f', 'F'}, {0x22, 'g', 'G'}, {0x23, 'h', 'H'},
-    {0x24, 'j', 'J'}, {0x25, 'k', 'K'},  {0x26, 'l', 'L'}, {0x27, ';', ':'}, {0x28, '\'', '"'},
-    {0x29, '`', '~'}, {0x2B, '\\', '|'}, {0x2C, 'z', 'Z'}, {0x2D, 'x', 'X'}, {0x2E, 'c', 'C'},
-    {0x2F, 'v', 'V'}, {0x30, 'b', 'B'},  {0x31, 'n', 'N'}, {0x32, 'm', 'M'}, {0x33, ',', '<'},
-    {0x34, '.', '>'}, {0x35, '/', '?'},  {0x39, ' ', ' '}};
+    {Scan1, '1', '!'},          {Scan2, '2', '@'},           {Scan3, '3', '#'},
+    {Scan4, '4', '$'},          {Scan5, '5', '%'},           {Scan6, '6', '^'},
+    {Scan7, '7', '&'},          {Scan8, '8', '*'},           {Scan9, '9', '('},
+    {Scan0, '0', ')'},          {ScanMinus, '-', '_'},       {ScanEquals, '=', '+'},
+    {ScanQ, 'q', 'Q'},          {ScanW, 'w', 'W'},           {ScanE, 'e', 'E'},
+    {ScanR, 'r', 'R'},          {ScanT, 't', 'T'},           {ScanY, 'y', 'Y'},
+    {ScanU, 'u', 'U'},          {ScanI, 'i', 'I'},           {ScanO, 'o', 'O'},
+    {ScanP, 'p', 'P'},          {ScanLeftBracket, '[', '{'}, {ScanRightBracket, ']', '}'},
+    {ScanA, 'a', 'A'},          {ScanS, 's', 'S'},           {ScanD, 'd', 'D'},
+    {ScanF, 'f', 'F'},          {ScanG, 'g', 'G'},           {ScanH, 'h', 'H'},
+    {ScanJ, 'j', 'J'},          {ScanK, 'k', 'K'},           {ScanL, 'l', 'L'},
+    {ScanSemicolon, ';', ':'},  {ScanQuote, '\'', '"'},      {ScanBackquote, '`', '~'},
+    {ScanBackslash, '\\', '|'}, {ScanZ, 'z', 'Z'},           {ScanX, 'x', 'X'},
+    {ScanC, 'c', 'C'},          {ScanV, 'v', 'V'},           {ScanB, 'b', 'B'},
+    {ScanN, 'n', 'N'},          {ScanM, 'm', 'M'},           {ScanComma, ',', '<'},
+    {ScanPeriod, '.', '>'},     {ScanSlash, '/', '?'},       {ScanSpace, ' ', ' '}};
 
 bool SameName(const std::string& a, const char* b) {
     if (a.size() != std::strlen(b)) {
@@ -135,14 +204,19 @@ bool ParseNumber(const std::string& word, int32_t low, int32_t high, int32_t& va
     return true;
 }
 
+// Appends a command of this kind and line, to be filled in.
+ScriptCommand& AddCommand(std::vector<ScriptCommand>& commands, ScriptOp op, int line) {
+    ScriptCommand& command = commands.emplace_back();
+    command.op = op;
+    command.line = line;
+    return command;
+}
+
 void AddKey(std::vector<ScriptCommand>& commands, ScriptOp op, uint8_t prefix, uint8_t code,
             int line) {
-    ScriptCommand command;
-    command.op = op;
+    ScriptCommand& command = AddCommand(commands, op, line);
     command.prefix = prefix;
     command.code = code;
-    command.line = line;
-    commands.push_back(command);
 }
 
 void AddTap(std::vector<ScriptCommand>& commands, uint8_t prefix, uint8_t code, int line) {
@@ -158,122 +232,201 @@ bool AddTyping(std::vector<ScriptCommand>& commands, char c, int line) {
             return true;
         }
         if (c == key.shifted) {
-            AddKey(commands, ScriptOp::Press, 0, LeftShiftCode, line);
+            AddKey(commands, ScriptOp::Press, 0, ScanLeftShift, line);
             AddTap(commands, 0, key.code, line);
-            AddKey(commands, ScriptOp::Release, 0, LeftShiftCode, line);
+            AddKey(commands, ScriptOp::Release, 0, ScanLeftShift, line);
             return true;
         }
     }
     return false;
 }
 
-// One line's command; returns "" or what is wrong with it.
+// What a command's parser works on: the line's words (after the comment is
+// cut off), the line's text for `type`, and where the commands go.
+struct ScriptLine {
+    const std::vector<std::string>& words;
+    const std::string& text;
+    int line;
+    std::vector<ScriptCommand>& commands;
+};
+
+// Each parser adds the line's commands, or returns what is wrong.
+using CommandParser = std::string (*)(const ScriptLine& line);
+
+// The key named by the word at `index` of the line.
+std::string ParseKey(const ScriptLine& line, size_t index, const KeyName*& key) {
+    key = FindKey(line.words[index]);
+    return key != nullptr ? "" : "unknown key '" + Shown(line.words[index]) + "'";
+}
+
+std::string ParsePressOrRelease(const ScriptLine& line, ScriptOp op) {
+    const KeyName* key = nullptr;
+    std::string wrong = ParseKey(line, 1, key);
+    if (wrong.empty()) {
+        AddKey(line.commands, op, key->prefix, key->code, line.line);
+    }
+    return wrong;
+}
+
+std::string ParsePress(const ScriptLine& line) {
+    return ParsePressOrRelease(line, ScriptOp::Press);
+}
+
+std::string ParseRelease(const ScriptLine& line) {
+    return ParsePressOrRelease(line, ScriptOp::Release);
+}
+
+std::string ParseTap(const ScriptLine& line) {
+    const KeyName* key = nullptr;
+    std::string wrong = ParseKey(line, 1, key);
+    if (wrong.empty()) {
+        AddTap(line.commands, key->prefix, key->code, line.line);
+    }
+    return wrong;
+}
+
+void AddFrames(std::vector<ScriptCommand>& commands, int32_t count, int line) {
+    AddCommand(commands, ScriptOp::Frames, line).first = count;
+}
+
+// `hold KEY N` is `press KEY`, `frames N`, `release KEY`.
+std::string ParseHold(const ScriptLine& line) {
+    const KeyName* key = nullptr;
+    std::string wrong = ParseKey(line, 1, key);
+    if (!wrong.empty()) {
+        return wrong;
+    }
+    int32_t count = 0;
+    if (!ParseNumber(line.words[2], 1, 1000000000, count)) {
+        return "bad number of frames '" + Shown(line.words[2]) + "' (hold KEY N needs N >= 1)";
+    }
+    AddKey(line.commands, ScriptOp::Press, key->prefix, key->code, line.line);
+    AddFrames(line.commands, count, line.line);
+    AddKey(line.commands, ScriptOp::Release, key->prefix, key->code, line.line);
+    return "";
+}
+
+// `type` takes the rest of the line as it stands, '#' included: everything
+// after the one blank that follows the command word.
+std::string ParseType(const ScriptLine& line) {
+    size_t start = 0;
+    while (start < line.text.size() && IsBlank(line.text[start])) {
+        ++start;
+    }
+    start += 4;
+    if (start < line.text.size()) {
+        ++start;
+    }
+    for (size_t i = start; i < line.text.size(); ++i) {
+        if (!AddTyping(line.commands, line.text[i], line.line)) {
+            return "cannot type character " +
+                   std::to_string(static_cast<unsigned char>(line.text[i]));
+        }
+    }
+    return "";
+}
+
+std::string ParseFrames(const ScriptLine& line) {
+    int32_t count = 0;
+    if (!ParseNumber(line.words[1], 0, 1000000000, count)) {
+        return "bad number of frames '" + Shown(line.words[1]) + "'";
+    }
+    AddFrames(line.commands, count, line.line);
+    return "";
+}
+
+std::string ParseMouse(const ScriptLine& line) {
+    int32_t dx = 0;
+    int32_t dy = 0;
+    if (!ParseNumber(line.words[1], -32768, 32767, dx) ||
+        !ParseNumber(line.words[2], -32768, 32767, dy)) {
+        return "bad mouse motion (whole numbers -32768..32767)";
+    }
+    ScriptCommand& command = AddCommand(line.commands, ScriptOp::Mouse, line.line);
+    command.first = dx;
+    command.second = dy;
+    return "";
+}
+
+std::string ParseButton(const ScriptLine& line) {
+    const std::string& button = line.words[1];
+    const std::string& state = line.words[2];
+    if (!SameName(button, "left") && !SameName(button, "right")) {
+        return "unknown button '" + Shown(button) + "'";
+    }
+    if (!SameName(state, "down") && !SameName(state, "up")) {
+        return "unknown button state '" + Shown(state) + "'";
+    }
+    ScriptCommand& command = AddCommand(line.commands, ScriptOp::Button, line.line);
+    command.first = SameName(button, "right") ? 1 : 0;
+    command.second = SameName(state, "down") ? 1 : 0;
+    return "";
+}
+
+std::string ParseScreenshot(const ScriptLine& line) {
+    AddCommand(line.commands, ScriptOp::Screenshot, line.line).fileName = line.words[1];
+    return "";
+}
+
+std::string ParseQuit(const ScriptLine& line) {
+    AddCommand(line.commands, ScriptOp::Quit, line.line);
+    return "";
+}
+
+// The commands: the number of words a line of each has (the command word
+// included; 0 for `type`, which takes the rest of the line), what a line with
+// fewer is told, and the parser.
+constexpr struct {
+    const char* name;
+    size_t words;
+    const char* missing;
+    CommandParser parse;
+} CommandTable[] = {
+    {"press", 2, "missing key name", ParsePress},
+    {"release", 2, "missing key name", ParseRelease},
+    {"tap", 2, "missing key name", ParseTap},
+    {"hold", 3, "missing key name or number of frames: hold KEY N", ParseHold},
+    {"type", 0, "", ParseType},
+    {"frames", 2, "missing number of frames", ParseFrames},
+    {"mouse", 3, "missing number: mouse DX DY", ParseMouse},
+    {"button", 3, "missing button or state: button left|right down|up", ParseButton},
+    {"screenshot", 2, "missing file name", ParseScreenshot},
+    {"quit", 1, "", ParseQuit},
+};
+
+// One line's commands; returns "" or what is wrong with it.
 std::string ParseLine(const std::string& rawLine, int line, std::vector<ScriptCommand>& commands) {
     std::string text = rawLine;
     if (!text.empty() && text.back() == '\r') {
-        text.pop_back();
+        text.pop_back(); // the line end of a CR LF file
     }
-    // `type` takes the rest of the line as it stands, '#' included.
-    const std::vector<std::string> head = Words(text);
-    if (!head.empty() && SameName(head[0], "type")) {
-        size_t start = text.find_first_not_of(" \t");
-        start += 4;
-        if (start < text.size()) {
-            ++start; // the one blank after the command word
-        }
-        for (size_t i = start; i < text.size(); ++i) {
-            if (!AddTyping(commands, text[i], line)) {
-                return "cannot type character " +
-                       std::to_string(static_cast<unsigned char>(text[i]));
-            }
-        }
-        return "";
+    std::vector<std::string> words = Words(text);
+    // `type` is known before the comment is cut off: its text may hold '#'.
+    if (!words.empty() && SameName(words[0], "type")) {
+        return ParseType({words, text, line, commands});
     }
     const size_t hash = text.find('#');
     if (hash != std::string::npos) {
         text.erase(hash);
+        words = Words(text);
     }
-    const std::vector<std::string> words = Words(text);
     if (words.empty()) {
         return "";
     }
-    const std::string& name = words[0];
-    size_t wanted = 0;
-    ScriptCommand command;
-    command.line = line;
-    if (SameName(name, "press") || SameName(name, "release") || SameName(name, "tap")) {
-        if (words.size() < 2) {
-            return "missing key name";
+    for (const auto& command : CommandTable) {
+        if (!SameName(words[0], command.name)) {
+            continue;
         }
-        const KeyName* key = FindKey(words[1]);
-        if (key == nullptr) {
-            return "unknown key '" + Shown(words[1]) + "'";
+        if (words.size() < command.words) {
+            return command.missing;
         }
-        wanted = 2;
-        if (words.size() > wanted) {
-            return "unexpected '" + Shown(words[wanted]) + "'";
+        const std::string wrong = command.parse({words, text, line, commands});
+        if (wrong.empty() && command.words > 0 && words.size() > command.words) {
+            return "unexpected '" + Shown(words[command.words]) + "'";
         }
-        if (SameName(name, "tap")) {
-            AddTap(commands, key->prefix, key->code, line);
-        } else {
-            AddKey(commands, SameName(name, "press") ? ScriptOp::Press : ScriptOp::Release,
-                   key->prefix, key->code, line);
-        }
-        return "";
+        return wrong;
     }
-    if (SameName(name, "frames")) {
-        if (words.size() < 2) {
-            return "missing number of frames";
-        }
-        if (!ParseNumber(words[1], 0, 1000000000, command.first)) {
-            return "bad number of frames '" + Shown(words[1]) + "'";
-        }
-        command.op = ScriptOp::Frames;
-        wanted = 2;
-    } else if (SameName(name, "mouse")) {
-        if (words.size() < 3) {
-            return "missing number: mouse DX DY";
-        }
-        if (!ParseNumber(words[1], -32768, 32767, command.first) ||
-            !ParseNumber(words[2], -32768, 32767, command.second)) {
-            return "bad mouse motion (whole numbers -32768..32767)";
-        }
-        command.op = ScriptOp::Mouse;
-        wanted = 3;
-    } else if (SameName(name, "button")) {
-        if (words.size() < 3) {
-            return "missing button or state: button left|right down|up";
-        }
-        if (SameName(words[1], "left") || SameName(words[1], "right")) {
-            command.first = SameName(words[1], "right") ? 1 : 0;
-        } else {
-            return "unknown button '" + Shown(words[1]) + "'";
-        }
-        if (SameName(words[2], "down") || SameName(words[2], "up")) {
-            command.second = SameName(words[2], "down") ? 1 : 0;
-        } else {
-            return "unknown button state '" + Shown(words[2]) + "'";
-        }
-        command.op = ScriptOp::Button;
-        wanted = 3;
-    } else if (SameName(name, "screenshot")) {
-        if (words.size() < 2) {
-            return "missing file name";
-        }
-        command.op = ScriptOp::Screenshot;
-        command.fileName = words[1];
-        wanted = 2;
-    } else if (SameName(name, "quit")) {
-        command.op = ScriptOp::Quit;
-        wanted = 1;
-    } else {
-        return "unknown command '" + Shown(name) + "'";
-    }
-    if (words.size() > wanted) {
-        return "unexpected '" + Shown(words[wanted]) + "'";
-    }
-    commands.push_back(command);
-    return "";
+    return "unknown command '" + Shown(words[0]) + "'";
 }
 
 } // namespace

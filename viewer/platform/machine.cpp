@@ -7,6 +7,19 @@
 #include "viewer/platform/machine.h"
 #include "viewer/platform/options.h"
 
+uint8_t VideoMode = TextVideoMode;
+uint8_t VgaScreen[ScreenBytes] = {};
+uint8_t DacLevels[DacBytes] = {};
+uint8_t DacWriteIndex = 0;
+uint8_t DacComponent = 0;
+uint8_t KeyboardLatch = 0;
+InterruptHandler TimerVector = BiosTimerHandler;
+InterruptHandler KeyboardVector = BiosKeyboardHandler;
+uint32_t BiosTickCounter = 0;
+uint8_t ShownScreen[ScreenBytes] = {};
+uint8_t ShownDac[DacBytes] = {};
+bool ScreenShown = false;
+
 uint8_t BiosReadVideoMode() {
     return VideoMode;
 }
@@ -92,6 +105,7 @@ void HostResetMachine() {
     ResetBiosKeyboard();
     ResetMouseDriver();
     ResetConsole();
+    ResetTerminalLine();
     ResetOptions();
     ResetFrameClock();
 }

@@ -14,28 +14,28 @@ inline constexpr int ScreenHeight = 200;
 inline constexpr int ScreenBytes = ScreenWidth * ScreenHeight;
 inline constexpr int DacBytes = 256 * 3;
 
-inline uint8_t VideoMode = TextVideoMode; // the byte at 0040h:0049h
-inline uint8_t VgaScreen[ScreenBytes] = {};
-inline uint8_t DacLevels[DacBytes] = {}; // red, green, blue per colour, 0..63
-inline uint8_t DacWriteIndex = 0;
-inline uint8_t DacComponent = 0;  // 0 red, 1 green, 2 blue: the next 3C9h write
-inline uint8_t KeyboardLatch = 0; // the byte port 60h returns
+extern uint8_t VideoMode; // the byte at 0040h:0049h
+extern uint8_t VgaScreen[ScreenBytes];
+extern uint8_t DacLevels[DacBytes]; // red, green, blue per colour, 0..63
+extern uint8_t DacWriteIndex;
+extern uint8_t DacComponent;  // 0 red, 1 green, 2 blue: the next 3C9h write
+extern uint8_t KeyboardLatch; // the byte port 60h returns
 
 // The power-on handlers of vectors 8 and 9.
 void BiosTimerHandler();
 void BiosKeyboardHandler();
 
-inline InterruptHandler TimerVector = BiosTimerHandler;
-inline InterruptHandler KeyboardVector = BiosKeyboardHandler;
+extern InterruptHandler TimerVector;
+extern InterruptHandler KeyboardVector;
 
 // The BIOS time of day: timer ticks since power-on.
-inline uint32_t BiosTickCounter = 0;
+extern uint32_t BiosTickCounter;
 
 // The picture as last shown: VGA memory and the DAC at the last frame
 // boundary in mode 13h, or when mode 13h was left.
-inline uint8_t ShownScreen[ScreenBytes] = {};
-inline uint8_t ShownDac[DacBytes] = {};
-inline bool ScreenShown = false;
+extern uint8_t ShownScreen[ScreenBytes];
+extern uint8_t ShownDac[DacBytes];
+extern bool ScreenShown;
 
 // Loads the standard VGA default palette into the DAC.
 void LoadDefaultPalette();
@@ -47,6 +47,8 @@ void KeepShownScreen();
 void ResetBiosKeyboard();
 void ResetMouseDriver();
 void ResetConsole();
+// The terminal's cursor as at the start: at the beginning of a line.
+void ResetTerminalLine();
 
 // Called by the mode set so a back end can open or close its screen.
 void BackEndVideoModeChanged();

@@ -7,6 +7,8 @@
 #include "viewer/platform/host.h"
 #include "viewer/platform/options.h"
 
+HostOptions Options;
+
 #ifndef TERRVIEW_VERSION
 #define TERRVIEW_VERSION "0"
 #endif

@@ -18,7 +18,7 @@ struct HostOptions {
     bool noMouse = false;
 };
 
-inline HostOptions Options;
+extern HostOptions Options;
 
 // Back to no options.
 void ResetOptions();

@@ -71,3 +71,8 @@ void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2))
 
 // Moves the text cursor; column and row are 1-based (gotoxy).
 void ConsoleGotoXY(int column, int row);
+
+// A note of the port's own, not the program's output: one line on standard
+// error, "terrview: " and the text. It opens with a line end of its own when
+// the console has left the terminal's cursor mid-line.
+void PortNote(const char* format, ...) __attribute__((format(printf, 1, 2)));

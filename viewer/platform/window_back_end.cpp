@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "viewer/arith.h"
+#include "viewer/platform/keys.h"
 #include "viewer/platform/machine.h"
 #include "viewer/platform/options.h"
 #include "viewer/platform/png_writer.h"
@@ -32,105 +33,105 @@ struct ScanMapping {
     uint8_t code;
 };
 
-constexpr ScanMapping ScanTable[] = {{SDL_SCANCODE_ESCAPE, 0, 0x01},
-                                     {SDL_SCANCODE_1, 0, 0x02},
-                                     {SDL_SCANCODE_2, 0, 0x03},
-                                     {SDL_SCANCODE_3, 0, 0x04},
-                                     {SDL_SCANCODE_4, 0, 0x05},
-                                     {SDL_SCANCODE_5, 0, 0x06},
-                                     {SDL_SCANCODE_6, 0, 0x07},
-                                     {SDL_SCANCODE_7, 0, 0x08},
-                                     {SDL_SCANCODE_8, 0, 0x09},
-                                     {SDL_SCANCODE_9, 0, 0x0A},
-                                     {SDL_SCANCODE_0, 0, 0x0B},
-                                     {SDL_SCANCODE_MINUS, 0, 0x0C},
-                                     {SDL_SCANCODE_EQUALS, 0, 0x0D},
-                                     {SDL_SCANCODE_BACKSPACE, 0, 0x0E},
-                                     {SDL_SCANCODE_TAB, 0, 0x0F},
-                                     {SDL_SCANCODE_Q, 0, 0x10},
-                                     {SDL_SCANCODE_W, 0, 0x11},
-                                     {SDL_SCANCODE_E, 0, 0x12},
-                                     {SDL_SCANCODE_R, 0, 0x13},
-                                     {SDL_SCANCODE_T, 0, 0x14},
-                                     {SDL_SCANCODE_Y, 0, 0x15},
-                                     {SDL_SCANCODE_U, 0, 0x16},
-                                     {SDL_SCANCODE_I, 0, 0x17},
-                                     {SDL_SCANCODE_O, 0, 0x18},
-                                     {SDL_SCANCODE_P, 0, 0x19},
-                                     {SDL_SCANCODE_LEFTBRACKET, 0, 0x1A},
-                                     {SDL_SCANCODE_RIGHTBRACKET, 0, 0x1B},
-                                     {SDL_SCANCODE_RETURN, 0, 0x1C},
-                                     {SDL_SCANCODE_LCTRL, 0, 0x1D},
-                                     {SDL_SCANCODE_A, 0, 0x1E},
-                                     {SDL_SCANCODE_S, 0, 0x1F},
-                                     {SDL_SCANCODE_D, 0, 0x20},
-                                     {SDL_SCANCODE_F, 0, 0x21},
-                                     {SDL_SCANCODE_G, 0, 0x22},
-                                     {SDL_SCANCODE_H, 0, 0x23},
-                                     {SDL_SCANCODE_J, 0, 0x24},
-                                     {SDL_SCANCODE_K, 0, 0x25},
-                                     {SDL_SCANCODE_L, 0, 0x26},
-                                     {SDL_SCANCODE_SEMICOLON, 0, 0x27},
-                                     {SDL_SCANCODE_APOSTROPHE, 0, 0x28},
-                                     {SDL_SCANCODE_GRAVE, 0, 0x29},
-                                     {SDL_SCANCODE_LSHIFT, 0, 0x2A},
-                                     {SDL_SCANCODE_BACKSLASH, 0, 0x2B},
-                                     {SDL_SCANCODE_Z, 0, 0x2C},
-                                     {SDL_SCANCODE_X, 0, 0x2D},
-                                     {SDL_SCANCODE_C, 0, 0x2E},
-                                     {SDL_SCANCODE_V, 0, 0x2F},
-                                     {SDL_SCANCODE_B, 0, 0x30},
-                                     {SDL_SCANCODE_N, 0, 0x31},
-                                     {SDL_SCANCODE_M, 0, 0x32},
-                                     {SDL_SCANCODE_COMMA, 0, 0x33},
-                                     {SDL_SCANCODE_PERIOD, 0, 0x34},
-                                     {SDL_SCANCODE_SLASH, 0, 0x35},
-                                     {SDL_SCANCODE_RSHIFT, 0, 0x36},
-                                     {SDL_SCANCODE_KP_MULTIPLY, 0, 0x37},
-                                     {SDL_SCANCODE_LALT, 0, 0x38},
-                                     {SDL_SCANCODE_SPACE, 0, 0x39},
-                                     {SDL_SCANCODE_CAPSLOCK, 0, 0x3A},
-                                     {SDL_SCANCODE_F1, 0, 0x3B},
-                                     {SDL_SCANCODE_F2, 0, 0x3C},
-                                     {SDL_SCANCODE_F3, 0, 0x3D},
-                                     {SDL_SCANCODE_F4, 0, 0x3E},
-                                     {SDL_SCANCODE_F5, 0, 0x3F},
-                                     {SDL_SCANCODE_F6, 0, 0x40},
-                                     {SDL_SCANCODE_F7, 0, 0x41},
-                                     {SDL_SCANCODE_F8, 0, 0x42},
-                                     {SDL_SCANCODE_F9, 0, 0x43},
-                                     {SDL_SCANCODE_F10, 0, 0x44},
-                                     {SDL_SCANCODE_NUMLOCKCLEAR, 0, 0x45},
-                                     {SDL_SCANCODE_SCROLLLOCK, 0, 0x46},
-                                     {SDL_SCANCODE_KP_7, 0, 0x47},
-                                     {SDL_SCANCODE_KP_8, 0, 0x48},
-                                     {SDL_SCANCODE_KP_9, 0, 0x49},
-                                     {SDL_SCANCODE_KP_MINUS, 0, 0x4A},
-                                     {SDL_SCANCODE_KP_4, 0, 0x4B},
-                                     {SDL_SCANCODE_KP_5, 0, 0x4C},
-                                     {SDL_SCANCODE_KP_6, 0, 0x4D},
-                                     {SDL_SCANCODE_KP_PLUS, 0, 0x4E},
-                                     {SDL_SCANCODE_KP_1, 0, 0x4F},
-                                     {SDL_SCANCODE_KP_2, 0, 0x50},
-                                     {SDL_SCANCODE_KP_3, 0, 0x51},
-                                     {SDL_SCANCODE_KP_0, 0, 0x52},
-                                     {SDL_SCANCODE_KP_PERIOD, 0, 0x53},
-                                     {SDL_SCANCODE_F11, 0, 0x57},
-                                     {SDL_SCANCODE_F12, 0, 0x58},
-                                     {SDL_SCANCODE_HOME, 0xE0, 0x47},
-                                     {SDL_SCANCODE_UP, 0xE0, 0x48},
-                                     {SDL_SCANCODE_PAGEUP, 0xE0, 0x49},
-                                     {SDL_SCANCODE_LEFT, 0xE0, 0x4B},
-                                     {SDL_SCANCODE_RIGHT, 0xE0, 0x4D},
-                                     {SDL_SCANCODE_END, 0xE0, 0x4F},
-                                     {SDL_SCANCODE_DOWN, 0xE0, 0x50},
-                                     {SDL_SCANCODE_PAGEDOWN, 0xE0, 0x51},
-                                     {SDL_SCANCODE_INSERT, 0xE0, 0x52},
-                                     {SDL_SCANCODE_DELETE, 0xE0, 0x53},
-                                     {SDL_SCANCODE_KP_ENTER, 0xE0, 0x1C},
-                                     {SDL_SCANCODE_KP_DIVIDE, 0xE0, 0x35},
-                                     {SDL_SCANCODE_RCTRL, 0xE0, 0x1D},
-                                     {SDL_SCANCODE_RALT, 0xE0, 0x38}};
+constexpr ScanMapping ScanTable[] = {{SDL_SCANCODE_ESCAPE, 0, ScanEsc},
+                                     {SDL_SCANCODE_1, 0, Scan1},
+                                     {SDL_SCANCODE_2, 0, Scan2},
+                                     {SDL_SCANCODE_3, 0, Scan3},
+                                     {SDL_SCANCODE_4, 0, Scan4},
+                                     {SDL_SCANCODE_5, 0, Scan5},
+                                     {SDL_SCANCODE_6, 0, Scan6},
+                                     {SDL_SCANCODE_7, 0, Scan7},
+                                     {SDL_SCANCODE_8, 0, Scan8},
+                                     {SDL_SCANCODE_9, 0, Scan9},
+                                     {SDL_SCANCODE_0, 0, Scan0},
+                                     {SDL_SCANCODE_MINUS, 0, ScanMinus},
+                                     {SDL_SCANCODE_EQUALS, 0, ScanEquals},
+                                     {SDL_SCANCODE_BACKSPACE, 0, ScanBackspace},
+                                     {SDL_SCANCODE_TAB, 0, ScanTab},
+                                     {SDL_SCANCODE_Q, 0, ScanQ},
+                                     {SDL_SCANCODE_W, 0, ScanW},
+                                     {SDL_SCANCODE_E, 0, ScanE},
+                                     {SDL_SCANCODE_R, 0, ScanR},
+                                     {SDL_SCANCODE_T, 0, ScanT},
+                                     {SDL_SCANCODE_Y, 0, ScanY},
+                                     {SDL_SCANCODE_U, 0, ScanU},
+                                     {SDL_SCANCODE_I, 0, ScanI},
+                                     {SDL_SCANCODE_O, 0, ScanO},
+                                     {SDL_SCANCODE_P, 0, ScanP},
+                                     {SDL_SCANCODE_LEFTBRACKET, 0, ScanLeftBracket},
+                                     {SDL_SCANCODE_RIGHTBRACKET, 0, ScanRightBracket},
+                                     {SDL_SCANCODE_RETURN, 0, ScanEnter},
+                                     {SDL_SCANCODE_LCTRL, 0, ScanLeftCtrl},
+                                     {SDL_SCANCODE_A, 0, ScanA},
+                                     {SDL_SCANCODE_S, 0, ScanS},
+                                     {SDL_SCANCODE_D, 0, ScanD},
+                                     {SDL_SCANCODE_F, 0, ScanF},
+                                     {SDL_SCANCODE_G, 0, ScanG},
+                                     {SDL_SCANCODE_H, 0, ScanH},
+                                     {SDL_SCANCODE_J, 0, ScanJ},
+                                     {SDL_SCANCODE_K, 0, ScanK},
+                                     {SDL_SCANCODE_L, 0, ScanL},
+                                     {SDL_SCANCODE_SEMICOLON, 0, ScanSemicolon},
+                                     {SDL_SCANCODE_APOSTROPHE, 0, ScanQuote},
+                                     {SDL_SCANCODE_GRAVE, 0, ScanBackquote},
+                                     {SDL_SCANCODE_LSHIFT, 0, ScanLeftShift},
+                                     {SDL_SCANCODE_BACKSLASH, 0, ScanBackslash},
+                                     {SDL_SCANCODE_Z, 0, ScanZ},
+                                     {SDL_SCANCODE_X, 0, ScanX},
+                                     {SDL_SCANCODE_C, 0, ScanC},
+                                     {SDL_SCANCODE_V, 0, ScanV},
+                                     {SDL_SCANCODE_B, 0, ScanB},
+                                     {SDL_SCANCODE_N, 0, ScanN},
+                                     {SDL_SCANCODE_M, 0, ScanM},
+                                     {SDL_SCANCODE_COMMA, 0, ScanComma},
+                                     {SDL_SCANCODE_PERIOD, 0, ScanPeriod},
+                                     {SDL_SCANCODE_SLASH, 0, ScanSlash},
+                                     {SDL_SCANCODE_RSHIFT, 0, ScanRightShift},
+                                     {SDL_SCANCODE_KP_MULTIPLY, 0, ScanKeypadMultiply},
+                                     {SDL_SCANCODE_LALT, 0, ScanLeftAlt},
+                                     {SDL_SCANCODE_SPACE, 0, ScanSpace},
+                                     {SDL_SCANCODE_CAPSLOCK, 0, ScanCapsLock},
+                                     {SDL_SCANCODE_F1, 0, ScanF1},
+                                     {SDL_SCANCODE_F2, 0, ScanF2},
+                                     {SDL_SCANCODE_F3, 0, ScanF3},
+                                     {SDL_SCANCODE_F4, 0, ScanF4},
+                                     {SDL_SCANCODE_F5, 0, ScanF5},
+                                     {SDL_SCANCODE_F6, 0, ScanF6},
+                                     {SDL_SCANCODE_F7, 0, ScanF7},
+                                     {SDL_SCANCODE_F8, 0, ScanF8},
+                                     {SDL_SCANCODE_F9, 0, ScanF9},
+                                     {SDL_SCANCODE_F10, 0, ScanF10},
+                                     {SDL_SCANCODE_NUMLOCKCLEAR, 0, ScanNumLock},
+                                     {SDL_SCANCODE_SCROLLLOCK, 0, ScanScrollLock},
+                                     {SDL_SCANCODE_KP_7, 0, ScanHome},
+                                     {SDL_SCANCODE_KP_8, 0, ScanUp},
+                                     {SDL_SCANCODE_KP_9, 0, ScanPgUp},
+                                     {SDL_SCANCODE_KP_MINUS, 0, ScanKeypadMinus},
+                                     {SDL_SCANCODE_KP_4, 0, ScanLeft},
+                                     {SDL_SCANCODE_KP_5, 0, ScanKeypad5},
+                                     {SDL_SCANCODE_KP_6, 0, ScanRight},
+                                     {SDL_SCANCODE_KP_PLUS, 0, ScanKeypadPlus},
+                                     {SDL_SCANCODE_KP_1, 0, ScanEnd},
+                                     {SDL_SCANCODE_KP_2, 0, ScanDown},
+                                     {SDL_SCANCODE_KP_3, 0, ScanPgDn},
+                                     {SDL_SCANCODE_KP_0, 0, ScanIns},
+                                     {SDL_SCANCODE_KP_PERIOD, 0, ScanDel},
+                                     {SDL_SCANCODE_F11, 0, ScanF11},
+                                     {SDL_SCANCODE_F12, 0, ScanF12},
+                                     {SDL_SCANCODE_HOME, ScanGreyPrefix, ScanHome},
+                                     {SDL_SCANCODE_UP, ScanGreyPrefix, ScanUp},
+                                     {SDL_SCANCODE_PAGEUP, ScanGreyPrefix, ScanPgUp},
+                                     {SDL_SCANCODE_LEFT, ScanGreyPrefix, ScanLeft},
+                                     {SDL_SCANCODE_RIGHT, ScanGreyPrefix, ScanRight},
+                                     {SDL_SCANCODE_END, ScanGreyPrefix, ScanEnd},
+                                     {SDL_SCANCODE_DOWN, ScanGreyPrefix, ScanDown},
+                                     {SDL_SCANCODE_PAGEDOWN, ScanGreyPrefix, ScanPgDn},
+                                     {SDL_SCANCODE_INSERT, ScanGreyPrefix, ScanIns},
+                                     {SDL_SCANCODE_DELETE, ScanGreyPrefix, ScanDel},
+                                     {SDL_SCANCODE_KP_ENTER, ScanGreyPrefix, ScanKeypadEnter},
+                                     {SDL_SCANCODE_KP_DIVIDE, ScanGreyPrefix, ScanKeypadSlash},
+                                     {SDL_SCANCODE_RCTRL, ScanGreyPrefix, ScanRightCtrl},
+                                     {SDL_SCANCODE_RALT, ScanGreyPrefix, ScanRightAlt}};
 
 const ScanMapping* FindScan(SDL_Scancode scancode) {
     for (const ScanMapping& m : ScanTable) {
@@ -286,22 +287,54 @@ void AddKey(std::vector<InputEvent>& events, const SDL_KeyboardEvent& key) {
     events.push_back(event);
 }
 
-} // namespace
+// Whether a video driver can show a window. Without a display SDL falls back
+// to drivers that show nothing; they count only when asked for by name. The
+// Wayland driver cannot connect without a socket name it can resolve, and
+// trying prints a complaint of the Wayland library's own on standard error.
+bool DriverMayShow(const char* driver) {
+    if (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+        std::strcmp(driver, "evdev") == 0) {
+        return false;
+    }
+    if (std::strcmp(driver, "wayland") == 0) {
+        const char* display = SDL_getenv("WAYLAND_DISPLAY");
+        const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+        return (display != nullptr && display[0] == '/') ||
+               (runtime != nullptr && runtime[0] == '/');
+    }
+    return true;
+}
 
-bool WindowStart(std::string& reason) {
-    if (!VideoStarted) {
+// Starts SDL's video with the first driver that shows a window, in SDL's own
+// order; a driver named in SDL_VIDEODRIVER is used as it is.
+bool StartVideo(std::string& reason) {
+    reason = "no display";
+    if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             reason = SDL_GetError();
             return false;
         }
-        // Without a display SDL falls back to drivers that show nothing; they
-        // count as a display only when asked for by name.
-        const char* driver = SDL_GetCurrentVideoDriver();
-        const bool invisible = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 ||
-                                                     std::strcmp(driver, "dummy") == 0);
-        if (invisible && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            reason = "no display";
+        return true;
+    }
+    const int count = SDL_GetNumVideoDrivers();
+    for (int i = 0; i < count; ++i) {
+        const char* driver = SDL_GetVideoDriver(i);
+        if (driver == nullptr || !DriverMayShow(driver)) {
+            continue;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool WindowStart(std::string& reason) {
+    if (!VideoStarted) {
+        if (!StartVideo(reason)) {
             return false;
         }
         VideoStarted = true;

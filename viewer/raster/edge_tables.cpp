@@ -18,6 +18,9 @@
 #include "viewer/arith.h"
 #include "viewer/raster/frame_buffer.h"
 
+int16_t ForwardEdgeTable[202] = {};
+int16_t BackwardEdgeTable[202] = {};
+
 namespace {
 
 int32_t Abs16(int16_t v) {

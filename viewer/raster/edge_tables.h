@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-inline int16_t ForwardEdgeTable[202] = {};
-inline int16_t BackwardEdgeTable[202] = {};
+extern int16_t ForwardEdgeTable[202];
+extern int16_t BackwardEdgeTable[202];
 
 int16_t WalkEdge(int16_t* table, int16_t x0, int16_t y0, int16_t x1, int16_t y1);
 int16_t WalkEdgeClipped(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t* table);

@@ -7,6 +7,17 @@
 #include "viewer/arith.h"
 #include "viewer/platform/pc.h"
 
+uint8_t* FrameSegment = nullptr;
+uint16_t FrameOffset = 0;
+uint16_t RowOffsetTable[200] = {};
+ClipWindowRecord ClipWindow = {0, 319, 0, 199};
+uint16_t DrawColor = 0;
+uint16_t BackgroundColor = 0;
+int16_t LineX0 = 0;
+int16_t LineY0 = 0;
+int16_t LineX1 = 0;
+int16_t LineY1 = 0;
+
 namespace {
 
 constexpr int16_t RowBytes = 320;

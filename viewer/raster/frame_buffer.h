@@ -7,9 +7,9 @@
 // The frame buffer is the start of FrameBlock. Pixel (x, y) is the byte at
 // FrameSegment + RowOffsetTable[y] + x; FrameOffset is the offset of the
 // buffer's first byte within FrameSegment.
-inline uint8_t* FrameSegment = nullptr;
-inline uint16_t FrameOffset = 0;
-inline uint16_t RowOffsetTable[200] = {};
+extern uint8_t* FrameSegment;
+extern uint16_t FrameOffset;
+extern uint16_t RowOffsetTable[200];
 
 struct ClipWindowRecord {
     int16_t xmin;
@@ -17,15 +17,15 @@ struct ClipWindowRecord {
     int16_t ymin;
     int16_t ymax;
 };
-inline ClipWindowRecord ClipWindow = {0, 319, 0, 199};
+extern ClipWindowRecord ClipWindow;
 
-inline uint16_t DrawColor = 0;       // low byte: colour of lines and fills
-inline uint16_t BackgroundColor = 0; // low byte: colour of ClearFrame
+extern uint16_t DrawColor;       // low byte: colour of lines and fills
+extern uint16_t BackgroundColor; // low byte: colour of ClearFrame
 
-inline int16_t LineX0 = 0;
-inline int16_t LineY0 = 0;
-inline int16_t LineX1 = 0;
-inline int16_t LineY1 = 0;
+extern int16_t LineX0;
+extern int16_t LineY0;
+extern int16_t LineX1;
+extern int16_t LineY1;
 
 void InitRaster();
 void PresentFrame();

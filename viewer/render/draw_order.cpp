@@ -6,6 +6,11 @@
 #include "viewer/camera/view_transform.h"
 #include "viewer/terrain/map_loader.h"
 
+MapCorner MapCorners[4] = {};
+int16_t DrawOrder = 0;
+int16_t ColorFromNextLine = 0;
+int16_t ColorFromNextPoint = 0;
+
 // The corners in world units: the map spans -25N..+25N along both axes here,
 // unscaled by the mesh ratio, since the corners only rank depths.
 void InitMapCorners() {

@@ -8,9 +8,9 @@ struct MapCorner {
     int16_t z;     // world z
     int16_t depth; // view depth, recomputed every frame
 };
-inline MapCorner MapCorners[4] = {};
+extern MapCorner MapCorners[4];
 
-inline int16_t DrawOrder = 0;
+extern int16_t DrawOrder;
 
 // The walk of one frame; 16.16 fixed point for positions and steps, byte
 // offsets from the grid base for the grid walk.
@@ -30,8 +30,8 @@ struct TraversalSetup {
     int32_t lineStride;
 };
 
-inline int16_t ColorFromNextLine = 0;
-inline int16_t ColorFromNextPoint = 0;
+extern int16_t ColorFromNextLine;
+extern int16_t ColorFromNextPoint;
 
 void InitMapCorners();
 void ProjectMapCorners();

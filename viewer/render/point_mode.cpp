@@ -4,11 +4,13 @@
 #include "viewer/arith.h"
 #include "viewer/camera/keyboard_controls.h"
 #include "viewer/camera/view_transform.h"
-#include "viewer/frame/interrupt_handlers.h"
+#include "viewer/frame/shared_state.h"
 #include "viewer/raster/frame_buffer.h"
 #include "viewer/render/draw_order.h"
 #include "viewer/terrain/height_bands.h"
 #include "viewer/terrain/map_loader.h"
+
+BandOffset BandOffsets[256] = {};
 
 // The view-space offset of each band's height, from the height row of the
 // transform; the up value is aspect-scaled like every view y.

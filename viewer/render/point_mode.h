@@ -12,7 +12,7 @@ struct BandOffset {
     int16_t y;
     int16_t z;
 };
-inline BandOffset BandOffsets[256] = {};
+extern BandOffset BandOffsets[256];
 
 void BuildBandOffsets();
 void DrawPoints();

@@ -5,13 +5,15 @@
 #include <algorithm>
 
 #include "viewer/arith.h"
-#include "viewer/frame/interrupt_handlers.h"
-#include "viewer/frame/program.h"
+#include "viewer/frame/shared_state.h"
 #include "viewer/raster/frame_buffer.h"
 #include "viewer/raster/polygon_fill.h"
 #include "viewer/render/draw_order.h"
 #include "viewer/render/point_mode.h"
 #include "viewer/terrain/map_loader.h"
+
+ProjectedVertex VertexRowA[320] = {};
+ProjectedVertex VertexRowB[320] = {};
 
 namespace {
 

@@ -12,8 +12,8 @@ struct ProjectedVertex {
 
 // The two vertex rows: the previous line's projected points and the current
 // line's, in walk order; the first GridSize of each are used.
-inline ProjectedVertex VertexRowA[320] = {};
-inline ProjectedVertex VertexRowB[320] = {};
+extern ProjectedVertex VertexRowA[320];
+extern ProjectedVertex VertexRowB[320];
 
 // Projected screen columns and rows are held within -ScreenLimit..ScreenLimit,
 // so that they never wrap in 16 bits and any two of them differ by a value

@@ -4,9 +4,14 @@
 #include "viewer/terrain/height_bands.h"
 
 #include "viewer/arith.h"
-#include "viewer/colour/palette.h"
 #include "viewer/platform/pc.h"
 #include "viewer/terrain/map_loader.h"
+
+uint16_t HeightRange = 0;
+int16_t HeightScaleTable[256] = {};
+uint16_t BandColorTable[256] = {};
+int16_t BaseColorCount = 30;
+int16_t ShadeCount = 8;
 
 void NormaliseHeights() {
     const int32_t n = GridSize;

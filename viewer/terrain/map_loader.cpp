@@ -10,6 +10,11 @@
 #include "viewer/arith.h"
 #include "viewer/platform/pc.h"
 
+uint16_t* HeightGrid = nullptr;
+int16_t GridSize = 0;
+double MeshSpacingNS = 0.0;
+double MeshSpacingEW = 0.0;
+
 namespace {
 
 constexpr int32_t MaxStoredLines = 320; // rows and columns kept by the resampling

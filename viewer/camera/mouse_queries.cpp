@@ -1,8 +1,11 @@
 // The thin layer over the mouse driver: each call loads the driver's
 // registers and raises interrupt 33h.
+#include "viewer/camera/mouse_queries.h"
+
 #include "viewer/arith.h"
-#include "viewer/camera/mouse_steering.h"
 #include "viewer/platform/pc.h"
+
+MouseStateRecord MouseState = {};
 
 int16_t MouseReset() {
     MouseRegisters regs = {0, 0, 0, 0}; // function 0: reset and status

@@ -1,0 +1,14 @@
+// The program-wide flags and counters at their values of program start.
+#include "viewer/frame/shared_state.h"
+
+int16_t RenderMode = 0;
+int16_t FlightMode = 0;
+int16_t HiddenColor = 0;
+int16_t MousePresent = 0;
+
+uint8_t KeyState[128] = {};
+
+int32_t PointCount = 0;
+
+int16_t LightAzimuth = 60;
+int16_t LightElevation = 40;

@@ -12,6 +12,8 @@
 // 2. Real input: a click captures the mouse (pointer lock), a held key and
 //    pointer motion steer the camera; the page records the run. Played back
 //    natively, the recording must end on the same screen as the page did.
+//    Esc lets the mouse go without ending the flight; the screenshot button
+//    then writes one of the shown screens as an indexed PNG.
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import fs from 'node:fs';
@@ -218,7 +220,7 @@ async function realInput(browser, base) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1400, height: 950 });
   const args = encodeURIComponent('/b --record rec.txt');
-  await page.goto(`${base}/?args=${args}`);
+  await page.goto(`${base}/?args=${args}&digests=all`);
   await until(page, 'window.terrviewReport && window.terrviewReport.frames >= 5', 'the first frames');
 
   const box = await (await page.$('#screen')).boundingBox();
@@ -239,6 +241,13 @@ async function realInput(browser, base) {
     await waitFrames(page, 1);
   }
   await waitFrames(page, 3);
+  await page.keyboard.press('Escape');
+  await waitFrames(page, 3);
+  const free = await page.evaluate(() => document.pointerLockElement === null &&
+    !window.terrviewReport.done);
+  check('Esc lets the mouse go and the flight goes on', free);
+  await page.click('#shot');
+  await until(page, 'document.querySelector("#pictures a")', 'the screenshot link', 10);
   await page.evaluate(() => window.terrview.stop());
   await until(page, 'window.terrviewReport.done', 'the run to end', 20);
   const report = await page.evaluate(() => window.terrviewReport);
@@ -252,6 +261,14 @@ async function realInput(browser, base) {
 
   const replayDir = path.join(work, 'replay');
   fs.mkdirSync(replayDir);
+  const shot = report.files['terrview-0001.png'];
+  let shotShown = false;
+  if (shot) {
+    fs.writeFileSync(path.join(replayDir, 'shot.png'), Buffer.from(shot, 'base64'));
+    const d = readScreenshot(path.join(replayDir, 'shot.png'));
+    shotShown = Object.values(report.digests).some((e) => e.screen === d.screen && e.dac === d.dac);
+  }
+  check('the screenshot button writes a screen as shown, as an indexed PNG', shotShown);
   fs.writeFileSync(path.join(replayDir, 'rec.txt'), recording);
   runNative(['/b', '--script', 'rec.txt', '--screenshot', 'last.png'], replayDir);
   runNative(['/b', '--frames', '1', '--screenshot', 'start.png'], replayDir);

@@ -196,6 +196,16 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* key, void*) {
         return false;
     }
     const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    if (down && MouseCaptured && std::strcmp(key->code, "Escape") == 0) {
+        // Esc first lets the mouse go, as browsers do with a locked pointer;
+        // only an Esc with the mouse free reaches the program (and quits it).
+        emscripten_exit_pointerlock();
+        MouseCaptured = false;
+        return true;
+    }
+    if (!down && !KeyHeld[index]) {
+        return true; // the release of a press the program never saw
+    }
     if (down) {
         PageKey(*key);
     }

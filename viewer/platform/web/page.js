@@ -198,9 +198,14 @@
     }
   }
 
+  let startCount = 0; // the latest start wins when several overlap
   async function start(options = {}) {
+    const mine = ++startCount;
     await stop();
     await loadOnce();
+    if (mine !== startCount || running) {
+      return;
+    }
     notice.hidden = true;
     pictures.textContent = '';
     offered = new Set();

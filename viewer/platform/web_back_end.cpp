@@ -23,8 +23,9 @@ constexpr const char* StageSelector = "#stage"; // the canvas and its black surr
 bool Started = false;
 bool ScreenOpen = false;
 bool MouseCaptured = false;
-bool ScreenshotAsked = false; // the page's button or F12 since the last poll
-bool CloseAsked = false;      // the page restarts the viewer
+double MouseReleasedAt = -1e9; // when the pointer lock last ended (ms)
+bool ScreenshotAsked = false;  // the page's button or F12 since the last poll
+bool CloseAsked = false;       // the page restarts the viewer
 uint8_t Rgba[ScreenBytes * 4];
 std::vector<InputEvent> Pending; // input since the last poll, in order
 
@@ -196,9 +197,11 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* key, void*) {
         return false;
     }
     const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
-    if (down && MouseCaptured && std::strcmp(key->code, "Escape") == 0) {
-        // Esc first lets the mouse go, as browsers do with a locked pointer;
-        // only an Esc with the mouse free reaches the program (and quits it).
+    // Esc first lets the mouse go, as browsers do with a locked pointer; only
+    // an Esc with the mouse free reaches the program (and quits it). The
+    // browser may have let the mouse go just before its Esc arrives here.
+    const bool justReleased = emscripten_get_now() - MouseReleasedAt < 250.0;
+    if (down && (MouseCaptured || justReleased) && std::strcmp(key->code, "Escape") == 0) {
         emscripten_exit_pointerlock();
         MouseCaptured = false;
         return true;
@@ -263,6 +266,9 @@ EM_BOOL OnMouseMove(int, const EmscriptenMouseEvent* mouse, void*) {
 }
 
 EM_BOOL OnPointerLock(int, const EmscriptenPointerlockChangeEvent* change, void*) {
+    if (MouseCaptured && !change->isActive) {
+        MouseReleasedAt = emscripten_get_now();
+    }
     MouseCaptured = change->isActive;
     return false;
 }

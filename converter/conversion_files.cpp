@@ -4,22 +4,31 @@
 #include "converter/command_line.h"
 #include "converter/messages.h"
 
-bool StartConversion(char** argv, Conversion& conversion) {
-    std::FILE*& input = conversion.input;
-    input = std::fopen(argv[1], "rb");
-    if (input == nullptr) {
+bool StartConversion(char** argv, Conversion& conversion, bool refuseShort) {
+    PmbInput& input = conversion.input;
+    if (!OpenPmbInput(input, argv[1])) {
         std::fputs(MsgFileNotFound, stdout);
+        return false;
+    }
+    PmbHeader header;
+    ReadPmbHeader(input, header);
+    // A conversion that writes every word the header claims would write little
+    // but "no data" for a truncated file: it is refused before the output is
+    // opened, after the size line that shows the claim.
+    if (refuseShort && !PmbTooLarge(header) && PmbInputShort(input, header)) {
+        std::printf(MsgFileSize, PmbWidth(header), PmbHeight(header));
+        (void)NoteShortPmb(input, header, argv[1],
+                           "T-mode converts whole files only, nothing written");
+        ClosePmbInput(input);
         return false;
     }
     // Opening the output empties it; when it is the input's own file that would
     // destroy the input before a word of it is read.
     if (SameFileOnDisk(argv[1], argv[2]) || !OpenOutputFile(conversion.output, argv[2])) {
         std::fputs(MsgCannotCreateOutput, stdout);
-        std::fclose(input);
+        ClosePmbInput(input);
         return false;
     }
-    PmbHeader header;
-    ReadPmbHeader(input, header);
     if (PmbTooLarge(header)) {
         std::fputs(MsgDataTooLarge, stdout);
         AbandonConversion(conversion);
@@ -28,6 +37,8 @@ bool StartConversion(char** argv, Conversion& conversion) {
     conversion.width = PmbWidth(header);
     conversion.height = PmbHeight(header);
     std::printf(MsgFileSize, conversion.width, conversion.height);
+    conversion.inputShort =
+        NoteShortPmb(input, header, argv[1], "the missing heights read as no data");
     return true;
 }
 
@@ -46,16 +57,16 @@ int16_t ConversionScale(const Conversion& conversion, int16_t oneToOne) {
 }
 
 int FinishConversion(Conversion& conversion) {
-    std::fclose(conversion.input);
+    ClosePmbInput(conversion.input);
     if (!CloseOutputFile(conversion.output)) {
         std::fputs(MsgCannotWriteOutput, stdout);
         return 1;
     }
-    return 0;
+    return conversion.inputShort ? 1 : 0;
 }
 
 int AbandonConversion(Conversion& conversion) {
-    std::fclose(conversion.input);
+    ClosePmbInput(conversion.input);
     (void)CloseOutputFile(conversion.output);
     return 1;
 }

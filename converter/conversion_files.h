@@ -8,20 +8,23 @@
 #include "converter/output_file.h"
 #include "converter/pmb_reader.h"
 
-// One conversion under way: its two files and the input's size from its header.
+// One conversion under way: its two files and the input's header.
 struct Conversion {
-    std::FILE* input = nullptr;
+    PmbInput input;
     OutputFile output;
-    int16_t width = 0;  // W
-    int16_t height = 0; // H
+    int16_t width = 0;       // W
+    int16_t height = 0;      // H
+    bool inputShort = false; // the input has fewer bytes than its header claims
 };
 
 // Opens argv[1] for reading and argv[2] for writing, reads the PMB header and
 // prints the file-size line. On a failure prints its message, closes what was
 // opened and returns false: a missing input creates no output; an output that
 // names the input's own file is refused before it is opened, so the input is
-// never emptied; a too-large header leaves an empty output.
-bool StartConversion(char** argv, Conversion& conversion);
+// never emptied; a too-large header leaves an empty output. An input shorter
+// than its header claims gets a note; with refuseShort it is refused after the
+// file-size line, before the output is opened.
+bool StartConversion(char** argv, Conversion& conversion, bool refuseShort);
 
 // The scale of a conversion whose cell-for-cell scale is oneToOne: the
 // CompressionScale setting; 0 there stands for the extent, the larger of the
@@ -29,8 +32,8 @@ bool StartConversion(char** argv, Conversion& conversion);
 // below oneToOne (the default 256 too, for the SEM conversion) becomes oneToOne.
 int16_t ConversionScale(const Conversion& conversion, int16_t oneToOne);
 
-// Closes the input and the output; returns the exit status, 1 with a message
-// when the output could not be written whole.
+// Closes the input and the output; returns the exit status: 1 with a message
+// when the output could not be written whole, 1 after a short input.
 int FinishConversion(Conversion& conversion);
 
 // Closes both files after a failure message; the exit status of a failure.

@@ -1,14 +1,54 @@
+// The PMB reader: header fields, the block reader of the height words, and the
+// summary of one file.
 #include "converter/pmb_reader.h"
 
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
-#include "converter/arith16.h"
 #include "converter/messages.h"
+#include "converter/notes.h"
 
-void ReadPmbHeader(std::FILE* file, PmbHeader& header) {
+// Words are read 64 KiB at a time instead of a byte per call.
+static constexpr size_t PmbBlockSize = 1 << 16;
+
+bool OpenPmbInput(PmbInput& input, const char* path) {
+    input.file = std::fopen(path, "rb");
+    if (input.file == nullptr) {
+        return false;
+    }
+    input.block.resize(PmbBlockSize);
+    input.next = input.end = input.block.data();
+    input.ended = false;
+    input.seekable = PmbInputSize(input) >= 0;
+    return true;
+}
+
+void ClosePmbInput(PmbInput& input) {
+    if (input.file != nullptr) {
+        std::fclose(input.file);
+        input.file = nullptr;
+    }
+}
+
+// Takes up to count bytes into dest, from the block first and then from the
+// file; returns how many were there.
+static size_t TakePmbBytes(PmbInput& input, uint8_t* dest, size_t count) {
+    size_t taken = 0;
+    while (taken < count && PmbBytesLeft(input)) {
+        size_t n = static_cast<size_t>(input.end - input.next);
+        n = n < count - taken ? n : count - taken;
+        std::memcpy(dest + taken, input.next, n);
+        input.next += n;
+        taken += n;
+    }
+    return taken;
+}
+
+void ReadPmbHeader(PmbInput& input, PmbHeader& header) {
     std::memset(header.bytes, 0, sizeof header.bytes);
     // The number of bytes read is not looked at: a short header reads as zeros.
-    (void)std::fread(header.bytes, 1, sizeof header.bytes, file);
+    (void)TakePmbBytes(input, header.bytes, sizeof header.bytes);
 }
 
 int32_t PmbField24(const PmbHeader& header, int offset) {
@@ -28,32 +68,103 @@ bool PmbTooLarge(const PmbHeader& header) {
     return header.bytes[83] != 0 || header.bytes[86] != 0;
 }
 
-int16_t ReadPmbWord(std::FILE* file) {
-    const int low = std::fgetc(file);
-    if (low == EOF) {
-        return -1;
-    }
-    const int high = std::fgetc(file);
-    if (high == EOF) {
-        return Wrap16(low);
-    }
-    return Wrap16(low | (high << 8));
+int64_t PmbBytesClaimed(const PmbHeader& header) {
+    const int64_t width = PmbWidth(header) > 0 ? PmbWidth(header) : 0;
+    const int64_t height = PmbHeight(header) > 0 ? PmbHeight(header) : 0;
+    return PmbHeaderSize + 2 * width * height;
 }
 
-void SkipPmbWords(std::FILE* file, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-        (void)ReadPmbWord(file);
+int64_t PmbInputSize(const PmbInput& input) {
+    struct stat info;
+    if (fstat(fileno(input.file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return -1;
+    }
+    return static_cast<int64_t>(info.st_size);
+}
+
+bool PmbInputShort(const PmbInput& input, const PmbHeader& header) {
+    const int64_t size = PmbInputSize(input);
+    return size >= 0 && size < PmbBytesClaimed(header);
+}
+
+bool NoteShortPmb(const PmbInput& input, const PmbHeader& header, const char* path,
+                  const char* consequence) {
+    if (!PmbInputShort(input, header)) {
+        return false;
+    }
+    Note("%s: %d x %d heights need %lld bytes, the file has %lld: it is probably no PMB file; %s",
+         path, PmbWidth(header) > 0 ? PmbWidth(header) : 0,
+         PmbHeight(header) > 0 ? PmbHeight(header) : 0,
+         static_cast<long long>(PmbBytesClaimed(header)),
+         static_cast<long long>(PmbInputSize(input)), consequence);
+    return true;
+}
+
+bool RefillPmbBlock(PmbInput& input) {
+    if (input.ended) {
+        return false;
+    }
+    for (;;) {
+        std::clearerr(input.file);
+        const size_t n = std::fread(input.block.data(), 1, input.block.size(), input.file);
+        if (n > 0) {
+            input.next = input.block.data();
+            input.end = input.next + n;
+            return true;
+        }
+        // A signal that interrupts the read of a pipe is no end of the file; a
+        // read error is, as it was for the byte reader.
+        if (!std::ferror(input.file) || errno != EINTR) {
+            input.ended = true;
+            return false;
+        }
+    }
+}
+
+int16_t ReadPmbWordAcrossBlocks(PmbInput& input) {
+    uint8_t bytes[2];
+    const size_t n = TakePmbBytes(input, bytes, 2);
+    if (n == 0) {
+        return -1;
+    }
+    if (n == 1) {
+        return Wrap16(bytes[0]);
+    }
+    return Wrap16(bytes[0] | (bytes[1] << 8));
+}
+
+void SkipPmbWords(PmbInput& input, int64_t count) {
+    if (count <= 0) {
+        return;
+    }
+    int64_t bytes = 2 * count;
+    const int64_t inBlock = input.end - input.next;
+    if (bytes <= inBlock) {
+        input.next += bytes;
+        return;
+    }
+    bytes -= inBlock;
+    input.next = input.end;
+    // A regular file is skipped by seeking; a seek past its end leaves nothing to read.
+    if (input.ended || (input.seekable && fseeko(input.file, bytes, SEEK_CUR) == 0)) {
+        return;
+    }
+    while (bytes > 0 && PmbBytesLeft(input)) {
+        const int64_t n = input.end - input.next;
+        const int64_t step = n < bytes ? n : bytes;
+        input.next += step;
+        bytes -= step;
     }
 }
 
 int PrintPmbSummary(char** argv) {
-    std::FILE* file = std::fopen(argv[1], "rb");
-    if (file == nullptr) {
+    PmbInput input;
+    if (!OpenPmbInput(input, argv[1])) {
         std::fputs(MsgFileNotFound, stdout);
         return 1;
     }
     PmbHeader header;
-    ReadPmbHeader(file, header);
+    ReadPmbHeader(input, header);
     const int16_t width = PmbWidth(header);
     const int16_t height = PmbHeight(header);
 
@@ -66,12 +177,14 @@ int PrintPmbSummary(char** argv) {
     std::fputs("読み出し中・・・\n", stdout);
 
     // -1 is no data and is skipped; other negative words count as -2 - v. A
-    // negative W or H (32,768 or more) runs the loops zero times.
+    // negative W or H (32,768 or more) runs the loops zero times. Past the end
+    // of the file every word reads as -1, so the rest of the loop changes
+    // nothing and is left out.
     int16_t highest = 0;
     int16_t lowest = 32767;
-    for (int16_t r = 0; r < height; ++r) {
+    for (int16_t r = 0; r < height && PmbBytesLeft(input); ++r) {
         for (int16_t c = 0; c < width; ++c) {
-            int16_t v = ReadPmbWord(file);
+            int16_t v = ReadPmbWord(input);
             if (v == -1) {
                 continue;
             }
@@ -88,6 +201,8 @@ int PrintPmbSummary(char** argv) {
     }
     std::printf("最高高度: %5d ｍ\n", highest);
     std::printf("最低高度: %5d ｍ\n", lowest);
-    std::fclose(file);
-    return 0;
+    const bool isShort =
+        NoteShortPmb(input, header, argv[1], "the missing heights read as no data");
+    ClosePmbInput(input);
+    return isShort ? 1 : 0;
 }

@@ -44,7 +44,7 @@ static void WriteNoDataRecordTail(OutputFile& output, int32_t fields) {
 // Rows and columns are counted in 32 bits; where the original's 16-bit counters
 // would wrap they lie outside the input either way.
 static void CopyDirect(Conversion& conversion) {
-    std::FILE* input = conversion.input;
+    PmbInput& input = conversion.input;
     OutputFile& output = conversion.output;
     const int16_t width = conversion.width;
     for (int32_t n = 1; n <= SemSize; ++n) {
@@ -74,7 +74,7 @@ static void CopyDirect(Conversion& conversion) {
 // interval. At most 320 records of 320 fields are written; padding records fill
 // up the 320 rows.
 static void Decimate(Conversion& conversion, int16_t z) {
-    std::FILE* input = conversion.input;
+    PmbInput& input = conversion.input;
     OutputFile& output = conversion.output;
     const int16_t width = conversion.width;
     int32_t rowAcc = z / 2;
@@ -98,6 +98,13 @@ static void Decimate(Conversion& conversion, int16_t z) {
         }
         WriteOutputF(output, "\n000100%03d", static_cast<int>(record));
         ++record;
+        ++rowsWritten;
+        // Past the end of the input every word reads as -1: whichever columns
+        // are taken, the record is one of no data.
+        if (!PmbBytesLeft(input)) {
+            WriteNoDataRecordTail(output, 0);
+            continue;
+        }
         int32_t colAcc = z / 2;
         int32_t fields = 0;
         for (int32_t c = OffsetX; c < width; ++c) {
@@ -115,7 +122,6 @@ static void Decimate(Conversion& conversion, int16_t z) {
             }
         }
         WriteNoDataRecordTail(output, fields);
-        ++rowsWritten;
     }
     for (int32_t pad = 1; rowsWritten < SemSize; ++pad, ++rowsWritten) {
         WriteOutputF(output, "\n000000%03d", static_cast<int>(pad));
@@ -125,7 +131,7 @@ static void Decimate(Conversion& conversion, int16_t z) {
 
 int ConvertToSem(char** argv) {
     Conversion conversion;
-    if (!StartConversion(argv, conversion)) {
+    if (!StartConversion(argv, conversion, false)) {
         return 1;
     }
     const int16_t z = ConversionScale(conversion, SemSize);
@@ -137,8 +143,8 @@ int ConvertToSem(char** argv) {
     std::fputs(MsgConverting, stdout);
 
     WriteOutput(conversion.output, SemHeaderText().c_str());
-    for (int32_t r = 0; r < OffsetY; ++r) {
-        SkipPmbWords(conversion.input, conversion.width);
+    if (OffsetY > 0) {
+        SkipPmbWords(conversion.input, int64_t{OffsetY} * conversion.width);
     }
     if (z == SemSize) {
         CopyDirect(conversion);

@@ -17,7 +17,7 @@ static int32_t TModeHeight(int16_t v) {
 
 // Scale 256: H records of W fields, the line end directly behind the last field.
 static void CopyDirect(Conversion& conversion) {
-    std::FILE* input = conversion.input;
+    PmbInput& input = conversion.input;
     OutputFile& output = conversion.output;
     const int16_t width = conversion.width;
     for (int32_t r = 0; r < conversion.height; ++r) {
@@ -34,7 +34,7 @@ static void CopyDirect(Conversion& conversion) {
 // Scale z > 256: the accumulator rule of the SEM conversion with 256 in place of
 // 320, over the whole input, without any bound on the output size.
 static void Decimate(Conversion& conversion, int16_t z) {
-    std::FILE* input = conversion.input;
+    PmbInput& input = conversion.input;
     OutputFile& output = conversion.output;
     const int16_t width = conversion.width;
     std::printf("圧縮スケール:   256 ： %d \n", z);
@@ -71,7 +71,9 @@ static void Decimate(Conversion& conversion, int16_t z) {
 
 int ConvertTMode(char** argv) {
     Conversion conversion;
-    if (!StartConversion(argv, conversion)) {
+    // T-mode writes a field for every word the header claims: a truncated file
+    // would become mostly fields of height 1.
+    if (!StartConversion(argv, conversion, true)) {
         return 1;
     }
     // The offsets count only for the extent that /Z0 fits; they are not

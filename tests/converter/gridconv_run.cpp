@@ -53,10 +53,10 @@ std::vector<std::string> CrLfLines(const std::string& text) {
 }
 
 std::vector<std::string> ConvertedLines(const std::string& in, const std::string& switches,
-                                        const std::string& expectedOut) {
+                                        const std::string& expectedOut, int expectedStatus) {
     const std::string out = LocalName("out");
     const CommandResult result = Gridconv(in + " " + out + " " + switches);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, expectedStatus);
     EXPECT_EQ(result.out, expectedOut);
     return CrLfLines(ReadFile(LocalPath(out)));
 }

@@ -24,10 +24,10 @@ std::string MakePmb(const std::string& name, uint32_t width, uint32_t height,
 // Runs gridconv in the work folder with the given argument text.
 CommandResult Gridconv(const std::string& arguments);
 
-// Converts in into a fresh output file with the switches, expecting success
-// and the given standard output; returns the output's lines split at "\r\n".
+// Converts in into a fresh output file with the switches, expecting the exit
+// status and the given standard output; returns the output's lines split at "\r\n".
 std::vector<std::string> ConvertedLines(const std::string& in, const std::string& switches,
-                                        const std::string& expectedOut);
+                                        const std::string& expectedOut, int expectedStatus = 0);
 
 // The lines of a file split at "\r\n"; a "\n" without its "\r" anywhere fails the test.
 std::vector<std::string> CrLfLines(const std::string& text);

@@ -50,12 +50,13 @@ TEST(PmbSummary, HighestAndLowest) {
         const char* what;
         std::vector<int16_t> words;
         int max, min;
+        int status = 0;
     } cases[] = {
         {"all no data", {-1, -1, -1, -1}, 0, 32767},
         {"-5 counts as 3, -1 skipped", {100, -1, -5, 2}, 100, 2},
         {"-2 counts as 0", {-2, 50, 60, 70}, 70, 0},
         {"-32768 counts as 32766", {-32768, 5, 6, 7}, 32766, 5},
-        {"short file: missing words skipped", {40, 30}, 40, 30},
+        {"short file: missing words skipped, status 1", {40, 30}, 40, 30, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -66,7 +67,7 @@ TEST(PmbSummary, HighestAndLowest) {
         const std::string in = LocalName("in.pmb");
         WriteFile(LocalPath(in), PmbBytes(layout));
         const CommandResult result = Gridconv(in);
-        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.out, SummaryText(0, 0, 0, 0, 50, 2, 2, c.max, c.min));
     }
 }
@@ -76,24 +77,25 @@ TEST(PmbSummary, ShortAndOddFiles) {
         const char* what;
         std::string bytes;
         std::string out;
+        int status; // 1 when the file is shorter than its header claims
     } cases[] = {
         // Bytes 84.. missing: H and the mesh size read as 0, W as what is there.
         {"shorter than the header", PmbBytes({300, 200, {5, 6}, {7, 8}, 50, {}}).substr(0, 84),
-         SummaryText(5, 6, 7, 8, 0, 300, 0, 0, 32767)},
-        {"empty file", "", SummaryText(0, 0, 0, 0, 0, 0, 0, 0, 32767)},
+         SummaryText(5, 6, 7, 8, 0, 300, 0, 0, 32767), 1},
+        {"empty file", "", SummaryText(0, 0, 0, 0, 0, 0, 0, 0, 32767), 1},
         // A last word of one byte reads as that byte alone: 200.
         {"half a word at the end", PmbBytes({2, 1, {0, 0}, {0, 0}, 50, {100}}) + "\xC8",
-         SummaryText(0, 0, 0, 0, 50, 2, 1, 200, 100)},
+         SummaryText(0, 0, 0, 0, 50, 2, 1, 200, 100), 1},
         // W of 40000 is negative in 16 bits: no word is read.
         {"width of 32768 or more", PmbBytes({40000, 2, {0, 0}, {0, 0}, 50, {9, 9}}),
-         SummaryText(0, 0, 0, 0, 50, -25536, 2, 0, 32767)},
+         SummaryText(0, 0, 0, 0, 50, -25536, 2, 0, 32767), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string in = LocalName("in.pmb");
         WriteFile(LocalPath(in), c.bytes);
         const CommandResult result = Gridconv(in);
-        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.out, c.out);
     }
 }

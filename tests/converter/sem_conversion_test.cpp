@@ -29,8 +29,8 @@ std::string Messages(int w, int h, int z) {
 // Converts in with the switches; returns the output's lines (header, 320
 // records, and the empty rest after the final line end), checking their shape.
 std::vector<std::string> Convert(const std::string& in, const std::string& switches,
-                                 const std::string& expectedOut) {
-    std::vector<std::string> lines = ConvertedLines(in, switches, expectedOut);
+                                 const std::string& expectedOut, int expectedStatus = 0) {
+    std::vector<std::string> lines = ConvertedLines(in, switches, expectedOut, expectedStatus);
     EXPECT_EQ(lines.size(), 322u);
     if (lines.size() != 322u) {
         lines.resize(322);
@@ -199,7 +199,8 @@ TEST(SemConversion, LargeScaleStopsAt320) {
 
 TEST(SemConversion, ShortInputReadsAsNoData) {
     const std::string in = MakePmb("in.pmb", 5, 5, Small, 7);
-    const std::vector<std::string> lines = Convert(in, "", Messages(5, 5, 320));
+    // Converted as before; the note and the status say that heights were missing.
+    const std::vector<std::string> lines = Convert(in, "", Messages(5, 5, 320), 1);
     EXPECT_EQ(FieldOf(lines[2], 1), Tenths(Small(1, 1)));
     EXPECT_EQ(FieldOf(lines[2], 2), "-9999");
     EXPECT_EQ(FieldOf(lines[5], 4), "-9999");

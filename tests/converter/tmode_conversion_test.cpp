@@ -102,17 +102,6 @@ TEST(TModeConversion, RecordNumbersAboveNineHundredNinetyNine) {
                            "10010");
 }
 
-TEST(TModeConversion, ShortInputReadsAsHeightOne) {
-    const std::string in = MakePmb(
-        "in.pmb", 4, 2, [](int, int) { return int16_t{50}; }, 5);
-    const std::vector<std::string> lines =
-        ConvertT(in, "", "ファイルサイズ:    4 ×    2 \n変換中・・・\n");
-    const std::vector<std::string> expected = {
-        "000000001" + std::string("00500") + "00500" + "00500" + "00500",
-        "000000002" + std::string("00500") + "00010" + "00010" + "00010"};
-    EXPECT_EQ(lines, expected);
-}
-
 TEST(TModeConversion, TooLargeHeaderLeavesAnEmptyOutput) {
     const std::string in = MakePmb("in.pmb", 7, 65536 + 2, [](int, int) { return int16_t{1}; });
     const std::string out = LocalName("out.tem");

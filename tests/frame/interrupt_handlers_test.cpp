@@ -1,6 +1,5 @@
 #include "viewer/frame/interrupt_handlers.h"
 
-#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,13 +10,9 @@
 
 namespace {
 
-void ResetHandlers() {
-    std::memset(KeyState, 0, sizeof KeyState);
-    KeyPrefixState = 0;
-    TickCount = 0;
-    PointCount = 0;
-    PointSample = 0;
-    RateFigure = 0;
+void ResetFrameState() {
+    ResetSharedState();
+    ResetHandlers();
 }
 
 struct DecoderCase {
@@ -43,7 +38,7 @@ TEST(DecodeScanByte, FollowsTheThreeStateTable) {
         {"grey key sets its keypad twin", {0xE0, 0x48}, 0x48, 1, 0},
     };
     for (const auto& c : cases) {
-        ResetHandlers();
+        ResetFrameState();
         for (uint8_t b : c.bytes) {
             DecodeScanByte(b);
         }
@@ -53,7 +48,7 @@ TEST(DecodeScanByte, FollowsTheThreeStateTable) {
 }
 
 TEST(DecodeScanByte, LeftAndRightShiftHaveSeparateEntries) {
-    ResetHandlers();
+    ResetFrameState();
     DecodeScanByte(ScanLeftShift);
     EXPECT_EQ(KeyState[ScanLeftShift], 1);
     EXPECT_EQ(KeyState[ScanRightShift], 0);
@@ -65,7 +60,7 @@ TEST(DecodeScanByte, LeftAndRightShiftHaveSeparateEntries) {
 
 TEST(KeyboardHandler, DecodesThePortByteAndChainsToTheBios) {
     HostResetMachine();
-    ResetHandlers();
+    ResetFrameState();
     SavedKeyboardVector = GetVector(9);
     SetVector(9, KeyboardHandler);
     HostKeyboardByte(ScanSpace);
@@ -80,7 +75,7 @@ TEST(KeyboardHandler, DecodesThePortByteAndChainsToTheBios) {
 
 TEST(TimerHandler, SamplesThePointCountEveryTwentyTicks) {
     HostResetMachine();
-    ResetHandlers();
+    ResetFrameState();
     SavedTimerVector = GetVector(8);
     SetVector(8, TimerHandler);
     PointCount = 40000;
@@ -112,7 +107,7 @@ TEST(UpdateRate, FigureIsThousandsOfPointsPerSecondTruncated) {
         {36008792, 32768},
     };
     for (const auto& c : cases) {
-        ResetHandlers();
+        ResetFrameState();
         PointSample = c.sample;
         UpdateRate();
         EXPECT_EQ(RateFigure, c.figure) << c.sample;
@@ -120,7 +115,7 @@ TEST(UpdateRate, FigureIsThousandsOfPointsPerSecondTruncated) {
 }
 
 TEST(UpdateRate, KeepsTheFigureWhenNoPointsWereSampled) {
-    ResetHandlers();
+    ResetFrameState();
     UpdateRate();
     EXPECT_EQ(RateFigure, 0);
     PointSample = 40000;

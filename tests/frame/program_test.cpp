@@ -26,10 +26,7 @@ namespace {
 // The values a fresh process starts with, for what start-up does not set.
 void ResetProgramState() {
     HostResetMachine();
-    ResetCameraState();
-    RateDisplay = 1;
-    KeyPrefixState = 0;
-    TickCount = PointCount = PointSample = RateFigure = 0;
+    ResetProgram();
 }
 
 int RunWithScript(const std::string& script) {
@@ -58,9 +55,7 @@ int RunWithScript(const std::string& script) {
 
 // Slot 0 as start-up leaves it, turned further by the given operations.
 template <typename Turns> MatrixSlot ExpectedCamera(Turns turns) {
-    for (int k = 0; k < 8; ++k) {
-        ResetSlot(k);
-    }
+    ResetMatrixSlots();
     RotateRefX(-14, 0);
     turns();
     return MatrixSlots[0];

@@ -2,6 +2,8 @@
 // a run and screenshots.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -185,15 +187,35 @@ TEST_F(FrameBoundaryTest, ScreenshotsHoldVgaMemoryAndTheDac) {
     EXPECT_EQ(end.pixels[323], 0);
 }
 
-TEST_F(FrameBoundaryTest, UnwritableOutputIsRefusedBeforeTheModeIsSet) {
-    testing::internal::CaptureStderr();
-    EXPECT_NE(Start({"--headless", "--frames", "3", "--screenshot", "/nonexistent/a.png"}), 0);
-    const std::string script = WriteFile(WorkPath("s.txt"), "screenshot /nonexistent/b.png\n");
-    EXPECT_NE(Start({"--headless", "--script", script}), 0);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("terrview: cannot write /nonexistent/a.png"), std::string::npos);
-    EXPECT_NE(err.find("terrview: cannot write /nonexistent/b.png"), std::string::npos);
-    EXPECT_EQ(BiosReadVideoMode(), 3);
+TEST_F(FrameBoundaryTest, UnwritableOutputIsRefusedWithTheSystemsReason) {
+    const std::string folder = WorkPath("folder");
+    std::filesystem::create_directories(folder);
+    const std::string script =
+        WriteFile(WorkPath("s.txt"), "frames 1\nscreenshot " + folder + "\n");
+    const struct {
+        std::vector<std::string> words;
+        std::string message;
+    } cases[] = {
+        {{"--screenshot", "/nonexistent/a.png"},
+         "cannot write /nonexistent/a.png: No such file or directory"},
+        {{"--gif", folder}, "cannot write " + folder + ": Is a directory"},
+        {{"--record", "/nonexistent/r.txt"},
+         "cannot write /nonexistent/r.txt: No such file or directory"},
+        {{"--script", script}, "cannot write " + folder + ": Is a directory (" + script + ":2)"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words = {"--headless", "--frames", "3"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(TakeOptions(words), -1);
+        EXPECT_NE(HostCheckFiles(), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "terrview: " + c.message + "\n");
+        EXPECT_EQ(BiosReadVideoMode(), 3);
+    }
+    // Nothing is left behind by the checks.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              0);
 }
 
 } // namespace

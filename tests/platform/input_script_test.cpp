@@ -92,6 +92,29 @@ TEST(InputScript, TypeUsesShiftWhereNeeded) {
     EXPECT_EQ(Keys(Parse("type #")), "+2A +04 -04 -2A ");
 }
 
+TEST(InputScript, BlanksAreAlikeBeforeAndAfterTheCommandWord) {
+    // Space, tab and CR are blanks wherever they stand; a CR LF line end is
+    // not typed.
+    for (const char* text :
+         {"type ab", "\rtype ab", " \t\r type\tab", "type\rab", "type ab\r\n", "\r\ttype ab\r"}) {
+        EXPECT_EQ(Keys(Parse(text)), "+1E -1E +30 -30 ") << text;
+    }
+    EXPECT_EQ(Keys(Parse("\rpress\rA\r\nrelease\tA")), "+1E -1E ");
+}
+
+TEST(InputScript, HoldIsPressFramesRelease) {
+    const auto hold = Parse("hold Home 3\nhold GreyLeft 1 # comment\n");
+    const auto spelled = Parse("press Home\nframes 3\nrelease Home\n"
+                               "press GreyLeft\nframes 1\nrelease GreyLeft\n");
+    ASSERT_EQ(hold.size(), spelled.size());
+    for (size_t i = 0; i < hold.size(); ++i) {
+        EXPECT_EQ(hold[i].op, spelled[i].op) << i;
+        EXPECT_EQ(hold[i].prefix, spelled[i].prefix) << i;
+        EXPECT_EQ(hold[i].code, spelled[i].code) << i;
+        EXPECT_EQ(hold[i].first, spelled[i].first) << i;
+    }
+}
+
 TEST(InputScript, ErrorsNameFileLineAndFault) {
     const struct {
         const char* text;
@@ -109,14 +132,19 @@ TEST(InputScript, ErrorsNameFileLineAndFault) {
                  {"screenshot", "s.txt:1: missing file name"},
                  {"tap a b", "s.txt:1: unexpected 'b'"},
                  {"\n\nquit now", "s.txt:3: unexpected 'now'"},
-                 {"type caf\xC3\xA9", "s.txt:1: cannot type character 195"}};
+                 {"type caf\xC3\xA9", "s.txt:1: cannot type character 195"},
+                 {"hold Home", "s.txt:1: missing key name or number of frames: hold KEY N"},
+                 {"hold 5 Home", "s.txt:1: bad number of frames 'Home' (hold KEY N needs N >= 1)"},
+                 {"hold Home 0", "s.txt:1: bad number of frames '0' (hold KEY N needs N >= 1)"},
+                 {"hold Hom 2", "s.txt:1: unknown key 'Hom'"},
+                 {"hold A 2 3", "s.txt:1: unexpected '3'"}};
     for (const auto& c : cases) {
         EXPECT_EQ(ParseError(c.text), c.error);
     }
     std::vector<ScriptCommand> commands;
     std::string error;
     EXPECT_FALSE(LoadScript("/nonexistent/s.txt", commands, error));
-    EXPECT_NE(error.find("/nonexistent/s.txt"), std::string::npos);
+    EXPECT_EQ(error, "/nonexistent/s.txt: cannot read the script: No such file or directory");
 }
 
 } // namespace

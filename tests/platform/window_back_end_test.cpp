@@ -429,7 +429,7 @@ TEST_F(WindowBackEnd, ScreenshotKeyFailureIsToldAndTheRunGoesOn) {
     const std::vector<int> typed = CharactersWithin(2);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(typed, (std::vector<int>{0, 0x58}));
-    EXPECT_EQ(err, "terrview: cannot write terrview-0001.png\n");
+    EXPECT_EQ(err, "terrview: cannot write terrview-0001.png: No such file or directory\n");
     // The run goes on and takes keys; its end tells of the failed file.
     ASSERT_TRUE(SendKeys("Escape"));
     EXPECT_EQ(CharactersWithin(1), (std::vector<int>{27}));

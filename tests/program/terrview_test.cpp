@@ -1,7 +1,14 @@
 // Whole-program behaviour of terrview: the real binary, run headless with
 // input scripts, judged by its messages, exit status and screenshots.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -525,6 +532,152 @@ TEST_F(TerrviewRun, ScreenshotsNeverReachedLeaveNoFile) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(ReadIndexedPng(reached).ok);
     EXPECT_EQ(std::fopen(never.c_str(), "rb"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TerrviewRun, HoldActsOnHeldKeyControlsAndTapDoesNot) {
+    // Home resets the view only while it is held: after a turn, `hold Home 1`
+    // gives the view of Home without the turn; `tap Home` leaves the turn.
+    auto run = [this](const std::string& name, const std::string& text) {
+        const std::string script = MakeScript(name + ".txt", "frames 1\n" + text);
+        return Shot(map_, "/b --headless --script " + Quote(script), name + ".png").pixels;
+    };
+    const std::string turn = "hold A 6\n";
+    const std::vector<uint8_t> home = run("home", "hold Home 1\nframes 6\n");
+    const std::vector<uint8_t> turned = run("turned", turn + "frames 1\n");
+    ASSERT_FALSE(home.empty());
+    ASSERT_NE(turned, home);
+    EXPECT_EQ(run("tapped", turn + "tap Home\nframes 1\n"), turned);
+    EXPECT_EQ(run("held", turn + "hold Home 1\n"), home);
+}
+
+TEST_F(TerrviewRun, ScriptAndOutputFaultsAreToldBeforeTheMapIsLoaded) {
+    const std::string folder = WorkPath("out");
+    std::filesystem::create_directories(folder);
+    const std::string bad = MakeScript("bad.txt", "frames 1\nhold Home\n");
+    const std::string good = MakeScript("good.txt", "frames 1\n");
+    const struct {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {"--script " + Quote(bad), bad + ":2: missing key name or number of frames: hold KEY N"},
+        {"--frames 1 --gif " + Quote(folder), "cannot write " + folder + ": Is a directory"},
+        {"--script " + Quote(good) + " --record /nonexistent/r.txt",
+         "cannot write /nonexistent/r.txt: No such file or directory"},
+        {"--frames 1 --screenshot /nonexistent/s.png",
+         "cannot write /nonexistent/s.png: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const CommandResult r = RunViewer(Quote(map_) + " --headless " + c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.out, "") << c.args; // not even the loading line
+        EXPECT_EQ(r.err, "terrview: " + c.message + "\n") << c.args;
+    }
+}
+
+// Starts terrview with its output into files, returning its process id.
+pid_t StartViewer(const std::vector<std::string>& args, const std::string& logPath) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(log, 1);
+        dup2(log, 2);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(Terrview.c_str()));
+        for (const std::string& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(Terrview.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// The names in a folder.
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Waits until the run has written frames into its GIF (a temporary file in
+// the folder; the check of the folder before the load leaves one empty).
+bool RunHasBegun(const std::string& folder) {
+    for (int i = 0; i < 1000; ++i) {
+        for (const std::string& name : FolderNames(folder)) {
+            std::error_code error;
+            if (name.find(".part") != std::string::npos &&
+                std::filesystem::file_size(folder + "/" + name, error) > 0) {
+                return true;
+            }
+        }
+        usleep(10000);
+    }
+    return false;
+}
+
+TEST_F(TerrviewRun, SignalsEndTheRunAsEscDoesAndASecondOneLeavesNoFile) {
+    const struct {
+        std::vector<int> signals;
+        int status; // exit status, or -1 when the second signal ended the program
+    } cases[] = {
+        {{SIGINT}, 130},
+        {{SIGTERM}, 143},
+        {{SIGINT, SIGTERM}, -1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string folder = WorkPath("run" + std::to_string(++n));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        const pid_t pid =
+            StartViewer({map_, "--headless", "--frames", "100000000", "--gif", folder + "/run.gif",
+                         "--record", folder + "/run.txt", "--screenshot", folder + "/end.png"},
+                        WorkPath("log" + std::to_string(n)));
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(RunHasBegun(folder)) << n;
+        // Stopped while the signals are sent, the program meets them all
+        // before it runs on: the second finds the files unfinished.
+        kill(pid, SIGSTOP);
+        for (int number : c.signals) {
+            kill(pid, number);
+        }
+        kill(pid, SIGCONT);
+        int raw = 0;
+        ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+        if (c.status >= 0) {
+            ASSERT_TRUE(WIFEXITED(raw)) << n;
+            EXPECT_EQ(WEXITSTATUS(raw), c.status) << n;
+            EXPECT_EQ(FolderNames(folder),
+                      (std::vector<std::string>{"end.png", "run.gif", "run.txt"}))
+                << n;
+            // Complete files: the GIF decodes to its last frame, the
+            // recording plays back, the screenshot reads.
+            const std::vector<GifFrame> frames = ReadGifFrames(folder + "/run.gif");
+            const IndexedImage end = ReadIndexedPng(folder + "/end.png");
+            ASSERT_FALSE(frames.empty()) << n;
+            ASSERT_TRUE(end.ok) << n;
+            EXPECT_EQ(frames.back().pixels, end.pixels) << n;
+            const std::string replay = folder + "/replay.gif";
+            const CommandResult r =
+                RunViewer(Quote(map_) + " --headless --script " + Quote(folder + "/run.txt") +
+                          " --gif " + Quote(replay));
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(ReadGifFrames(replay).size(), frames.size()) << n;
+        } else {
+            // (The system delivers the pending signals in its own order.)
+            ASSERT_TRUE(WIFSIGNALED(raw)) << n;
+            EXPECT_TRUE(WTERMSIG(raw) == SIGINT || WTERMSIG(raw) == SIGTERM) << n;
+            EXPECT_EQ(FolderNames(folder), std::vector<std::string>{}) << n;
+        }
+    }
 }
 
 } // namespace

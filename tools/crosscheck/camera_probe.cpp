@@ -61,34 +61,9 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 
 void StartCase(bool mouse) {
     HostResetMachine();
-    std::memset(KeyState, 0, sizeof KeyState);
-    KeyPrefixState = 0;
-    SpeedRamp = 0;
-    FlightSpeed = 30;
-    FocalLength = 220;
-    LightAzimuth = 60;
-    LightElevation = 40;
-    ReshadeFlag = 0;
-    AltitudeHold = 0;
-    RenderMode = 0;
-    FlightMode = 0;
-    HiddenColor = 0;
-    MickeyX = MickeyY = 0;
-    MouseButtons = 0;
-    PitchInvert = 0;
-    ViewTransform = {};
-    for (int k = 0; k < 8; ++k) {
-        ResetSlot(k);
-    }
+    ResetProgram();
     HostSetMouseInstalled(mouse);
-    MousePresent = MouseReset() == 0 ? -1 : 0;
-    CameraPosInt[0] = 0;
-    CameraPosInt[1] = 2000;
-    CameraPosInt[2] = -6000;
-    CameraPos[0] = 0.0;
-    CameraPos[1] = 2000.0;
-    CameraPos[2] = -6000.0;
-    RotateRefX(-14, 0);
+    StartUpCamera();
 }
 
 void Dump(int result) {
@@ -134,13 +109,7 @@ void Frame(const std::string& mot, const std::string& btn, const std::string& he
         HostMouseButton(b[0] - '0', b[1] == '+');
     }
     ReshadeFlag = 0;
-    if (MousePresent != 0) {
-        if (FlightMode != 0) {
-            SteerFlight();
-        } else {
-            SteerFree();
-        }
-    }
+    SteerWithMouse();
     ComposeViewTransform(0, 1);
     for (const std::string& b : Split(bytes, ',')) {
         HostKeyboardByte(static_cast<uint8_t>(std::strtoul(b.c_str(), nullptr, 16)));

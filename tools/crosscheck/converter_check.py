@@ -7,8 +7,8 @@ Usage:
 Generates PMB files and argument words (fixed seed), runs the real binary in a
 scratch folder (files named relatively, since every trailing word beginning
 with "/" or "-" is a switch), runs the model on the same words and bytes, and
-compares standard output bytes, exit status (zero / nonzero) and the output
-file bytes. Prints the first differences with a reproducer (the words, the PMB
+compares standard output bytes, exit status (zero / nonzero), the output
+file bytes and the number of the port's notes on standard error. Prints the first differences with a reproducer (the words, the PMB
 header fields and the place where the outputs part).
 """
 import argparse
@@ -402,7 +402,7 @@ def main():
             words = rand_words(rng) if not args.focus else focused_words(rng, args.focus)
         setup_dir(d, pmb, rng)
         view = DirView(d)
-        m_out, m_st, m_file = model.run(words, view)
+        m_out, m_st, m_file, m_notes = model.run(words, view)
         b_out, b_st, b_err = run_binary(binary, d, words)
         dst = outputs_of(d, words)
         b_file = view.existing(dst) if dst is not None else None
@@ -427,8 +427,9 @@ def main():
                 i = first_diff(m_file, b_file)
                 problems.append("output differs at byte %d (model %d bytes, ours %d):\n  model: %r\n  ours:  %r" % (
                     i, len(m_file), len(b_file), context(m_file, i), context(b_file, i)))
-        if b_err:
-            problems.append("ours wrote to standard error")
+        b_notes = b_err.decode("utf-8", "replace").splitlines()
+        if len(b_notes) != m_notes or any(not n.startswith("gridconv: ") for n in b_notes):
+            problems.append("%d notes on standard error expected, ours: %r" % (m_notes, b_err[:300]))
         if problems:
             fails += 1
             print("CASE %d: words=%r pmb %s" % (case, words, describe(pmb)))

@@ -3,12 +3,13 @@ output bytes, exit status and output file bytes out.
 
 Used by converter_check.py. Standard library only.
 
-run(words, fs) -> (stdout_bytes, status, output)
+run(words, fs) -> (stdout_bytes, status, output, notes)
   words   the argument words after the program's own word
   fs      a small file-system view (see FileView): reading the input bytes,
           whether an output name can be created, whether it names the input
   output  None when no output file is created or touched, else its bytes
           (CR LF line ends)
+  notes   how many lines the port writes to standard error ("gridconv: ...")
 """
 
 
@@ -84,6 +85,10 @@ class Pmb:
     def too_large(self):
         return self.hdr[83] != 0 or self.hdr[86] != 0
 
+    def short(self):
+        """The port's check: fewer bytes than the header and W x H words."""
+        return len(self.data) < 90 + 2 * max(self.w(), 0) * max(self.h(), 0)
+
     def word(self):
         d = self.data
         p = self.pos
@@ -151,7 +156,7 @@ def summary(data):
                 mn = v
     out.append("最高高度: %5d ｍ\n" % mx)
     out.append("最低高度: %5d ｍ\n" % mn)
-    return "".join(out), 0
+    return "".join(out), 1 if p.short() else 0
 
 
 def open_conversion(data, X, Y, Z, one_to_one):
@@ -246,7 +251,7 @@ def convert_sem(data, X, Y, Z):
             pad += 1
             rows += 1
     f.append("\n")
-    return "".join(out), 0, "".join(f)
+    return "".join(out), 1 if p.short() else 0, "".join(f)
 
 
 def convert_tmode(data, X, Y, Z):
@@ -339,26 +344,34 @@ def run(words, fs):
         i -= 1
     k = i
     if k <= 0:
-        return USAGE.encode(), 0, None
+        return USAGE.encode(), 0, None, 0
     if k == 1:
-        text, st = summary(fs.read(words[0]))
-        return text.encode(), st, None
+        data = fs.read(words[0])
+        text, st = summary(data)
+        return text.encode(), st, None, st if data is not None else 0
     if k >= 3:
-        return b"", 0, None
+        return b"", 0, None, 0
     src, dst = words[0], words[1]
     data = fs.read(src)
     if data is None:
-        return MSG_NOT_FOUND.encode(), 1, fs.existing(dst)
+        return MSG_NOT_FOUND.encode(), 1, fs.existing(dst), 0
+    # The port notes a short input; it refuses T-mode on one after the size
+    # line, before the output is opened.
+    p = Pmb(data)
+    short = not p.too_large() and p.short()
+    if T != -1 and short:
+        return size_line(p.w(), p.h()).encode(), 1, fs.existing(dst), 1
     if fs.same(src, dst) or not fs.creatable(dst):
-        return MSG_CANNOT_CREATE.encode(), 1, fs.existing(dst)
+        return MSG_CANNOT_CREATE.encode(), 1, fs.existing(dst), 0
     if T == -1:
         text, st, body = convert_sem(data, X, Y, Z)
     else:
         text, st, body = convert_tmode(data, X, Y, Z)
     outb = body.replace("\n", "\r\n").encode()
+    notes = 1 if short else 0
     if fs.full(dst):
         if outb:
             text += MSG_CANNOT_WRITE
             st = 1
-        return text.encode(), st, None
-    return text.encode(), st, outb
+        return text.encode(), st, None, notes
+    return text.encode(), st, outb, notes

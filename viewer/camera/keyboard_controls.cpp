@@ -16,6 +16,14 @@ int16_t FocalLength = 220;
 int16_t ReshadeFlag = 0;
 int16_t AltitudeHold = 0;
 
+void ResetControls() {
+    SpeedRamp = 0;
+    FlightSpeed = 30;
+    FocalLength = 220;
+    ReshadeFlag = 0;
+    AltitudeHold = 0;
+}
+
 namespace {
 
 bool Held(uint8_t scan) {

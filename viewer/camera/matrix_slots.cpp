@@ -13,6 +13,14 @@ MatrixSlot MatrixSlots[8] = {};
 double RotSin = 0.0;
 double RotCos = 1.0;
 
+void ResetMatrixSlots() {
+    for (int k = 0; k < 8; ++k) {
+        ResetSlot(k);
+    }
+    RotSin = 0.0;
+    RotCos = 1.0;
+}
+
 namespace {
 
 constexpr MatrixSlot IdentitySlot = {

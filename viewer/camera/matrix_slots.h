@@ -9,21 +9,45 @@ struct MatrixSlot {
 };
 
 // 0 camera, 1 model, 2 flight-mode look offset, 3..5 spare, 6 and 7 scratch.
+// Rows of a camera slot: 0 right, 1 up, 2 the viewing direction.
 extern MatrixSlot MatrixSlots[8];
 
+// Sine and cosine of the turn in progress (SetRotationAngle sets them).
 extern double RotSin;
 extern double RotCos;
 
+// Back to the values of program start: every slot the identity, no turn.
+void ResetMatrixSlots();
+
+// Slot k := the identity.
 void ResetSlot(int k);
+
+// Rows of m rebuilt as an orthonormal right-handed set keeping the direction
+// of row 2; a degenerate m becomes the identity.
 void Orthonormalize(double m[9]);
+
+// Orthonormalizes slot k's doubles and sets its fixed copy from them.
 void RefreshSlot(int k);
+
+// Slot d's doubles := slot p x slot q (d may be p or q).
 void MultiplySlots(int d, int p, int q);
+
+// Slot d's doubles := slot p x transpose(slot q).
 void MultiplySlotsTransposed(int d, int p, int q);
+
+// RotSin and RotCos of an angle in whole degrees.
 void SetRotationAngle(int16_t angle);
+
+// Turns slot k by `angle` degrees about its own x, y or z axis.
 void RotateOwnX(int16_t angle, int k);
 void RotateOwnY(int16_t angle, int k);
 void RotateOwnZ(int16_t angle, int k);
+
+// Turns slot k by `angle` degrees about the x, y or z axis of the reference
+// slot: the model (1) for the camera, the camera (0) for every other slot.
 void RotateRefX(int16_t angle, int k);
 void RotateRefY(int16_t angle, int k);
 void RotateRefZ(int16_t angle, int k);
+
+// RotateRefY by an angle in radians (the bank turn of flight mode).
 void RotateRefYRadians(double angle, int k);

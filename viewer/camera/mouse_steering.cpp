@@ -14,6 +14,14 @@ int16_t MickeyY = 0;
 int16_t MouseButtons = 0;
 int16_t PitchInvert = 0;
 
+void ResetSteering() {
+    MickeyX = 0;
+    MickeyY = 0;
+    MouseButtons = 0;
+    PitchInvert = 0;
+    MouseState = {};
+}
+
 namespace {
 
 constexpr int16_t TurnLimit = 19; // degrees per axis and frame in free mode

@@ -11,6 +11,11 @@ ViewTransformRecord ViewTransform = {};
 double CameraPos[3] = {0.0, 2000.0, -6000.0};
 int16_t CameraPosInt[3] = {0, 2000, -6000};
 
+void ResetCamera() {
+    ViewTransform = {};
+    PlaceCamera(0, 2000, -6000);
+}
+
 namespace {
 
 // 5/6 as a double: makes up for the non-square pixels of the 320 x 200 screen.

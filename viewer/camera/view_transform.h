@@ -12,8 +12,12 @@ struct ViewTransformRecord {
 
 extern ViewTransformRecord ViewTransform;
 
-extern double CameraPos[3];     // x, y (height), z
+extern double CameraPos[3];     // x, y (height), z in world units
 extern int16_t CameraPosInt[3]; // CameraPos truncated, low 16 bits
+
+// Back to the values of program start: the camera at (0, 2000, -6000), the
+// transform cleared.
+void ResetCamera();
 
 // Sets CameraPosInt from CameraPos (truncated toward zero, low 16 bits).
 void UpdateCameraPosInt();
@@ -21,4 +25,7 @@ void UpdateCameraPosInt();
 // Puts the camera at a whole-numbered position: CameraPosInt and CameraPos.
 void PlaceCamera(int16_t x, int16_t y, int16_t z);
 
+// ViewTransform from the fixed copies of two matrix slots and CameraPosInt:
+// a is the camera's slot, b the model's (the frame passes 0 and 1). In
+// flight mode the look offset (slot 2) goes in front of slot a first.
 void ComposeViewTransform(int a, int b);

@@ -12,6 +12,15 @@ int32_t TickCount = 0;
 int32_t PointSample = 0;
 int32_t RateFigure = 0;
 
+void ResetHandlers() {
+    KeyPrefixState = 0;
+    SavedKeyboardVector = nullptr;
+    SavedTimerVector = nullptr;
+    TickCount = 0;
+    PointSample = 0;
+    RateFigure = 0;
+}
+
 // A three-state machine: F0h announces a release; once it has been seen the
 // decoder never returns to state 0, so every byte that does not directly
 // follow an F0h counts as a press, whatever its bit 7. E0h gets no special

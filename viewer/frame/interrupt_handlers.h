@@ -21,7 +21,18 @@ extern int32_t PointSample; // PointCount of the last completed window
 // far more than 32,767 KP/s, which a 16-bit figure would wrap.
 extern int32_t RateFigure;
 
+// Back to the values of program start (no handler saved).
+void ResetHandlers();
+
+// One byte of the keyboard controller into KeyState and KeyPrefixState.
 void DecodeScanByte(uint8_t b);
+
+// Vector 9: decodes the byte at port 60h, then chains to the saved handler.
 void KeyboardHandler();
+
+// Vector 8: counts ticks; every 20 the point count becomes the sample. Then
+// chains to the saved handler.
 void TimerHandler();
+
+// RateFigure from the last sample, when there is one.
 void UpdateRate();

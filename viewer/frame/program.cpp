@@ -29,6 +29,19 @@ uint8_t* FrameBlock = nullptr;
 int16_t RateDisplay = 1;
 uint8_t SavedVideoMode = 3;
 
+void ResetProgram() {
+    GridBlock = nullptr;
+    FrameBlock = nullptr;
+    RateDisplay = 1;
+    SavedVideoMode = 3;
+    ResetSharedState();
+    ResetHandlers();
+    ResetMatrixSlots();
+    ResetCamera();
+    ResetControls();
+    ResetSteering();
+}
+
 void SetVideoMode(int16_t mode) {
     BiosSetVideoMode(static_cast<uint8_t>(mode & 0xFF));
 }
@@ -69,6 +82,22 @@ static void ReadSwitches(int argc, char** argv) {
     }
 }
 
+void StartUpCamera() {
+    MousePresent = MouseReset() == 0 ? -1 : 0;
+    PlaceCamera(0, 2000, -6000);
+    RotateRefX(-14, 0);
+}
+
+void SteerWithMouse() {
+    if (MousePresent != 0) {
+        if (FlightMode != 0) {
+            SteerFlight();
+        } else {
+            SteerFree();
+        }
+    }
+}
+
 static void StartUp() {
     for (int k = 0; k < 8; ++k) {
         ResetSlot(k);
@@ -90,10 +119,7 @@ static void StartUp() {
     InitPalette();
     ShadeGrid();
 
-    MousePresent = MouseReset() == 0 ? -1 : 0;
-
-    PlaceCamera(0, 2000, -6000);
-    RotateRefX(-14, 0);
+    StartUpCamera();
 
     InitMapCorners();
 
@@ -106,13 +132,7 @@ static void StartUp() {
 
 static void RunFrameLoop() {
     for (;;) {
-        if (MousePresent != 0) {
-            if (FlightMode != 0) {
-                SteerFlight();
-            } else {
-                SteerFree();
-            }
-        }
+        SteerWithMouse();
         ComposeViewTransform(0, 1);
         ProjectMapCorners();
         DrawOrder = ChooseDrawOrder();
@@ -165,6 +185,14 @@ int RunTerrview(int argc, char** argv) {
     const uintptr_t start = reinterpret_cast<uintptr_t>(GridBlock);
     HeightGrid = reinterpret_cast<uint16_t*>(GridBlock + (16 - (start & 15)));
 
+    // The port's checks of the script and the output files come before the
+    // load, so that a typo does not cost one.
+    const int checked = HostCheckFiles();
+    if (checked != 0) {
+        FreeBlocks();
+        return checked;
+    }
+
     const int16_t loaded = LoadMapFile(argv[1]);
     if (loaded == -1) {
         ConsolePrintf("[%s] Not Found", argv[1]);
@@ -180,8 +208,8 @@ int RunTerrview(int argc, char** argv) {
     NormaliseHeights();
     ReadSwitches(argc, argv);
 
-    // The port's own checks (script, display, output files) come last before
-    // the machine state changes, so that every failure still leaves it as it was.
+    // The port's remaining checks (the display) come last before the machine
+    // state changes, so that every failure still leaves it as it was.
     const int prepared = HostPrepare();
     if (prepared != 0) {
         FreeBlocks();

@@ -21,3 +21,6 @@ extern int32_t PointCount;
 // keyboard controls move it, the shading reads it).
 extern int16_t LightAzimuth;
 extern int16_t LightElevation;
+
+// Back to the values of program start.
+void ResetSharedState();

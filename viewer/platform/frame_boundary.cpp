@@ -1,10 +1,8 @@
 // The frame boundary and the run around it: what HostPrepare checks before
 // the mode is set, the input, timer ticks, screen, script and pacing of every
 // boundary, and what HostFinish writes at the end.
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,8 +13,10 @@
 #include "viewer/platform/keys.h"
 #include "viewer/platform/machine.h"
 #include "viewer/platform/options.h"
+#include "viewer/platform/output_file.h"
 #include "viewer/platform/png_writer.h"
 #include "viewer/platform/record_writer.h"
+#include "viewer/platform/run_signals.h"
 #include "viewer/platform/window_back_end.h"
 
 namespace {
@@ -39,6 +39,7 @@ bool ScriptRunning = false;
 int64_t FramesToWait = 0;
 bool EscHeld = false;      // Esc is down, by the input or by the run's end
 bool OutputFailed = false; // a file could not be written during the run
+bool FilesChecked = false; // HostCheckFiles has run
 
 std::vector<InputEvent> WindowInput;
 
@@ -104,30 +105,16 @@ int64_t TicksDue() {
     return elapsed * TimerInputHz / (int64_t{65536} * 1000000);
 }
 
-// Files that HostPrepare created empty to prove they can be made, and that no
-// screenshot has filled yet; those still empty at the end are removed again.
-std::vector<std::string> UnwrittenFiles;
-
-void ForgetUnwritten(const std::string& path) {
-    UnwrittenFiles.erase(std::remove(UnwrittenFiles.begin(), UnwrittenFiles.end(), path),
-                         UnwrittenFiles.end());
+std::string CannotWrite(const std::string& path, const std::string& reason) {
+    return "cannot write " + path + ": " + reason;
 }
 
-void RemoveUnwritten() {
-    for (const std::string& path : UnwrittenFiles) {
-        std::remove(path.c_str());
+void WriteScreenshot(const std::string& path, const uint8_t* pixels, const uint8_t* dac) {
+    std::string reason;
+    if (!WritePng(path, pixels, dac, reason)) {
+        Complain(CannotWrite(path, reason));
+        OutputFailed = true;
     }
-    UnwrittenFiles.clear();
-}
-
-bool WriteScreenshot(const std::string& path, const uint8_t* pixels, const uint8_t* dac) {
-    if (WritePng(path, pixels, dac)) {
-        ForgetUnwritten(path);
-        return true;
-    }
-    Complain("cannot write " + path);
-    OutputFailed = true;
-    return false;
 }
 
 // Runs script commands until one says to wait for frames or the script ends.
@@ -189,21 +176,18 @@ void Pace() {
     std::this_thread::sleep_until(due);
 }
 
-// Can the file be made? It is created now (empty) and written later; a file
-// that did not exist before is removed again if the run never writes it.
-bool CanCreate(const std::string& path) {
-    std::error_code error;
-    const bool existed = std::filesystem::exists(std::filesystem::symlink_status(path, error));
-    FILE* file = std::fopen(path.c_str(), "ab");
-    if (file == nullptr) {
-        return false;
+// A failure before the mode is set: the message, and nothing left open or
+// half made.
+int Refuse(const std::string& message) {
+    Complain(message);
+    GifAbandon();
+    RecordAbandon();
+    if (WindowBackEnd) {
+        WindowStop();
+        WindowBackEnd = false;
     }
-    std::fclose(file);
-    if (!existed &&
-        std::find(UnwrittenFiles.begin(), UnwrittenFiles.end(), path) == UnwrittenFiles.end()) {
-        UnwrittenFiles.push_back(path);
-    }
-    return true;
+    ReleaseRunSignals();
+    return 2;
 }
 
 } // namespace
@@ -220,52 +204,60 @@ void ResetFrameClock() {
     EscHeld = false;
     OutputFailed = false;
     WindowInput.clear();
-    UnwrittenFiles.clear();
+    FilesChecked = false;
+    ReleaseRunSignals();
 }
 
-int HostPrepare() {
+int HostCheckFiles() {
+    FilesChecked = true;
     if (!Options.scriptPath.empty()) {
         std::string error;
         if (!LoadScript(Options.scriptPath, Script, error)) {
-            Complain(error);
-            RemoveUnwritten();
-            return 2;
+            return Refuse(error);
         }
         ScriptRunning = true;
         for (const ScriptCommand& command : Script) {
-            if (command.op == ScriptOp::Screenshot && !CanCreate(command.fileName)) {
-                Complain("cannot write " + command.fileName + " (" + Options.scriptPath + ":" +
-                         std::to_string(command.line) + ")");
-                RemoveUnwritten();
-                return 2;
+            const std::string problem =
+                command.op == ScriptOp::Screenshot ? OutputProblem(command.fileName) : "";
+            if (!problem.empty()) {
+                return Refuse(CannotWrite(command.fileName, problem) + " (" + Options.scriptPath +
+                              ":" + std::to_string(command.line) + ")");
             }
         }
     }
-    if (!Options.screenshotPath.empty() && !CanCreate(Options.screenshotPath)) {
-        Complain("cannot write " + Options.screenshotPath);
-        RemoveUnwritten();
-        return 2;
+    for (const std::string* path :
+         {&Options.screenshotPath, &Options.gifPath, &Options.recordPath}) {
+        const std::string problem = path->empty() ? "" : OutputProblem(*path);
+        if (!problem.empty()) {
+            return Refuse(CannotWrite(*path, problem));
+        }
+    }
+    return 0;
+}
+
+int HostPrepare() {
+    if (!FilesChecked) {
+        const int checked = HostCheckFiles();
+        if (checked != 0) {
+            return checked;
+        }
     }
     if (!Options.headless) {
         std::string reason;
         if (!WindowStart(reason)) {
-            Complain("cannot open a window (" + reason +
-                     "); without a display, run with --headless and --script or --frames");
-            RemoveUnwritten();
-            return 2;
+            return Refuse("cannot open a window (" + reason +
+                          "); without a display, run with --headless and --script or --frames");
         }
         WindowBackEnd = true;
     }
-    if (!Options.gifPath.empty() && !GifOpen(Options.gifPath, Options.fps)) {
-        Complain("cannot write " + Options.gifPath);
-        RemoveUnwritten();
-        return 2;
+    // From here on, an interrupted run ends as Esc ends it.
+    CatchRunSignals();
+    std::string reason;
+    if (!Options.gifPath.empty() && !GifOpen(Options.gifPath, Options.fps, reason)) {
+        return Refuse(CannotWrite(Options.gifPath, reason));
     }
-    if (!Options.recordPath.empty() && !RecordOpen(Options.recordPath)) {
-        Complain("cannot write " + Options.recordPath);
-        GifClose();
-        RemoveUnwritten();
-        return 2;
+    if (!Options.recordPath.empty() && !RecordOpen(Options.recordPath, reason)) {
+        return Refuse(CannotWrite(Options.recordPath, reason));
     }
     VirtualClock = Options.headless || !Options.scriptPath.empty();
     ClockStart = Clock::now();
@@ -332,6 +324,10 @@ void FrameBoundary() {
     if (Options.frames >= 0 && BoundaryCount >= Options.frames) {
         PressEsc();
     }
+    // SIGINT or SIGTERM: this boundary ends the run as Esc would.
+    if (RunSignal() != 0) {
+        PressEsc();
+    }
 
     if (WindowBackEnd && Options.fps > 0) {
         Pace();
@@ -342,23 +338,26 @@ int HostFinish() {
     int status = OutputFailed ? 1 : 0;
     if (!Options.screenshotPath.empty()) {
         const bool shown = ScreenShown;
-        if (!WriteScreenshot(Options.screenshotPath, shown ? ShownScreen : VgaScreen,
-                             shown ? ShownDac : DacLevels)) {
-            status = 1;
-        }
+        WriteScreenshot(Options.screenshotPath, shown ? ShownScreen : VgaScreen,
+                        shown ? ShownDac : DacLevels);
+        status = OutputFailed ? 1 : status;
     }
-    if (!GifClose()) {
-        Complain("cannot write " + Options.gifPath);
+    std::string reason;
+    if (!GifClose(reason)) {
+        Complain(CannotWrite(Options.gifPath, reason));
         status = 1;
     }
-    if (!RecordClose(BoundaryCount)) {
-        Complain("cannot write " + Options.recordPath);
+    if (!RecordClose(BoundaryCount, reason)) {
+        Complain(CannotWrite(Options.recordPath, reason));
         status = 1;
     }
     if (WindowBackEnd) {
         WindowStop();
         WindowBackEnd = false;
     }
-    RemoveUnwritten();
+    // An interrupted run tells its caller so: 128 + the signal's number.
+    if (RunSignal() != 0) {
+        status = 128 + RunSignal();
+    }
     return status;
 }

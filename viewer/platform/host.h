@@ -12,9 +12,16 @@
 // standard error beginning "terrview:" and a nonzero status).
 int HostTakeOptions(int& argc, char** argv);
 
-// Checks what must be sound before the video mode is set: the input script
-// parses, a display is there unless --headless, output files can be made.
+// Checks what can be checked before the map is loaded, so that a typo does
+// not cost a load: the input script parses, and every output file (the
+// script's screenshots, --screenshot, --gif, --record) can be written.
 // Returns 0, or prints one "terrview:" message and returns a nonzero status.
+int HostCheckFiles();
+
+// Checks the rest of what must be sound before the video mode is set (a
+// display is there unless --headless; HostCheckFiles' checks, if it has not
+// run), begins the GIF and the recording, and from then on catches SIGINT and
+// SIGTERM, which end the run as Esc does. Returns as HostCheckFiles does.
 int HostPrepare();
 
 // The frame boundary: called once per frame, after ClearFrame and before
@@ -22,8 +29,9 @@ int HostPrepare();
 // shows the screen, runs the script, paces the loop.
 void FrameBoundary();
 
-// After the shut-down: writes the final screenshot (and closes any recording).
-// Returns 0, or a nonzero status after a "terrview:" message.
+// After the shut-down: writes the final screenshot and finishes the GIF and
+// the recording. Returns 0, or a nonzero status after a "terrview:" message;
+// after SIGINT or SIGTERM, 128 + the signal's number.
 int HostFinish();
 
 // At the very end of the run: when standard output is a terminal and the

@@ -3,6 +3,7 @@
 #include "viewer/platform/input_script.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -204,14 +205,19 @@ bool ParseNumber(const std::string& word, int32_t low, int32_t high, int32_t& va
     return true;
 }
 
+// Appends a command of this kind and line, to be filled in.
+ScriptCommand& AddCommand(std::vector<ScriptCommand>& commands, ScriptOp op, int line) {
+    ScriptCommand& command = commands.emplace_back();
+    command.op = op;
+    command.line = line;
+    return command;
+}
+
 void AddKey(std::vector<ScriptCommand>& commands, ScriptOp op, uint8_t prefix, uint8_t code,
             int line) {
-    ScriptCommand command;
-    command.op = op;
+    ScriptCommand& command = AddCommand(commands, op, line);
     command.prefix = prefix;
     command.code = code;
-    command.line = line;
-    commands.push_back(command);
 }
 
 void AddTap(std::vector<ScriptCommand>& commands, uint8_t prefix, uint8_t code, int line) {
@@ -236,113 +242,192 @@ bool AddTyping(std::vector<ScriptCommand>& commands, char c, int line) {
     return false;
 }
 
-// One line's command; returns "" or what is wrong with it.
+// What a command's parser works on: the line's words (after the comment is
+// cut off), the line's text for `type`, and where the commands go.
+struct ScriptLine {
+    const std::vector<std::string>& words;
+    const std::string& text;
+    int line;
+    std::vector<ScriptCommand>& commands;
+};
+
+// Each parser adds the line's commands, or returns what is wrong.
+using CommandParser = std::string (*)(const ScriptLine& line);
+
+// The key named by the word at `index` of the line.
+std::string ParseKey(const ScriptLine& line, size_t index, const KeyName*& key) {
+    key = FindKey(line.words[index]);
+    return key != nullptr ? "" : "unknown key '" + Shown(line.words[index]) + "'";
+}
+
+std::string ParsePressOrRelease(const ScriptLine& line, ScriptOp op) {
+    const KeyName* key = nullptr;
+    std::string wrong = ParseKey(line, 1, key);
+    if (wrong.empty()) {
+        AddKey(line.commands, op, key->prefix, key->code, line.line);
+    }
+    return wrong;
+}
+
+std::string ParsePress(const ScriptLine& line) {
+    return ParsePressOrRelease(line, ScriptOp::Press);
+}
+
+std::string ParseRelease(const ScriptLine& line) {
+    return ParsePressOrRelease(line, ScriptOp::Release);
+}
+
+std::string ParseTap(const ScriptLine& line) {
+    const KeyName* key = nullptr;
+    std::string wrong = ParseKey(line, 1, key);
+    if (wrong.empty()) {
+        AddTap(line.commands, key->prefix, key->code, line.line);
+    }
+    return wrong;
+}
+
+void AddFrames(std::vector<ScriptCommand>& commands, int32_t count, int line) {
+    AddCommand(commands, ScriptOp::Frames, line).first = count;
+}
+
+// `hold KEY N` is `press KEY`, `frames N`, `release KEY`.
+std::string ParseHold(const ScriptLine& line) {
+    const KeyName* key = nullptr;
+    std::string wrong = ParseKey(line, 1, key);
+    if (!wrong.empty()) {
+        return wrong;
+    }
+    int32_t count = 0;
+    if (!ParseNumber(line.words[2], 1, 1000000000, count)) {
+        return "bad number of frames '" + Shown(line.words[2]) + "' (hold KEY N needs N >= 1)";
+    }
+    AddKey(line.commands, ScriptOp::Press, key->prefix, key->code, line.line);
+    AddFrames(line.commands, count, line.line);
+    AddKey(line.commands, ScriptOp::Release, key->prefix, key->code, line.line);
+    return "";
+}
+
+// `type` takes the rest of the line as it stands, '#' included: everything
+// after the one blank that follows the command word.
+std::string ParseType(const ScriptLine& line) {
+    size_t start = 0;
+    while (start < line.text.size() && IsBlank(line.text[start])) {
+        ++start;
+    }
+    start += 4;
+    if (start < line.text.size()) {
+        ++start;
+    }
+    for (size_t i = start; i < line.text.size(); ++i) {
+        if (!AddTyping(line.commands, line.text[i], line.line)) {
+            return "cannot type character " +
+                   std::to_string(static_cast<unsigned char>(line.text[i]));
+        }
+    }
+    return "";
+}
+
+std::string ParseFrames(const ScriptLine& line) {
+    int32_t count = 0;
+    if (!ParseNumber(line.words[1], 0, 1000000000, count)) {
+        return "bad number of frames '" + Shown(line.words[1]) + "'";
+    }
+    AddFrames(line.commands, count, line.line);
+    return "";
+}
+
+std::string ParseMouse(const ScriptLine& line) {
+    int32_t dx = 0;
+    int32_t dy = 0;
+    if (!ParseNumber(line.words[1], -32768, 32767, dx) ||
+        !ParseNumber(line.words[2], -32768, 32767, dy)) {
+        return "bad mouse motion (whole numbers -32768..32767)";
+    }
+    ScriptCommand& command = AddCommand(line.commands, ScriptOp::Mouse, line.line);
+    command.first = dx;
+    command.second = dy;
+    return "";
+}
+
+std::string ParseButton(const ScriptLine& line) {
+    const std::string& button = line.words[1];
+    const std::string& state = line.words[2];
+    if (!SameName(button, "left") && !SameName(button, "right")) {
+        return "unknown button '" + Shown(button) + "'";
+    }
+    if (!SameName(state, "down") && !SameName(state, "up")) {
+        return "unknown button state '" + Shown(state) + "'";
+    }
+    ScriptCommand& command = AddCommand(line.commands, ScriptOp::Button, line.line);
+    command.first = SameName(button, "right") ? 1 : 0;
+    command.second = SameName(state, "down") ? 1 : 0;
+    return "";
+}
+
+std::string ParseScreenshot(const ScriptLine& line) {
+    AddCommand(line.commands, ScriptOp::Screenshot, line.line).fileName = line.words[1];
+    return "";
+}
+
+std::string ParseQuit(const ScriptLine& line) {
+    AddCommand(line.commands, ScriptOp::Quit, line.line);
+    return "";
+}
+
+// The commands: the number of words a line of each has (the command word
+// included; 0 for `type`, which takes the rest of the line), what a line with
+// fewer is told, and the parser.
+constexpr struct {
+    const char* name;
+    size_t words;
+    const char* missing;
+    CommandParser parse;
+} CommandTable[] = {
+    {"press", 2, "missing key name", ParsePress},
+    {"release", 2, "missing key name", ParseRelease},
+    {"tap", 2, "missing key name", ParseTap},
+    {"hold", 3, "missing key name or number of frames: hold KEY N", ParseHold},
+    {"type", 0, "", ParseType},
+    {"frames", 2, "missing number of frames", ParseFrames},
+    {"mouse", 3, "missing number: mouse DX DY", ParseMouse},
+    {"button", 3, "missing button or state: button left|right down|up", ParseButton},
+    {"screenshot", 2, "missing file name", ParseScreenshot},
+    {"quit", 1, "", ParseQuit},
+};
+
+// One line's commands; returns "" or what is wrong with it.
 std::string ParseLine(const std::string& rawLine, int line, std::vector<ScriptCommand>& commands) {
     std::string text = rawLine;
     if (!text.empty() && text.back() == '\r') {
-        text.pop_back();
+        text.pop_back(); // the line end of a CR LF file
     }
-    // `type` takes the rest of the line as it stands, '#' included.
-    const std::vector<std::string> head = Words(text);
-    if (!head.empty() && SameName(head[0], "type")) {
-        size_t start = text.find_first_not_of(" \t");
-        start += 4;
-        if (start < text.size()) {
-            ++start; // the one blank after the command word
-        }
-        for (size_t i = start; i < text.size(); ++i) {
-            if (!AddTyping(commands, text[i], line)) {
-                return "cannot type character " +
-                       std::to_string(static_cast<unsigned char>(text[i]));
-            }
-        }
-        return "";
+    std::vector<std::string> words = Words(text);
+    // `type` is known before the comment is cut off: its text may hold '#'.
+    if (!words.empty() && SameName(words[0], "type")) {
+        return ParseType({words, text, line, commands});
     }
     const size_t hash = text.find('#');
     if (hash != std::string::npos) {
         text.erase(hash);
+        words = Words(text);
     }
-    const std::vector<std::string> words = Words(text);
     if (words.empty()) {
         return "";
     }
-    const std::string& name = words[0];
-    size_t wanted = 0;
-    ScriptCommand command;
-    command.line = line;
-    if (SameName(name, "press") || SameName(name, "release") || SameName(name, "tap")) {
-        if (words.size() < 2) {
-            return "missing key name";
+    for (const auto& command : CommandTable) {
+        if (!SameName(words[0], command.name)) {
+            continue;
         }
-        const KeyName* key = FindKey(words[1]);
-        if (key == nullptr) {
-            return "unknown key '" + Shown(words[1]) + "'";
+        if (words.size() < command.words) {
+            return command.missing;
         }
-        wanted = 2;
-        if (words.size() > wanted) {
-            return "unexpected '" + Shown(words[wanted]) + "'";
+        const std::string wrong = command.parse({words, text, line, commands});
+        if (wrong.empty() && command.words > 0 && words.size() > command.words) {
+            return "unexpected '" + Shown(words[command.words]) + "'";
         }
-        if (SameName(name, "tap")) {
-            AddTap(commands, key->prefix, key->code, line);
-        } else {
-            AddKey(commands, SameName(name, "press") ? ScriptOp::Press : ScriptOp::Release,
-                   key->prefix, key->code, line);
-        }
-        return "";
+        return wrong;
     }
-    if (SameName(name, "frames")) {
-        if (words.size() < 2) {
-            return "missing number of frames";
-        }
-        if (!ParseNumber(words[1], 0, 1000000000, command.first)) {
-            return "bad number of frames '" + Shown(words[1]) + "'";
-        }
-        command.op = ScriptOp::Frames;
-        wanted = 2;
-    } else if (SameName(name, "mouse")) {
-        if (words.size() < 3) {
-            return "missing number: mouse DX DY";
-        }
-        if (!ParseNumber(words[1], -32768, 32767, command.first) ||
-            !ParseNumber(words[2], -32768, 32767, command.second)) {
-            return "bad mouse motion (whole numbers -32768..32767)";
-        }
-        command.op = ScriptOp::Mouse;
-        wanted = 3;
-    } else if (SameName(name, "button")) {
-        if (words.size() < 3) {
-            return "missing button or state: button left|right down|up";
-        }
-        if (SameName(words[1], "left") || SameName(words[1], "right")) {
-            command.first = SameName(words[1], "right") ? 1 : 0;
-        } else {
-            return "unknown button '" + Shown(words[1]) + "'";
-        }
-        if (SameName(words[2], "down") || SameName(words[2], "up")) {
-            command.second = SameName(words[2], "down") ? 1 : 0;
-        } else {
-            return "unknown button state '" + Shown(words[2]) + "'";
-        }
-        command.op = ScriptOp::Button;
-        wanted = 3;
-    } else if (SameName(name, "screenshot")) {
-        if (words.size() < 2) {
-            return "missing file name";
-        }
-        command.op = ScriptOp::Screenshot;
-        command.fileName = words[1];
-        wanted = 2;
-    } else if (SameName(name, "quit")) {
-        command.op = ScriptOp::Quit;
-        wanted = 1;
-    } else {
-        return "unknown command '" + Shown(name) + "'";
-    }
-    if (words.size() > wanted) {
-        return "unexpected '" + Shown(words[wanted]) + "'";
-    }
-    commands.push_back(command);
-    return "";
+    return "unknown command '" + Shown(words[0]) + "'";
 }
 
 } // namespace
@@ -390,7 +475,7 @@ bool ParseScript(const std::string& text, const std::string& name,
 bool LoadScript(const std::string& path, std::vector<ScriptCommand>& commands, std::string& error) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        error = path + ": cannot read the script";
+        error = path + ": cannot read the script: " + std::strerror(errno);
         return false;
     }
     std::string text;
@@ -400,9 +485,10 @@ bool LoadScript(const std::string& path, std::vector<ScriptCommand>& commands, s
         text.append(buffer, n);
     }
     const bool readError = std::ferror(file) != 0;
+    const int readErrno = errno;
     std::fclose(file);
     if (readError) {
-        error = path + ": cannot read the script";
+        error = path + ": cannot read the script: " + std::strerror(readErrno);
         return false;
     }
     return ParseScript(text, path, commands, error);

@@ -3,28 +3,28 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "viewer/platform/machine.h"
+#include "viewer/platform/output_file.h"
 
-bool WritePng(const std::string& path, const uint8_t* pixels, const uint8_t* dac) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
+namespace {
+
+// Writes the PNG into an open file; false when libpng or the file failed.
+bool WritePngTo(FILE* file, const uint8_t* pixels, const uint8_t* dac) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
-        std::fclose(file);
         return false;
     }
     // libpng reports its failures by a long jump back here.
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
         return false;
     }
     png_init_io(png, file);
@@ -43,7 +43,27 @@ bool WritePng(const std::string& path, const uint8_t* pixels, const uint8_t* dac
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return true;
+}
+
+} // namespace
+
+bool WritePng(const std::string& path, const uint8_t* pixels, const uint8_t* dac,
+              std::string& reason) {
+    OutputFile output;
+    if (!OutputBegin(path, output, reason)) {
+        return false;
+    }
+    FILE* file = fdopen(output.descriptor, "wb");
+    if (file == nullptr) {
+        reason = std::strerror(errno);
+        OutputAbandon(output);
+        return false;
+    }
+    output.descriptor = -1;
+    errno = 0;
+    const bool written = WritePngTo(file, pixels, dac);
+    return OutputCloseStream(output, file, written, reason);
 }
 
 std::string NextScreenshotName(const std::string& folder) {

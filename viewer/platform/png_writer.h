@@ -10,9 +10,11 @@ constexpr uint8_t ExpandDacLevel(uint8_t v) {
 }
 
 // Writes 64,000 pixels (one byte each) with the 256 colours of `dac` (red,
-// green, blue levels of 6 bits) as the palette. Returns false if the file
-// cannot be written.
-bool WritePng(const std::string& path, const uint8_t* pixels, const uint8_t* dac);
+// green, blue levels of 6 bits) as the palette, under a temporary name until
+// complete. Returns false with the system's reason if the file cannot be
+// written.
+bool WritePng(const std::string& path, const uint8_t* pixels, const uint8_t* dac,
+              std::string& reason);
 
 // The name of the next screenshot of the window's screenshot key in `folder`
 // ("" for the current folder): terrview-0001.png, or the first of

@@ -2,13 +2,17 @@
 // name, mouse motion, buttons, and "frames N" for the boundaries between.
 #include "viewer/platform/record_writer.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "viewer/platform/input_script.h"
+#include "viewer/platform/output_file.h"
 
 namespace {
 
 FILE* Recording = nullptr;
+OutputFile RecordingFile;
 int64_t RecordedBoundary = 1; // the boundary the commands written last run at
 
 void AdvanceTo(int64_t boundary) {
@@ -21,12 +25,18 @@ void AdvanceTo(int64_t boundary) {
 
 } // namespace
 
-bool RecordOpen(const std::string& path) {
-    Recording = std::fopen(path.c_str(), "w");
+bool RecordOpen(const std::string& path, std::string& reason) {
     RecordedBoundary = 1;
-    if (Recording == nullptr) {
+    if (!OutputBegin(path, RecordingFile, reason)) {
         return false;
     }
+    Recording = fdopen(RecordingFile.descriptor, "w");
+    if (Recording == nullptr) {
+        reason = std::strerror(errno);
+        OutputAbandon(RecordingFile);
+        return false;
+    }
+    RecordingFile.descriptor = -1;
     std::fprintf(Recording, "# recorded by terrview\n");
     return true;
 }
@@ -54,13 +64,20 @@ void RecordInput(const InputEvent& event, int64_t boundary) {
     }
 }
 
-bool RecordClose(int64_t lastBoundary) {
+bool RecordClose(int64_t lastBoundary, std::string& reason) {
     if (Recording == nullptr) {
         return true;
     }
     AdvanceTo(lastBoundary);
-    const bool ok = std::ferror(Recording) == 0;
-    const bool closed = std::fclose(Recording) == 0;
+    FILE* recording = Recording;
     Recording = nullptr;
-    return ok && closed;
+    return OutputCloseStream(RecordingFile, recording, true, reason);
+}
+
+void RecordAbandon() {
+    if (Recording != nullptr) {
+        std::fclose(Recording);
+        Recording = nullptr;
+    }
+    OutputAbandon(RecordingFile);
 }

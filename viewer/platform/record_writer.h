@@ -6,13 +6,18 @@
 
 #include "viewer/platform/input_event.h"
 
-// Creates the file; false if it cannot be made.
-bool RecordOpen(const std::string& path);
+// Begins the file (under a temporary name until it is closed); false with the
+// system's reason if it cannot be made.
+bool RecordOpen(const std::string& path, std::string& reason);
 
 // One piece of input delivered at frame boundary `boundary` (1 = the first).
 void RecordInput(const InputEvent& event, int64_t boundary);
 
 // Finishes the file at the run's last boundary, so that playing it back ends
-// there; false if anything could not be written. Nothing to do when no
+// there, and gives it its name; false with the system's reason if anything
+// could not be written (nothing is left then). Nothing to do when no
 // recording is open.
-bool RecordClose(int64_t lastBoundary);
+bool RecordClose(int64_t lastBoundary, std::string& reason);
+
+// Closes the recording and removes what was written of it.
+void RecordAbandon();

@@ -1,0 +1,40 @@
+// The reader of GSI's FG-GML DEM XML files (the DEM1A, DEM5A/5B/5C and
+// DEM10A/10B tiles of the Geospatial Information Authority of Japan): a
+// Dataset document holding DEM elements, each a coverage of a grid of points
+// over a latitude/longitude envelope, its heights listed as "type,height"
+// tuples from the north-west point eastwards, row by row southwards, from the
+// grid point startPoint on.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// The height of the points without data.
+inline constexpr double DemXmlNoData = -9999.0;
+
+struct DemTile {
+    int columns = 0; // points west to east
+    int rows = 0;    // points north to south
+    // The envelope in degrees; each point stands for the cell of
+    // (east - west) / columns by (north - south) / rows around it.
+    double south = 0.0, west = 0.0, north = 0.0, east = 0.0;
+    std::string crs;             // "EPSG:6668" (JGD 2011), "EPSG:4612" (JGD 2000), ...
+    std::vector<double> heights; // rows x columns, row 0 the northern one; DemXmlNoData
+};
+
+// Grids larger than this many points are refused rather than allocated.
+inline constexpr long MaxDemTilePoints = 10000000;
+
+// Whether the bytes begin like an XML document: after a byte order mark and
+// white space, a '<'.
+bool LooksLikeXml(const char* bytes, size_t count);
+
+enum class DemXmlResult {
+    Read,    // tiles holds every DEM of the document
+    NotDem,  // well-formed XML, but no Dataset of DEM elements
+    Corrupt, // not well-formed, or a DEM that breaks the format; error says where
+};
+
+// Reads an FG-GML DEM XML document (text must end with a NUL).
+DemXmlResult ReadDemXml(const char* text, std::vector<DemTile>& tiles, std::string& error);

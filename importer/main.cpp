@@ -1,0 +1,16 @@
+// demconv: real digital elevation models into mesh map files for terrview.
+#include <gdal.h>
+
+#include "importer/command_line.h"
+#include "importer/import.h"
+
+int main(int argc, char** argv) {
+    ImportSettings settings;
+    const int status = ReadImportCommandLine(argc, argv, settings);
+    if (status >= 0) {
+        return status;
+    }
+    const int result = RunImport(settings);
+    GDALDestroy();
+    return result;
+}

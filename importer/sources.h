@@ -1,0 +1,25 @@
+// demconv's inputs as GDAL datasets: rasters GDAL opens, FG-GML DEM XML files
+// and ZIP archives of them (read in memory), and the mosaic of them all.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gdal.h>
+
+struct SourceSet {
+    std::vector<GDALDatasetH> datasets; // in input order, each owned
+    std::vector<std::string> names;     // one line each for the summary
+    std::vector<GDALDatasetH> helpers;  // warped views and the mosaic, owned, closed first
+};
+
+// Opens every input. On failure prints one "demconv:" message and returns false.
+bool OpenSources(const std::vector<std::string>& inputs, SourceSet& set);
+
+// One surface of all datasets: the dataset itself when there is one; else a
+// VRT built in memory, later inputs drawn over earlier ones, inputs in another
+// coordinate system (or rotated) warped into the first one's. nullptr after a
+// "demconv:" message.
+GDALDatasetH MosaicOf(SourceSet& set);
+
+void CloseSources(SourceSet& set);

@@ -1,0 +1,225 @@
+#include "tests/importer/demconv_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include <cpl_vsi.h>
+#include <gdal.h>
+#include <gtest/gtest.h>
+#include <ogr_srs_api.h>
+
+std::string FreshFolder(const std::string& name) {
+    const std::string folder = WorkPath(name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+std::vector<std::string> FolderContents(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+CommandResult Demconv(const std::string& folder, const std::string& arguments) {
+    return RunCommand("cd '" + folder + "' && '" + DEMCONV_BIN + "' " + arguments);
+}
+
+CommandResult Terrview(const std::string& folder, const std::string& arguments) {
+    return RunCommand("cd '" + folder + "' && env -u DISPLAY '" + TERRVIEW_BIN + "' " + arguments);
+}
+
+void WriteGeoTiff(const std::string& path, const RasterSpec& spec) {
+    GDALAllRegister();
+    GDALDriverH driver = GDALGetDriverByName("GTiff");
+    const GDALDataType type = spec.float64 ? GDT_Float64 : GDT_Int16;
+    GDALDatasetH dataset =
+        GDALCreate(driver, path.c_str(), spec.columns, spec.rows, 1, type, nullptr);
+    ASSERT_NE(dataset, nullptr) << path;
+    GDALSetGeoTransform(dataset, const_cast<double*>(spec.transform));
+    OGRSpatialReferenceH crs = OSRNewSpatialReference(nullptr);
+    OSRSetFromUserInput(crs, spec.crs.c_str());
+    GDALSetSpatialRef(dataset, crs);
+    OSRDestroySpatialReference(crs);
+    GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
+    if (spec.hasNoData) {
+        GDALSetRasterNoDataValue(band, spec.noData);
+    }
+    std::vector<double> row(static_cast<size_t>(spec.columns));
+    for (int r = 0; r < spec.rows; ++r) {
+        for (int c = 0; c < spec.columns; ++c) {
+            row[static_cast<size_t>(c)] = spec.height(r, c);
+        }
+        ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, r, spec.columns, 1, row.data(), spec.columns, 1,
+                               GDT_Float64, 0, 0),
+                  CE_None);
+    }
+    GDALClose(dataset);
+}
+
+std::vector<int16_t> JacksboroHeights() {
+    const std::string pmb = ReadFile(std::string(TEST_SOURCE_DIR) + "/data/jacksboro.pmb");
+    std::vector<int16_t> heights(static_cast<size_t>(JacksboroColumns) * JacksboroRows);
+    EXPECT_EQ(pmb.size(), 90 + heights.size() * 2);
+    for (size_t i = 0; i < heights.size() && 90 + 2 * i + 1 < pmb.size(); ++i) {
+        const auto low = static_cast<uint8_t>(pmb[90 + 2 * i]);
+        const auto high = static_cast<uint8_t>(pmb[90 + 2 * i + 1]);
+        heights[i] = static_cast<int16_t>(low | (high << 8));
+    }
+    return heights;
+}
+
+void WriteJacksboroGeoTiff(const std::string& path) {
+    const std::vector<int16_t> heights = JacksboroHeights();
+    RasterSpec spec;
+    spec.columns = JacksboroColumns;
+    spec.rows = JacksboroRows;
+    const double north = JacksboroSouth + JacksboroRows * JacksboroCell;
+    const double transform[6] = {JacksboroWest, JacksboroCell, 0, north, 0, -JacksboroCell};
+    std::copy(transform, transform + 6, spec.transform);
+    spec.height = [&](int r, int c) {
+        return heights[static_cast<size_t>(r) * JacksboroColumns + c];
+    };
+    WriteGeoTiff(path, spec);
+}
+
+// A field read as the loader reads it: white space, a sign, digits.
+static int64_t FieldValue(const std::string& text) {
+    size_t at = 0;
+    while (at < text.size() && text[at] == ' ') {
+        ++at;
+    }
+    bool negative = false;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    int64_t value = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        value = value * 10 + (text[at] - '0');
+    }
+    return negative ? -value : value;
+}
+
+static int64_t CornerSeconds(const std::string& header, size_t at) {
+    return FieldValue(header.substr(at, 3)) * 3600 + FieldValue(header.substr(at + 3, 2)) * 60 +
+           FieldValue(header.substr(at + 5, 2));
+}
+
+MeshMap ReadMeshMap(const std::string& path) {
+    MeshMap map;
+    const std::string text = ReadFile(path);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', start)) {
+        const bool cr = at > start && text[at - 1] == '\r';
+        map.crlf = map.crlf && cr;
+        lines.push_back(text.substr(start, at - start - (cr ? 1 : 0)));
+        start = at + 1;
+    }
+    EXPECT_EQ(start, text.size()) << "the file ends with a line end";
+    if (lines.empty() || lines[0].size() < 57) {
+        ADD_FAILURE() << path << " has no header";
+        return map;
+    }
+    map.header = lines[0];
+    map.size = static_cast<int>(FieldValue(map.header.substr(23, 3)));
+    map.lat1 = CornerSeconds(map.header, 29);
+    map.lon1 = CornerSeconds(map.header, 36);
+    map.lat2 = CornerSeconds(map.header, 43);
+    map.lon2 = CornerSeconds(map.header, 50);
+    EXPECT_EQ(lines.size(), static_cast<size_t>(map.size) + 1) << "one record per row";
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        EXPECT_EQ(line.size(), static_cast<size_t>(9 + 5 * map.size)) << "record " << i;
+        map.labels.push_back(line.substr(0, 9));
+        for (int j = 0; j < map.size; ++j) {
+            const std::string field = line.size() >= static_cast<size_t>(14 + 5 * j)
+                                          ? line.substr(9 + 5 * j, 5)
+                                          : "-9999";
+            map.fieldText.push_back(field);
+            map.tenths.push_back(field == "-9999" ? NoDataTenths
+                                                  : static_cast<int>(FieldValue(field)));
+        }
+    }
+    return map;
+}
+
+std::string SpacingLine(const MeshMap& map) {
+    const double metresPerSecond = 30.864197530864196;
+    const double ns = std::fabs((map.lat2 - map.lat1) * metresPerSecond / map.size);
+    const double ew = std::fabs((map.lon2 - map.lon1) * std::cos(map.lat1 * 4.84813681109536e-06) *
+                                metresPerSecond / map.size);
+    return std::to_string(static_cast<int>(ns + 0.5)) + " m * " +
+           std::to_string(static_cast<int>(ew + 0.5)) + " mesh";
+}
+
+std::string DemXmlText(const XmlTile& tile) {
+    char text[512];
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<Dataset xsi:schemaLocation=\"http://fgd.gsi.go.jp/spec/2008/FGD_GMLSchema "
+        "FGD_GMLSchema.xsd\" xmlns:gml=\"http://www.opengis.net/gml/3.2\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+        "xmlns=\"http://fgd.gsi.go.jp/spec/2008/FGD_GMLSchema\" gml:id=\"Dataset1\">\n"
+        "<gml:description>基盤地図情報メタデータ ID=fmdid:15-3101</gml:description>\n"
+        "<gml:name>基盤地図情報ダウンロードデータ（GML版）</gml:name>\n"
+        "<DEM gml:id=\"DEM001\">\n<fid>fgoid:10-00100-15-60101-53394547</fid>\n"
+        "<type>5mメッシュ（標高）</type>\n<mesh>53394547</mesh>\n"
+        "<coverage gml:id=\"DEM001-3\">\n<gml:boundedBy>\n";
+    std::snprintf(text, sizeof text,
+                  "<gml:Envelope srsName=\"%s\">\n<gml:lowerCorner>%.9f %.9f</gml:lowerCorner>\n"
+                  "<gml:upperCorner>%.9f %.9f</gml:upperCorner>\n</gml:Envelope>\n",
+                  tile.srsName.c_str(), tile.south, tile.west,
+                  tile.south + tile.rows * tile.cellLat, tile.west + tile.columns * tile.cellLon);
+    xml += text;
+    std::snprintf(text, sizeof text,
+                  "</gml:boundedBy>\n<gml:gridDomain>\n<gml:Grid gml:id=\"DEM001-4\" "
+                  "dimension=\"2\">\n<gml:limits>\n<gml:GridEnvelope>\n<gml:low>0 0</gml:low>\n"
+                  "<gml:high>%d %d</gml:high>\n</gml:GridEnvelope>\n</gml:limits>\n"
+                  "<gml:axisLabels>x y</gml:axisLabels>\n</gml:Grid>\n</gml:gridDomain>\n",
+                  tile.columns - 1, tile.rows - 1);
+    xml += text;
+    xml += "<gml:rangeSet>\n<gml:DataBlock>\n<gml:rangeParameters><QuantityList "
+           "uom=\"DEM構成点\"></QuantityList></gml:rangeParameters>\n<gml:tupleList>\n";
+    long written = 0;
+    for (long i = static_cast<long>(tile.startY) * tile.columns + tile.startX;
+         i < static_cast<long>(tile.columns) * tile.rows &&
+         (tile.tupleCount < 0 || written < tile.tupleCount);
+         ++i, ++written) {
+        const double h =
+            tile.height(static_cast<int>(i % tile.columns), static_cast<int>(i / tile.columns));
+        if (std::isnan(h)) {
+            xml += "データなし,-9999.\n";
+        } else {
+            std::snprintf(text, sizeof text, "地表面,%.2f\n", h);
+            xml += text;
+        }
+    }
+    std::snprintf(text, sizeof text,
+                  "</gml:tupleList>\n</gml:DataBlock>\n</gml:rangeSet>\n<gml:coverageFunction>\n"
+                  "<gml:GridFunction>\n<gml:sequenceRule order=\"+x-y\">Linear</gml:sequenceRule>\n"
+                  "<gml:startPoint>%d %d</gml:startPoint>\n</gml:GridFunction>\n"
+                  "</gml:coverageFunction>\n</coverage>\n</DEM>\n</Dataset>\n",
+                  tile.startX, tile.startY);
+    xml += text;
+    return xml;
+}
+
+void WriteZip(const std::string& path,
+              const std::vector<std::pair<std::string, std::string>>& members) {
+    std::filesystem::remove(path);
+    for (const auto& [name, bytes] : members) {
+        const std::string member = "/vsizip/" + path + "/" + name;
+        VSILFILE* file = VSIFOpenL(member.c_str(), "wb");
+        ASSERT_NE(file, nullptr) << member;
+        ASSERT_EQ(VSIFWriteL(bytes.data(), 1, bytes.size(), file), bytes.size());
+        VSIFCloseL(file);
+    }
+}

@@ -1,0 +1,81 @@
+// Running demconv on elevation models written by the tests with GDAL, and
+// reading back the mesh map files it writes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_maps.h"
+
+// A fresh, empty folder for this test (named after it and the given name).
+std::string FreshFolder(const std::string& name);
+
+// The names of the files in a folder, sorted.
+std::vector<std::string> FolderContents(const std::string& folder);
+
+// Runs demconv (or terrview) in folder with the given argument text.
+CommandResult Demconv(const std::string& folder, const std::string& arguments);
+CommandResult Terrview(const std::string& folder, const std::string& arguments);
+
+// A GeoTIFF of columns x rows, Int16 or Float64, in the coordinate system given
+// as "EPSG:n", with the GDAL geotransform; height(row, column) in metres, and
+// noData as the band's no-data value when given.
+struct RasterSpec {
+    int columns = 0, rows = 0;
+    double transform[6] = {0, 1, 0, 0, 0, -1};
+    std::string crs = "EPSG:4326";
+    bool float64 = false;
+    bool hasNoData = false;
+    double noData = 0.0;
+    std::function<double(int row, int column)> height;
+};
+void WriteGeoTiff(const std::string& path, const RasterSpec& spec);
+
+// The Jacksboro sample DEM (403 x 344 points of 3", row 0 the north edge),
+// read from the raw grid inside data/jacksboro.pmb, and its edges.
+std::vector<int16_t> JacksboroHeights();
+inline constexpr int JacksboroColumns = 403;
+inline constexpr int JacksboroRows = 344;
+inline constexpr double JacksboroWest = -84.41375;
+inline constexpr double JacksboroSouth = 36.44625;
+inline constexpr double JacksboroCell = 1.0 / 1200.0; // 3 arc-seconds
+void WriteJacksboroGeoTiff(const std::string& path);
+
+// A mesh map file as the viewer's loader reads it.
+inline constexpr int NoDataTenths = -9999;
+struct MeshMap {
+    std::string header;
+    int size = 0;                                   // the count fields (both)
+    int64_t lat1 = 0, lon1 = 0, lat2 = 0, lon2 = 0; // corners in seconds
+    std::vector<std::string> labels;                // the record labels
+    std::vector<std::string> fieldText;             // every height field, row by row
+    std::vector<int> tenths; // every height, row by row; NoDataTenths for "-9999"
+    bool crlf = true;        // every line ended with CR LF
+    int At(int row, int column) const { return tenths[static_cast<size_t>(row) * size + column]; }
+};
+MeshMap ReadMeshMap(const std::string& path);
+
+// The loader's two spacing figures for the header's corners, as its line
+// "N m * M mesh" prints them.
+std::string SpacingLine(const MeshMap& map);
+
+// An FG-GML DEM XML tile: columns x rows points of cellLat x cellLon degrees
+// from its south-west corner; height(x, y) in metres for the points from
+// start on (y counts rows from the north), or NaN for a "データなし" point;
+// tupleCount < 0: every point to the end, else only that many tuples.
+struct XmlTile {
+    double south = 0.0, west = 0.0;
+    double cellLat = 0.2 / 3600.0, cellLon = 0.2 / 3600.0;
+    int columns = 225, rows = 150;
+    int startX = 0, startY = 0;
+    long tupleCount = -1;
+    std::string srsName = "fguuid:jgd2011.bl";
+    std::function<double(int x, int y)> height;
+};
+std::string DemXmlText(const XmlTile& tile);
+
+// A ZIP archive written through GDAL's virtual file system.
+void WriteZip(const std::string& path,
+              const std::vector<std::pair<std::string, std::string>>& members);

@@ -96,18 +96,31 @@ std::string PageText(const std::string& page) {
     return text;
 }
 
-// The SYNOPSIS section as it reads, on one line.
-std::string Synopsis(const std::string& page) {
+// The SYNOPSIS section as it reads: one line for each form of the command
+// (each begins with ".B terrview").
+std::vector<std::string> Synopsis(const std::string& page) {
     std::istringstream in(page.substr(page.find(".SH SYNOPSIS\n") + 13));
     std::string line;
-    std::string text;
+    std::vector<std::string> forms;
     while (std::getline(in, line) && line.rfind(".SH", 0) != 0) {
-        if (line.rfind(".B ", 0) == 0 || line.rfind(".I ", 0) == 0) {
-            line = line.substr(3);
+        if (line == ".B terrview") {
+            forms.push_back("terrview");
+        } else if (!forms.empty() && line != ".br") {
+            forms.back() += " " + PlainText(line.rfind(".I ", 0) == 0 ? line.substr(3) : line);
         }
-        text += (text.empty() ? "" : " ") + PlainText(line);
     }
-    return text;
+    return forms;
+}
+
+// The usage lines at the top of the help text, without "usage:" and indents.
+std::vector<std::string> Usage(const std::string& help) {
+    std::istringstream in(help);
+    std::string line;
+    std::vector<std::string> forms;
+    while (std::getline(in, line) && !line.empty()) {
+        forms.push_back(line.substr(line.find("terrview")));
+    }
+    return forms;
 }
 
 TEST(TerrviewManPage, SaysWhatTheHelpTextSays) {
@@ -129,7 +142,7 @@ TEST(TerrviewManPage, SaysWhatTheHelpTextSays) {
     }
 
     // The usage line, and what the rate figure is.
-    EXPECT_EQ(help.out.substr(0, help.out.find('\n')), "usage: " + Synopsis(page));
+    EXPECT_EQ(Usage(help.out), Synopsis(page));
     const std::string rate = "The figure NNNNKP at the top left is the rate: thousands of grid "
                              "points drawn per second";
     std::string helpText = help.out;

@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* HelpText =
     "usage: terrview MAPFILE [/pPALETTE] [/b] [/s] [options]\n"
+    "       terrview --dem FILE [/pPALETTE] [/b] [/s] [options]\n"
     "\n"
     "Flies over the mesh map file MAPFILE (MEM, SEM or TEM) in VGA mode 13h,\n"
     "320 x 200, drawn as points or as shaded polygons.\n"
@@ -28,6 +29,11 @@ constexpr const char* HelpText =
     "  /s                  in surface mode, leave out the cells without data\n"
     "\n"
     "options:\n"
+    "  --dem FILE          fly over an elevation model (GeoTIFF, SRTM .hgt, GSI DEM\n"
+    "                      XML or ZIP, any raster GDAL reads) in place of MAPFILE:\n"
+    "                      terrview runs demconv (the one beside terrview, else the\n"
+    "                      one on PATH) into a temporary mesh map file and loads that;\n"
+    "                      terrview itself does not link GDAL\n"
     "  --headless          no window; the screen lives in memory (needs --script or\n"
     "                      --frames)\n"
     "  --script FILE       play back an input script on the virtual clock\n"
@@ -100,7 +106,8 @@ constexpr OptionEntry OptionTable[] = {
     {"--record", OptionKind::Text},     {"--scale", OptionKind::Number},
     {"--fullscreen", OptionKind::Flag}, {"--square-pixels", OptionKind::Flag},
     {"--no-mouse", OptionKind::Flag},   {"--integer-scaling", OptionKind::Flag},
-    {"--help", OptionKind::Flag},       {"--version", OptionKind::Flag}};
+    {"--help", OptionKind::Flag},       {"--version", OptionKind::Flag},
+    {"--dem", OptionKind::Text}};
 
 // A whole decimal number 0..1,000,000,000, nothing else.
 bool ParseCount(const char* text, int32_t& value) {
@@ -158,6 +165,8 @@ int ApplyOption(const char* name, const char* value) {
         Options.gifPath = value;
     } else if (std::strcmp(name, "--record") == 0) {
         Options.recordPath = value;
+    } else if (std::strcmp(name, "--dem") == 0) {
+        Options.demPath = value;
     } else if (!numeric) {
         return Refuse("not a number", value);
     } else if (std::strcmp(name, "--frames") == 0) {
@@ -215,10 +224,13 @@ int HostTakeOptions(int& argc, char** argv) {
     }
     argc = kept;
     argv[argc] = nullptr;
-    if (argc >= 2) {
-        const char* slash = std::strrchr(argv[1], '/');
-        Options.mapName = slash != nullptr ? slash + 1 : argv[1];
-    }
+    // The window names the file flown over: the elevation model of --dem,
+    // else the map file.
+    const char* flown = !Options.demPath.empty() ? Options.demPath.c_str()
+                        : argc >= 2              ? argv[1]
+                                                 : "";
+    const char* slash = std::strrchr(flown, '/');
+    Options.mapName = slash != nullptr ? slash + 1 : flown;
     if (Options.headless && Options.scriptPath.empty() && Options.frames < 0) {
         std::fprintf(stderr, "terrview: --headless needs --script or --frames\n");
         return 2;

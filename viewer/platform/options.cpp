@@ -32,7 +32,7 @@ constexpr const char* HelpText =
     "  --dem FILE          fly over an elevation model (GeoTIFF, SRTM .hgt, GSI DEM\n"
     "                      XML or ZIP, any raster GDAL reads) in place of MAPFILE:\n"
     "                      terrview runs demconv (the one beside terrview, else the\n"
-    "                      one on PATH) into a temporary mesh map file and loads that;\n"
+    "                      one on PATH) into a temporary mesh map file and loads it;\n"
     "                      terrview itself does not link GDAL\n"
     "  --headless          no window; the screen lives in memory (needs --script or\n"
     "                      --frames)\n"

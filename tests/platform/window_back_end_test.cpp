@@ -318,14 +318,14 @@ TEST_F(WindowBackEnd, ResizedWindowIsFilledSmoothlyOrKeepsTheBorder) {
                   (std::vector<int>{c.picture.x, c.picture.y, c.picture.width, c.picture.height}))
             << (c.integer ? "integer" : "smooth");
         EXPECT_EQ(blended, !c.integer);
+        // Leaving mode 13h closes the window; SDL stays up for the next case.
         BiosSetVideoMode(3);
-        ASSERT_EQ(HostFinish(), 0);
-        // Screenshots are the screen itself, whatever the window's size.
-        const IndexedImage image = ReadIndexedPng(shot);
-        EXPECT_EQ(image.width, 320);
-        EXPECT_EQ(image.height, 200);
-        HostResetMachine();
     }
+    ASSERT_EQ(HostFinish(), 0);
+    // Screenshots are the screen itself, whatever the window's size.
+    const IndexedImage image = ReadIndexedPng(WorkPath("resized.png"));
+    EXPECT_EQ(image.width, 320);
+    EXPECT_EQ(image.height, 200);
 }
 
 TEST_F(WindowBackEnd, TitleNamesTheMapAndHowToReleaseTheMouse) {

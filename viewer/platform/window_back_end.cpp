@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "viewer/arith.h"
 #include "viewer/platform/keys.h"
@@ -509,6 +510,12 @@ void WindowPollInput(std::vector<InputEvent>& events, WindowRequests& requests) 
         }
     }
     requests.screenshot = ScreenshotAsked;
+}
+
+void WindowWait(std::chrono::steady_clock::time_point due, bool paced) {
+    if (paced) {
+        std::this_thread::sleep_until(due);
+    }
 }
 
 bool WindowSize(int& width, int& height) {

@@ -466,6 +466,21 @@ TEST(Demconv, ProgressOnATerminalUnlessQuiet) {
     }
 }
 
+// --help lists the options, and the man page has an entry for each.
+TEST(Demconv, HelpAndManPageListTheOptions) {
+    const CommandResult help = RunCommand(std::string("'") + DEMCONV_BIN + "' --help");
+    ASSERT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: demconv INPUT... OUTPUT.sem", 0), 0u) << help.out;
+    const std::string page = ReadFile(std::string(TEST_SOURCE_DIR) + "/docs/demconv.1");
+    for (const char* option : {"center", "size", "bounds", "cells", "resampling", "quiet"}) {
+        EXPECT_NE(help.out.find(std::string("  --") + option), std::string::npos) << option;
+        const bool entry =
+            page.find(std::string(".BI \\-\\-") + option + " ") != std::string::npos ||
+            page.find(std::string(".B \\-\\-") + option + "\n") != std::string::npos;
+        EXPECT_TRUE(entry) << option;
+    }
+}
+
 // SIGINT or SIGTERM while demconv waits for its input (a FIFO nobody
 // writes): the temporary output is removed and the status is 128 + signal.
 TEST(Demconv, SignalsRemoveTheTemporaryOutput) {

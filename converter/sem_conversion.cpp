@@ -54,7 +54,7 @@ static void CopyDirect(Conversion& conversion) {
         if (rowInRange) {
             SkipPmbWords(input, OffsetX);
         }
-        WriteOutputF(output, "\n000100%03d", static_cast<int>(n));
+        WriteRecordLabel(output, "\n000100", n);
         for (int32_t c = OffsetX; c < OffsetX + SemSize; ++c) {
             if (rowInRange && c >= 0 && c < width) {
                 WriteHeightField(output, SemHeight(ReadPmbWord(input)));
@@ -97,7 +97,7 @@ static void Decimate(Conversion& conversion, int16_t z) {
         if (rowInRange) {
             SkipPmbWords(input, OffsetX);
         }
-        WriteOutputF(output, "\n000100%03d", static_cast<int>(record));
+        WriteRecordLabel(output, "\n000100", record);
         ++record;
         ++rowsWritten;
         // Past the end of the input every word reads as -1: whichever columns
@@ -125,7 +125,7 @@ static void Decimate(Conversion& conversion, int16_t z) {
         WriteNoDataRecordTail(output, fields);
     }
     for (int32_t pad = 1; rowsWritten < SemSize; ++pad, ++rowsWritten) {
-        WriteOutputF(output, "\n000000%03d", static_cast<int>(pad));
+        WriteRecordLabel(output, "\n000000", pad);
         WriteNoDataRecordTail(output, 0);
     }
 }

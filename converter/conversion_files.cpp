@@ -1,3 +1,5 @@
+// The steps both conversions share: opening the input and the output, the
+// header checks, the scale, closing, and the record labels.
 #include "converter/conversion_files.h"
 
 #include "converter/arith16.h"

@@ -1,3 +1,5 @@
+// The conversion into a SEM file: header, direct copy at the scale 320,
+// decimation at larger scales, and the note on a window outside the input.
 #include "converter/sem_conversion.h"
 
 #include <cstdio>

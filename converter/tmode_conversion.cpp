@@ -1,3 +1,5 @@
+// T-mode: the whole PMB input as headerless records, copied at the scale 256 or
+// decimated, refused when the input is shorter than its header claims.
 #include "converter/tmode_conversion.h"
 
 #include <cstdio>

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include <cpl_vsi.h>
 #include <gdal.h>
@@ -32,6 +37,38 @@ CommandResult Demconv(const std::string& folder, const std::string& arguments) {
 
 CommandResult Terrview(const std::string& folder, const std::string& arguments) {
     return RunCommand("cd '" + folder + "' && env -u DISPLAY '" + TERRVIEW_BIN + "' " + arguments);
+}
+
+int StartQuietly(const std::vector<std::string>& arguments, const std::string& temporaryFolder) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!temporaryFolder.empty()) {
+            setenv("TMPDIR", temporaryFolder.c_str(), 1);
+        }
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+int SignalOnceFolderHolds(int child, const std::string& folder, size_t files, int signal) {
+    bool reached = false;
+    for (int i = 0; i < 500 && !reached; ++i) {
+        reached = FolderContents(folder).size() == files;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(reached) << folder << " never held " << files << " files";
+    kill(child, signal);
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    return status;
 }
 
 void WriteGeoTiff(const std::string& path, const RasterSpec& spec) {

@@ -8,7 +8,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -313,24 +312,10 @@ TEST(Demconv, SignalsRemoveTheTemporaryOutput) {
         const std::string folder = FreshFolder("signal" + std::to_string(signal));
         const std::string fifo = folder + "/stuck.tif";
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-        const std::string output = folder + "/out.sem";
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::freopen("/dev/null", "w", stderr);
-            execl(DEMCONV_BIN, DEMCONV_BIN, fifo.c_str(), output.c_str(), nullptr);
-            _exit(127);
-        }
+        const int child = StartQuietly({DEMCONV_BIN, fifo, folder + "/out.sem"}, "");
+        ASSERT_GT(child, 0);
         // The temporary file appears before the input is read.
-        bool started = false;
-        for (int i = 0; i < 500 && !started; ++i) {
-            started = FolderContents(folder).size() == 2;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        EXPECT_TRUE(started);
-        kill(child, signal);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const int status = SignalOnceFolderHolds(child, folder, 2, signal);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
         EXPECT_EQ(FolderContents(folder), std::vector<std::string>{"stuck.tif"});

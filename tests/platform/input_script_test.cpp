@@ -144,7 +144,7 @@ TEST(InputScript, ErrorsNameFileLineAndFault) {
     std::vector<ScriptCommand> commands;
     std::string error;
     EXPECT_FALSE(LoadScript("/nonexistent/s.txt", commands, error));
-    EXPECT_NE(error.find("/nonexistent/s.txt"), std::string::npos);
+    EXPECT_EQ(error, "/nonexistent/s.txt: cannot read the script: No such file or directory");
 }
 
 } // namespace

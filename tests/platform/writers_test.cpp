@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/platform/host_run.h"
+#include "tests/support/gif_read.h"
 #include "tests/support/test_maps.h"
 #include "viewer/platform/host.h"
 #include "viewer/platform/input_script.h"
@@ -42,29 +45,107 @@ class Writers : public ::testing::Test {
     void TearDown() override { HostResetMachine(); }
 };
 
-TEST_F(Writers, GifHoldsEveryShownFrameWithItsColours) {
+// One frame of a GIF test: what the screen and the DAC are made to show.
+struct GifStep {
+    const char* what;
+    std::function<void(uint8_t* screen)> draw; // changes to VGA memory
+    int colour = -1;                           // a DAC entry set to `rgb`
+    uint8_t rgb[3] = {0, 0, 0};
+    // What the file should store for the frame.
+    int left, top, width, height;
+    bool localTable;
+};
+
+TEST_F(Writers, GifFramesDecodeToTheScreenFromChangedRectangles) {
     const std::string gif = WorkPath("run.gif");
-    ASSERT_EQ(TakeAndPrepare({"--headless", "--frames", "4", "--gif", gif, "--fps", "20"}), 0);
-    ASSERT_EQ(RunFrames(10), 4);
+    auto box = [](int x0, int y0, int x1, int y1, uint8_t colour) {
+        return [=](uint8_t* screen) {
+            for (int y = y0; y < y1; ++y) {
+                for (int x = x0; x < x1; ++x) {
+                    screen[y * 320 + x] = colour;
+                }
+            }
+        };
+    };
+    auto nothing = [](uint8_t*) {};
+    const GifStep steps[] = {
+        {"first: the whole screen", box(0, 0, 320, 200, 9), -1, {}, 0, 0, 320, 200, false},
+        {"nothing changed: one pixel", nothing, -1, {}, 0, 0, 1, 1, false},
+        {"a box", box(10, 30, 20, 45, 1), -1, {}, 10, 30, 10, 15, false},
+        {"a box partly over the last", box(15, 40, 40, 50, 2), -1, {}, 15, 40, 25, 10, false},
+        // Colour 1 changes: the pixels that show it are redrawn, in a local table.
+        {"a colour of the DAC", nothing, 1, {40, 0, 0}, 10, 30, 10, 15, true},
+        {"a pixel, still in the changed DAC",
+         box(300, 190, 301, 191, 3),
+         -1,
+         {},
+         300,
+         190,
+         1,
+         1,
+         true},
+        // Back to the first frame's colours (the default palette's blue):
+        // the global table again.
+        {"the DAC back", nothing, 1, {0, 0, 42}, 10, 30, 10, 15, false},
+        {"two corners",
+         [](uint8_t* s) {
+             s[0] = 4;
+             s[319 + 199 * 320] = 4;
+         },
+         -1,
+         {},
+         0,
+         0,
+         320,
+         200,
+         false},
+    };
+    ASSERT_EQ(TakeAndPrepare({"--headless", "--frames", "100", "--gif", gif, "--fps", "20"}), 0);
+    BiosSetVideoMode(0x13);
+    std::vector<std::vector<uint8_t>> screens;
+    std::vector<std::vector<uint8_t>> dacs;
+    for (const GifStep& step : steps) {
+        step.draw(VgaMemory());
+        if (step.colour >= 0) {
+            OutPort(0x3C8, static_cast<uint8_t>(step.colour));
+            for (uint8_t level : step.rgb) {
+                OutPort(0x3C9, level);
+            }
+        }
+        FrameBoundary();
+        screens.emplace_back(VgaMemory(), VgaMemory() + 64000);
+        const uint8_t* dac = HostDacLevels();
+        std::vector<uint8_t> palette;
+        for (int i = 0; i < 768; ++i) {
+            palette.push_back(ExpandDacLevel(dac[i]));
+        }
+        dacs.push_back(palette);
+    }
+    BiosSetVideoMode(3);
     ASSERT_EQ(HostFinish(), 0);
 
+    // Composed as a viewer shows them, the frames are the screens.
+    const std::vector<GifFrame> frames = ReadGifFrames(gif);
+    ASSERT_EQ(frames.size(), std::size(steps));
+    for (size_t k = 0; k < frames.size(); ++k) {
+        EXPECT_TRUE(frames[k].pixels == screens[k]) << steps[k].what;
+        EXPECT_EQ(frames[k].palette, dacs[k]) << steps[k].what;
+        EXPECT_EQ(frames[k].delay, 5) << steps[k].what; // 20 frames a second
+    }
+    // And they are stored as the rectangles that changed.
     int error = 0;
     GifFileType* file = DGifOpenFileName(gif.c_str(), &error);
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(DGifSlurp(file), GIF_OK);
-    ASSERT_EQ(file->ImageCount, 4);
-    for (int i = 0; i < 4; ++i) {
-        const SavedImage& image = file->SavedImages[i];
-        EXPECT_EQ(image.ImageDesc.Width, 320);
-        EXPECT_EQ(image.ImageDesc.Height, 200);
-        EXPECT_EQ(image.RasterBits[0], i + 1);
-        ASSERT_NE(image.ImageDesc.ColorMap, nullptr);
-        const int level = i + 1;
-        EXPECT_EQ(image.ImageDesc.ColorMap->Colors[1].Red, (level << 2) | (level >> 4));
-        EXPECT_EQ(image.ImageDesc.ColorMap->Colors[2].Green, 170);
-        GraphicsControlBlock control;
-        ASSERT_EQ(DGifSavedExtensionToGCB(file, i, &control), GIF_OK);
-        EXPECT_EQ(control.DelayTime, 5); // 20 frames a second
+    ASSERT_NE(file->SColorMap, nullptr);
+    for (int k = 0; k < file->ImageCount; ++k) {
+        const GifImageDesc& desc = file->SavedImages[k].ImageDesc;
+        const GifStep& step = steps[k];
+        EXPECT_EQ(desc.Left, step.left) << step.what;
+        EXPECT_EQ(desc.Top, step.top) << step.what;
+        EXPECT_EQ(desc.Width, step.width) << step.what;
+        EXPECT_EQ(desc.Height, step.height) << step.what;
+        EXPECT_EQ(desc.ColorMap != nullptr, step.localTable) << step.what;
     }
     DGifCloseFile(file, &error);
 }

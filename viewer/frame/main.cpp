@@ -1,5 +1,8 @@
 // terrview: the program entry.
+#include <vector>
+
 #include "viewer/frame/program.h"
+#include "viewer/platform/dem_import.h"
 #include "viewer/platform/host.h"
 
 int main(int argc, char** argv) {
@@ -7,7 +10,16 @@ int main(int argc, char** argv) {
     if (status >= 0) {
         return status;
     }
-    const int ended = RunTerrview(argc, argv);
+    // With --dem FILE, the imported map comes first, in place of MAPFILE.
+    std::vector<char*> arguments(argv, argv + argc);
+    const int imported = HostImportDem(arguments);
+    if (imported >= 0) {
+        return imported;
+    }
+    const int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    const int ended = RunTerrview(count, arguments.data());
+    HostCloseImportedDem();
     HostEndTerminalLine();
     return ended;
 }

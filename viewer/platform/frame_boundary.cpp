@@ -105,10 +105,14 @@ int64_t TicksDue() {
     return elapsed * TimerInputHz / (int64_t{65536} * 1000000);
 }
 
+std::string CannotWrite(const std::string& path, const std::string& reason) {
+    return "cannot write " + path + ": " + reason;
+}
+
 void WriteScreenshot(const std::string& path, const uint8_t* pixels, const uint8_t* dac) {
     std::string reason;
     if (!WritePng(path, pixels, dac, reason)) {
-        Complain("cannot write " + path + ": " + reason);
+        Complain(CannotWrite(path, reason));
         OutputFailed = true;
     }
 }
@@ -216,8 +220,8 @@ int HostCheckFiles() {
             const std::string problem =
                 command.op == ScriptOp::Screenshot ? OutputProblem(command.fileName) : "";
             if (!problem.empty()) {
-                return Refuse("cannot write " + command.fileName + ": " + problem + " (" +
-                              Options.scriptPath + ":" + std::to_string(command.line) + ")");
+                return Refuse(CannotWrite(command.fileName, problem) + " (" + Options.scriptPath +
+                              ":" + std::to_string(command.line) + ")");
             }
         }
     }
@@ -225,7 +229,7 @@ int HostCheckFiles() {
          {&Options.screenshotPath, &Options.gifPath, &Options.recordPath}) {
         const std::string problem = path->empty() ? "" : OutputProblem(*path);
         if (!problem.empty()) {
-            return Refuse("cannot write " + *path + ": " + problem);
+            return Refuse(CannotWrite(*path, problem));
         }
     }
     return 0;
@@ -250,10 +254,10 @@ int HostPrepare() {
     CatchRunSignals();
     std::string reason;
     if (!Options.gifPath.empty() && !GifOpen(Options.gifPath, Options.fps, reason)) {
-        return Refuse("cannot write " + Options.gifPath + ": " + reason);
+        return Refuse(CannotWrite(Options.gifPath, reason));
     }
     if (!Options.recordPath.empty() && !RecordOpen(Options.recordPath, reason)) {
-        return Refuse("cannot write " + Options.recordPath + ": " + reason);
+        return Refuse(CannotWrite(Options.recordPath, reason));
     }
     VirtualClock = Options.headless || !Options.scriptPath.empty();
     ClockStart = Clock::now();
@@ -340,11 +344,11 @@ int HostFinish() {
     }
     std::string reason;
     if (!GifClose(reason)) {
-        Complain("cannot write " + Options.gifPath + ": " + reason);
+        Complain(CannotWrite(Options.gifPath, reason));
         status = 1;
     }
     if (!RecordClose(BoundaryCount, reason)) {
-        Complain("cannot write " + Options.recordPath + ": " + reason);
+        Complain(CannotWrite(Options.recordPath, reason));
         status = 1;
     }
     if (WindowBackEnd) {

@@ -3,6 +3,7 @@
 #include "viewer/platform/input_script.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -474,7 +475,7 @@ bool ParseScript(const std::string& text, const std::string& name,
 bool LoadScript(const std::string& path, std::vector<ScriptCommand>& commands, std::string& error) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        error = path + ": cannot read the script";
+        error = path + ": cannot read the script: " + std::strerror(errno);
         return false;
     }
     std::string text;
@@ -484,9 +485,10 @@ bool LoadScript(const std::string& path, std::vector<ScriptCommand>& commands, s
         text.append(buffer, n);
     }
     const bool readError = std::ferror(file) != 0;
+    const int readErrno = errno;
     std::fclose(file);
     if (readError) {
-        error = path + ": cannot read the script";
+        error = path + ": cannot read the script: " + std::strerror(readErrno);
         return false;
     }
     return ParseScript(text, path, commands, error);

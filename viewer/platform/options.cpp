@@ -17,8 +17,14 @@ namespace {
 
 constexpr const char* HelpText =
     "usage: terrview MAPFILE [/pPALETTE] [/b] [/s] [options]\n"
+    "       terrview --dem FILE [/pPALETTE] [/b] [/s] [options]\n"
     "\n"
     "options:\n"
+    "  --dem FILE          fly over an elevation model (GeoTIFF, SRTM .hgt, GSI DEM XML or\n"
+    "                      ZIP, any raster GDAL reads) in place of MAPFILE: terrview runs\n"
+    "                      demconv (the one beside terrview, else the one on PATH) into a\n"
+    "                      temporary mesh map file and loads that; terrview itself does\n"
+    "                      not link GDAL\n"
     "  --headless          no window; the screen lives in memory (needs --script or --frames)\n"
     "  --script FILE       play back an input script on the virtual clock\n"
     "  --frames N          end after N frames, as if Esc were held from frame N on\n"
@@ -52,7 +58,7 @@ constexpr OptionEntry OptionTable[] = {
     {"--record", OptionKind::Text},     {"--scale", OptionKind::Number},
     {"--fullscreen", OptionKind::Flag}, {"--square-pixels", OptionKind::Flag},
     {"--no-mouse", OptionKind::Flag},   {"--help", OptionKind::Flag},
-    {"--version", OptionKind::Flag}};
+    {"--version", OptionKind::Flag},    {"--dem", OptionKind::Text}};
 
 // A whole decimal number 0..1,000,000,000, nothing else.
 bool ParseCount(const char* text, int32_t& value) {
@@ -108,6 +114,8 @@ int ApplyOption(const char* name, const char* value) {
         Options.gifPath = value;
     } else if (std::strcmp(name, "--record") == 0) {
         Options.recordPath = value;
+    } else if (std::strcmp(name, "--dem") == 0) {
+        Options.demPath = value;
     } else if (!numeric) {
         return Refuse("not a number", value);
     } else if (std::strcmp(name, "--frames") == 0) {

@@ -12,7 +12,8 @@ struct HostOptions {
     std::string screenshotPath; // at the end
     std::string gifPath;
     std::string recordPath;
-    int32_t scale = 0; // 0: chosen to fit the display
+    std::string demPath; // --dem FILE: imported with demconv in place of MAPFILE
+    int32_t scale = 0;   // 0: chosen to fit the display
     bool fullscreen = false;
     bool squarePixels = false;
     bool noMouse = false;

@@ -1,0 +1,39 @@
+// Fuzz target: the mesh map loader and the band pass, as start-up runs them.
+// A loaded map must leave a grid the renderer can walk: 80..320 rows, a
+// positive north-south spacing, bands 0..254 and a rising height table.
+#include <cstdint>
+#include <cstdlib>
+
+#include "fuzz/memory_file.h"
+#include "viewer/frame/program.h"
+#include "viewer/terrain/height_bands.h"
+#include "viewer/terrain/map_loader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // A fresh block each time, laid out as start-up lays it out, so that the
+    // address sanitizer sees every write beyond it.
+    uint8_t* block = static_cast<uint8_t*>(std::malloc(GridBlockSize));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+    HeightGrid = reinterpret_cast<uint16_t*>(block + (16 - (start & 15)));
+
+    if (LoadMapFile(MemoryFile(data, size)) == 0) {
+        if (GridSize < 80 || GridSize > 320 || !(MeshSpacingNS > 0.0)) {
+            std::abort();
+        }
+        NormaliseHeights();
+        for (int32_t i = 0; i < GridSize * GridSize; ++i) {
+            if ((HeightGrid[i] & 0xFF) > 254) {
+                std::abort();
+            }
+        }
+        for (int b = 1; b < 256; ++b) {
+            if (HeightScaleTable[b] < HeightScaleTable[b - 1]) {
+                std::abort();
+            }
+        }
+    }
+
+    std::free(block);
+    HeightGrid = nullptr;
+    return 0;
+}

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "converter/arith16.h"
+#include "converter/interruption.h"
 #include "converter/pmb_reader.h"
 #include "converter/sem_conversion.h"
 #include "converter/tmode_conversion.h"
@@ -106,6 +107,7 @@ static int PortOption(int argc, char** argv) {
 }
 
 int GridconvMain(int argc, char** argv) {
+    CatchInterruptions();
     const int option = PortOption(argc, argv);
     if (option >= 0) {
         return option;
@@ -116,10 +118,14 @@ int GridconvMain(int argc, char** argv) {
         return 0;
     }
     if (fileCount == 1) {
-        return PrintPmbSummary(argv);
+        const int status = PrintPmbSummary(argv);
+        StopIfInterrupted();
+        return status;
     }
     if (fileCount == 2) {
-        return TModeSwitch == -1 ? ConvertToSem(argv) : ConvertTMode(argv);
+        const int status = TModeSwitch == -1 ? ConvertToSem(argv) : ConvertTMode(argv);
+        StopIfInterrupted();
+        return status;
     }
     // Three or more file names: a switch stood before the last one. Nothing is done.
     return 0;

@@ -3,9 +3,13 @@
 #include "converter/pmb_reader.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "converter/interruption.h"
 #include "converter/messages.h"
 #include "converter/notes.h"
 
@@ -13,8 +17,8 @@
 static constexpr size_t PmbBlockSize = 1 << 16;
 
 bool OpenPmbInput(PmbInput& input, const char* path) {
-    input.file = std::fopen(path, "rb");
-    if (input.file == nullptr) {
+    input.fd = open(path, O_RDONLY);
+    if (input.fd < 0) {
         return false;
     }
     input.block.resize(PmbBlockSize);
@@ -25,9 +29,9 @@ bool OpenPmbInput(PmbInput& input, const char* path) {
 }
 
 void ClosePmbInput(PmbInput& input) {
-    if (input.file != nullptr) {
-        std::fclose(input.file);
-        input.file = nullptr;
+    if (input.fd >= 0) {
+        close(input.fd);
+        input.fd = -1;
     }
 }
 
@@ -76,7 +80,7 @@ int64_t PmbBytesClaimed(const PmbHeader& header) {
 
 int64_t PmbInputSize(const PmbInput& input) {
     struct stat info;
-    if (fstat(fileno(input.file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(input.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         return -1;
     }
     return static_cast<int64_t>(info.st_size);
@@ -104,9 +108,10 @@ bool RefillPmbBlock(PmbInput& input) {
     if (input.ended) {
         return false;
     }
+    // Every block read is a point where a signal ends the run.
+    StopIfInterrupted();
     for (;;) {
-        std::clearerr(input.file);
-        const size_t n = std::fread(input.block.data(), 1, input.block.size(), input.file);
+        const ssize_t n = read(input.fd, input.block.data(), input.block.size());
         if (n > 0) {
             input.next = input.block.data();
             input.end = input.next + n;
@@ -114,16 +119,18 @@ bool RefillPmbBlock(PmbInput& input) {
         }
         // A signal that interrupts the read of a pipe is no end of the file; a
         // read error is, as it was for the byte reader.
-        if (!std::ferror(input.file) || errno != EINTR) {
+        if (n == 0 || errno != EINTR) {
             input.ended = true;
             return false;
         }
+        StopIfInterrupted();
     }
 }
 
 int16_t ReadPmbWordAcrossBlocks(PmbInput& input) {
     uint8_t bytes[2];
     const size_t n = TakePmbBytes(input, bytes, 2);
+    input.wordsMissing = input.wordsMissing || n < 2;
     if (n == 0) {
         return -1;
     }
@@ -146,7 +153,7 @@ void SkipPmbWords(PmbInput& input, int64_t count) {
     bytes -= inBlock;
     input.next = input.end;
     // A regular file is skipped by seeking; a seek past its end leaves nothing to read.
-    if (input.ended || (input.seekable && fseeko(input.file, bytes, SEEK_CUR) == 0)) {
+    if (input.ended || (input.seekable && lseek(input.fd, bytes, SEEK_CUR) >= 0)) {
         return;
     }
     while (bytes > 0 && PmbBytesLeft(input)) {
@@ -155,6 +162,7 @@ void SkipPmbWords(PmbInput& input, int64_t count) {
         input.next += step;
         bytes -= step;
     }
+    input.wordsMissing = input.wordsMissing || bytes > 0;
 }
 
 int PrintPmbSummary(char** argv) {

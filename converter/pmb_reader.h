@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "converter/arith16.h"
@@ -18,12 +17,13 @@ struct PmbHeader {
 // An open PMB file, read a block at a time. Past the end of the file every
 // word reads as -1 (the first byte alone when only the second is missing).
 struct PmbInput {
-    std::FILE* file = nullptr;
+    int fd = -1;
     std::vector<uint8_t> block;    // the bytes read last
     const uint8_t* next = nullptr; // the first of them not yet taken
     const uint8_t* end = nullptr;
-    bool ended = false;    // the file has no bytes beyond the block
-    bool seekable = false; // a regular file: words can be skipped by seeking
+    bool ended = false;        // the file has no bytes beyond the block
+    bool wordsMissing = false; // a word was read or skipped past the end
+    bool seekable = false;     // a regular file: words can be skipped by seeking
 };
 
 // Opens path for reading in binary; false when it cannot be opened.

@@ -5,6 +5,7 @@
 #include "converter/command_line.h"
 #include "converter/conversion_files.h"
 #include "converter/messages.h"
+#include "converter/notes.h"
 
 // T-mode's own scale that copies cell for cell.
 static constexpr int32_t TModeScale = 256;
@@ -16,7 +17,9 @@ static int32_t TModeHeight(int16_t v) {
 }
 
 // Scale 256: H records of W fields, the line end directly behind the last field.
-static void CopyDirect(Conversion& conversion) {
+// False when the input ended before its last word (a pipe: a short regular
+// file was refused before).
+static bool CopyDirect(Conversion& conversion) {
     PmbInput& input = conversion.input;
     OutputFile& output = conversion.output;
     const int16_t width = conversion.width;
@@ -28,12 +31,17 @@ static void CopyDirect(Conversion& conversion) {
                 WriteOutput(output, "\n");
             }
         }
+        if (input.wordsMissing) {
+            return false;
+        }
     }
+    return true;
 }
 
 // Scale z > 256: the accumulator rule of the SEM conversion with 256 in place of
-// 320, over the whole input, without any bound on the output size.
-static void Decimate(Conversion& conversion, int16_t z) {
+// 320, over the whole input, without any bound on the output size. False when
+// the input ended before its last word.
+static bool Decimate(Conversion& conversion, int16_t z) {
     PmbInput& input = conversion.input;
     OutputFile& output = conversion.output;
     const int16_t width = conversion.width;
@@ -43,6 +51,9 @@ static void Decimate(Conversion& conversion, int16_t z) {
     int32_t rowsWritten = 0;
     int32_t fields = 0;
     for (int32_t r = 0; r < conversion.height; ++r) {
+        if (input.wordsMissing) {
+            return false;
+        }
         rowAcc -= TModeScale;
         if (rowAcc >= 0) {
             SkipPmbWords(input, width);
@@ -65,8 +76,12 @@ static void Decimate(Conversion& conversion, int16_t z) {
         WriteOutput(output, "\n");
         ++rowsWritten;
     }
+    if (input.wordsMissing) {
+        return false;
+    }
     std::printf("出力ファイルサイズ: %4d × %4d\n", static_cast<int>(fields),
                 static_cast<int>(rowsWritten));
+    return true;
 }
 
 int ConvertTMode(char** argv) {
@@ -79,11 +94,20 @@ int ConvertTMode(char** argv) {
     // The offsets count only for the extent that /Z0 fits; they are not
     // checked in this mode.
     const int16_t z = ConversionScale(conversion, TModeScale);
+    bool whole = true;
     if (z == TModeScale) {
         std::fputs(MsgConverting, stdout);
-        CopyDirect(conversion);
+        whole = CopyDirect(conversion);
     } else {
-        Decimate(conversion, z);
+        whole = Decimate(conversion, z);
+    }
+    if (!whole) {
+        Note("%s: the input ended before its %d x %d heights: it is probably no PMB file; "
+             "T-mode converts whole files only, nothing written",
+             argv[1], conversion.width, conversion.height);
+        DiscardOutputFile(conversion.output);
+        ClosePmbInput(conversion.input);
+        return 1;
     }
     return FinishConversion(conversion);
 }

@@ -145,6 +145,25 @@ TEST(ShortInput, TModeRefusesWithNothingWritten) {
     }
     EXPECT_EQ(Gridconv(huge + " " + LocalName("out.tem") + " /T").err,
               ShortNote(huge, 86, "T-mode converts whole files only, nothing written"));
+
+    // From a pipe the size is not known beforehand: the run stops where the
+    // input ends, and the output is not written either.
+    const std::string pipe = LocalName("stdin.pmb");
+    std::filesystem::remove(LocalPath(pipe));
+    std::filesystem::create_symlink("/dev/stdin", LocalPath(pipe));
+    for (const std::string switches : {"/T", "/T /Z512"}) {
+        SCOPED_TRACE("pipe " + switches);
+        const std::string out = LocalName("out.tem");
+        std::filesystem::remove(LocalPath(out));
+        const CommandResult result =
+            RunCommand("cd '" + std::string(TEST_WORK_DIR) + "' && cat " + small + " | '" +
+                       GRIDCONV_BIN + "' " + pipe + " " + out + " " + switches);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "gridconv: " + pipe +
+                                  ": the input ended before its 4 x 2 heights: it is probably no "
+                                  "PMB file; T-mode converts whole files only, nothing written\n");
+        EXPECT_FALSE(std::filesystem::exists(LocalPath(out)));
+    }
 }
 
 } // namespace

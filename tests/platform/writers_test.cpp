@@ -195,3 +195,37 @@ TEST(ScreenshotNames, NextFreeNumberFromOne) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(OutputFiles, ReplaceThroughLinksKeepingTheModeAndLeaveNoTemporaryFile) {
+    const std::filesystem::path folder = WorkPath("outputs");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    const std::string target = (folder / "shot.png").string();
+    const std::string link = (folder / "latest.png").string();
+    WriteFile(target, "old");
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_write |
+                                             std::filesystem::perms::group_read);
+    std::filesystem::create_symlink("shot.png", link);
+    const uint8_t pixels[64000] = {};
+    const uint8_t dac[768] = {};
+    std::string reason;
+    ASSERT_TRUE(WritePng(link, pixels, dac, reason)) << reason;
+    // The link still stands and the file it names holds the picture, with
+    // the mode it had.
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFile(target).substr(1, 3), "PNG");
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+    size_t names = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        (void)entry;
+        ++names;
+    }
+    EXPECT_EQ(names, 2u);
+}
+
+} // namespace

@@ -1,6 +1,7 @@
-// The frame boundary and the run around it: what HostPrepare checks before
-// the mode is set, the input, timer ticks, screen, script and pacing of every
-// boundary, and what HostFinish writes at the end.
+// The frame boundary and the run around it: what HostCheckFiles checks before
+// the map is loaded and HostPrepare before the mode is set, the input, timer
+// ticks, screen, script and pacing of every boundary (where a caught signal
+// becomes Esc), and what HostFinish writes at the end.
 #include <chrono>
 #include <cstdio>
 #include <string>

@@ -183,3 +183,46 @@ seed("regress-huge-claim-summary", SUMMARY, huge_claim)
 seed("regress-huge-claim-sem-z0", SEM | Z, huge_claim, z=0)
 seed("regress-huge-claim-sem-y32766", SEM | Y, huge_claim, y=32766)
 seed("regress-huge-claim-tmode", TMODE, huge_claim)
+
+# ---- FG-GML DEM XML ---------------------------------------------------------
+
+def dem(columns, rows, tuples, start="0 0", srs="fguuid:jgd2011.bl", south=35.7,
+        west=139.7125, cell=0.2 / 3600):
+    """One DEM element of columns x rows points of 0.2 seconds."""
+    return ("<DEM gml:id=\"DEM001\"><type>5mメッシュ（標高）</type><coverage>"
+            "<gml:boundedBy><gml:Envelope srsName=\"%s\">"
+            "<gml:lowerCorner>%.9f %.9f</gml:lowerCorner>"
+            "<gml:upperCorner>%.9f %.9f</gml:upperCorner></gml:Envelope></gml:boundedBy>"
+            "<gml:gridDomain><gml:Grid dimension=\"2\"><gml:limits><gml:GridEnvelope>"
+            "<gml:low>0 0</gml:low><gml:high>%d %d</gml:high></gml:GridEnvelope>"
+            "</gml:limits></gml:Grid></gml:gridDomain>"
+            "<gml:rangeSet><gml:DataBlock><gml:tupleList>\n%s</gml:tupleList>"
+            "</gml:DataBlock></gml:rangeSet><gml:coverageFunction><gml:GridFunction>"
+            "<gml:sequenceRule order=\"+x-y\">Linear</gml:sequenceRule>"
+            "<gml:startPoint>%s</gml:startPoint></gml:GridFunction></gml:coverageFunction>"
+            "</coverage></DEM>\n" % (srs, south, west, south + rows * cell, west + columns * cell,
+                                     columns - 1, rows - 1, tuples, start))
+
+
+def dataset(*dems):
+    return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<Dataset xmlns:gml=\"http://www.opengis.net/gml/3.2\" "
+            "xmlns=\"http://fgd.gsi.go.jp/spec/2008/FGD_GMLSchema\" gml:id=\"Dataset1\">\n"
+            + "".join(dems) + "</Dataset>\n").encode("utf-8")
+
+
+def tuples(count, kind=lambda i: "地表面"):
+    return "".join("%s,%.2f\n" % (kind(i), 10 + i * 0.37) if kind(i) != "データなし"
+                   else "データなし,-9999.\n" for i in range(count))
+
+
+put("dem_xml", "grid-6x4", dataset(dem(6, 4, tuples(24))))
+put("dem_xml", "start-point-and-short-list", dataset(dem(6, 4, tuples(12), start="2 1")))
+put("dem_xml", "no-data-kinds", dataset(dem(5, 3, tuples(
+    15, lambda i: ("地表面", "データなし", "内水面", "海水面", "表層面")[i % 5]))))
+put("dem_xml", "two-tiles-jgd2000", dataset(dem(4, 2, tuples(8), srs="fguuid:jgd2000.bl"),
+                                            dem(4, 2, tuples(8), west=139.7125 + 0.8 / 3600)))
+put("dem_xml", "bad-tuple", dataset(dem(3, 2, "地表面,12.5\n地表面,abc\n")))
+put("dem_xml", "too-many-tuples", dataset(dem(2, 2, tuples(5))))
+put("dem_xml", "truncated", dataset(dem(6, 4, tuples(24)))[:700])
+put("dem_xml", "not-dem", "<?xml version=\"1.0\"?>\n<VRTDataset rasterXSize=\"1\"/>\n")

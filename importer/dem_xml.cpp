@@ -1,5 +1,6 @@
 #include "importer/dem_xml.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -59,6 +60,24 @@ const char* AttributeOf(const CPLXMLNode* node, const char* name) {
         }
     }
     return nullptr;
+}
+
+// At most 60 bytes of a text for a message, not cut inside a UTF-8 character.
+std::string Shortened(const std::string& text) {
+    size_t length = std::min<size_t>(text.size(), 60);
+    while (length < text.size() && length > 0 &&
+           (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+        --length;
+    }
+    return text.substr(0, length);
+}
+
+// A message as one line, whatever it quotes of the document.
+std::string OneLine(std::string text) {
+    for (char& c : text) {
+        c = static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+    }
+    return text;
 }
 
 bool IsSpace(char c) {
@@ -145,7 +164,7 @@ struct TileReader {
         const char* crs = CrsOfSrsName(srsName != nullptr ? srsName : "");
         if (crs == nullptr) {
             return Fail(std::string("unknown coordinate system srsName \"") +
-                        (srsName != nullptr ? srsName : "") + "\"");
+                        Shortened(srsName != nullptr ? srsName : "") + "\"");
         }
         tile.crs = crs;
         double low[2], high[2]; // latitude, longitude
@@ -204,7 +223,8 @@ struct TileReader {
         long x = 0, y = 0;
         if (!ReadGridPoint(TextOf(startPoint), x, y) || x < lowX || y < lowY ||
             x - lowX >= tile.columns || y - lowY >= tile.rows) {
-            return Fail("gml:startPoint \"" + TextOf(startPoint) + "\" is not a point of the grid");
+            return Fail("gml:startPoint \"" + Shortened(TextOf(startPoint)) +
+                        "\" is not a point of the grid");
         }
         start = (y - lowY) * tile.columns + (x - lowX);
         return true;
@@ -240,7 +260,7 @@ struct TileReader {
             if (comma == std::string::npos || end == value || *end != '\0' ||
                 !std::isfinite(height)) {
                 return Fail("gml:tupleList, tuple " + std::to_string(tuple) + " \"" +
-                            token.substr(0, 60) + "\" is not \"type,height\"");
+                            Shortened(token) + "\" is not \"type,height\"");
             }
             if (index >= points) {
                 return Fail("gml:tupleList holds more tuples than the grid has points from "
@@ -270,7 +290,7 @@ DemXmlResult ReadDemXml(const char* text, std::vector<DemTile>& tiles, std::stri
     CPLPopErrorHandler();
     CPLErrorReset();
     if (root == nullptr) {
-        error = parseError.empty() ? "not well-formed XML" : parseError;
+        error = OneLine(parseError.empty() ? "not well-formed XML" : parseError);
         return DemXmlResult::Corrupt;
     }
     CPLStripXMLNamespace(root, nullptr, TRUE);
@@ -297,5 +317,8 @@ DemXmlResult ReadDemXml(const char* text, std::vector<DemTile>& tiles, std::stri
         result = DemXmlResult::Read;
     }
     CPLDestroyXMLNode(root);
+    if (result == DemXmlResult::Corrupt) {
+        error = OneLine(error);
+    }
     return result;
 }

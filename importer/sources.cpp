@@ -119,6 +119,37 @@ bool AddZipMembers(const std::string& archive, const std::string& shown, SourceS
     return ok;
 }
 
+// Whether a raster without a coordinate system lies where degrees would put it.
+bool PlacedInDegrees(GDALDatasetH dataset) {
+    double t[6];
+    if (GDALGetGeoTransform(dataset, t) != CE_None || t[2] != 0.0 || t[4] != 0.0) {
+        return false;
+    }
+    const double x2 = t[0] + t[1] * GDALGetRasterXSize(dataset);
+    const double y2 = t[3] + t[5] * GDALGetRasterYSize(dataset);
+    return std::fmin(t[0], x2) >= -180.0 && std::fmax(t[0], x2) <= 360.0 &&
+           std::fmin(t[3], y2) >= -90.0 && std::fmax(t[3], y2) <= 90.0;
+}
+
+// A raster placed by degrees without a coordinate system (an ESRI ASCII grid
+// without its .prj, say) is taken as WGS 84 latitude and longitude, with a
+// note. A VRT in memory carries the assumption; the file is left as it is.
+GDALDatasetH AssumeWgs84(GDALDatasetH dataset, const std::string& path, SourceSet& set) {
+    const char* arguments[] = {"-of", "VRT", "-a_srs", "EPSG:4326", nullptr};
+    GDALTranslateOptions* options = GDALTranslateOptionsNew(const_cast<char**>(arguments), nullptr);
+    GDALDatasetH view = GDALTranslate("", dataset, options, nullptr);
+    GDALTranslateOptionsFree(options);
+    if (view == nullptr) {
+        return dataset;
+    }
+    Say("note: %s has no coordinate system; its coordinates look like degrees, so they are "
+        "taken as WGS 84 latitude and longitude",
+        path.c_str());
+    GDALSetDescription(view, path.c_str());
+    set.beneath.push_back(dataset);
+    return view;
+}
+
 bool OpenInput(const std::string& path, SourceSet& set) {
     VSILFILE* file = VSIFOpenL(path.c_str(), "rb");
     if (file == nullptr) {
@@ -169,8 +200,12 @@ bool OpenInput(const std::string& path, SourceSet& set) {
         GDALClose(dataset);
         return false;
     }
+    const std::string driver = GDALGetDriverShortName(GDALGetDatasetDriver(dataset));
+    if (GDALGetSpatialRef(dataset) == nullptr && PlacedInDegrees(dataset)) {
+        dataset = AssumeWgs84(dataset, path, set);
+    }
     set.datasets.push_back(dataset);
-    set.names.push_back(path + " (" + GDALGetDriverShortName(GDALGetDatasetDriver(dataset)) + ")");
+    set.names.push_back(path + " (" + driver + ")");
     return true;
 }
 
@@ -254,6 +289,9 @@ void CloseSources(SourceSet& set) {
         GDALClose(*it);
     }
     for (GDALDatasetH dataset : set.datasets) {
+        GDALClose(dataset);
+    }
+    for (GDALDatasetH dataset : set.beneath) {
         GDALClose(dataset);
     }
     set = SourceSet{};

@@ -11,6 +11,7 @@ struct SourceSet {
     std::vector<GDALDatasetH> datasets; // in input order, each owned
     std::vector<std::string> names;     // one line each for the summary
     std::vector<GDALDatasetH> helpers;  // warped views and the mosaic, owned, closed first
+    std::vector<GDALDatasetH> beneath;  // files opened under a view in datasets, closed last
 };
 
 // Opens every input. On failure prints one "demconv:" message and returns false.

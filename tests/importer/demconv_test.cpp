@@ -192,6 +192,104 @@ TEST(Demconv, SrtmTileTakesItsCornersFromItsNameAndVoidsBecomeNoData) {
         << run.out;
 }
 
+// Several inputs make one surface: where they overlap the later one wins,
+// except where it has no data; gaps are no data; an input in another
+// coordinate system (UTM here) is warped into the first one's.
+TEST(Demconv, MosaicLaterInputWinsWhereItHasData) {
+    const std::string folder = FreshFolder("mosaic");
+    RasterSpec west;
+    west.columns = west.rows = 200;
+    const double westTransform[6] = {10.0, 0.001, 0, 0.2, 0, -0.001};
+    std::copy(westTransform, westTransform + 6, west.transform);
+    west.height = [](int, int) { return 100.0; };
+    WriteGeoTiff(folder + "/west.tif", west);
+    // 10.1 .. 10.3 E, its northern quarter without data.
+    RasterSpec east = west;
+    east.transform[0] = 10.1;
+    east.hasNoData = true;
+    east.noData = -32768;
+    east.height = [](int r, int) { return r < 50 ? -32768.0 : 500.0; };
+    WriteGeoTiff(folder + "/east.tif", east);
+    // About the same box in UTM zone 32 metres, all 500 m.
+    RasterSpec utm;
+    utm.columns = 230;
+    utm.rows = 220;
+    utm.crs = "EPSG:32632";
+    const double utmTransform[6] = {622000, 100, 0, 22000, 0, -100};
+    std::copy(utmTransform, utmTransform + 6, utm.transform);
+    utm.height = [](int, int) { return 500.0; };
+    WriteGeoTiff(folder + "/east-utm.tif", utm);
+
+    // 150 x 150 cells of 0.002 degrees over 10.0 .. 10.3 E, 0.1 S .. 0.2 N:
+    // columns 0..49 west only, 50..99 both, 100..149 east only; rows 0..24
+    // lie in the east's northern quarter, rows 100..149 south of both.
+    struct Probe {
+        int row, column, tenths;
+    };
+    struct Case {
+        const char* inputs;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {"west.tif east.tif",
+         {{60, 20, 1000},
+          {60, 70, 5000},
+          {10, 70, 1000},
+          {60, 120, 5000},
+          {10, 120, NoDataTenths}}},
+        {"east.tif west.tif",
+         {{60, 20, 1000},
+          {60, 70, 1000},
+          {10, 70, 1000},
+          {60, 120, 5000},
+          {10, 120, NoDataTenths}}},
+        {"west.tif east-utm.tif",
+         {{60, 20, 1000}, {60, 70, 5000}, {10, 70, 5000}, {60, 120, 5000}}},
+    };
+    for (const Case& c : cases) {
+        const CommandResult run =
+            Demconv(folder, std::string(c.inputs) +
+                                " out.sem --quiet --cells 150 --resampling nearest --bounds "
+                                "10.0,-0.1,10.3,0.2");
+        ASSERT_EQ(run.status, 0) << c.inputs << "\n" << run.err;
+        const MeshMap map = ReadMeshMap(folder + "/out.sem");
+        for (const Probe& probe : c.probes) {
+            EXPECT_EQ(map.At(probe.row, probe.column), probe.tenths)
+                << c.inputs << ": " << probe.row << "," << probe.column;
+        }
+        // South of both inputs: no data.
+        EXPECT_EQ(map.At(130, 20), NoDataTenths) << c.inputs;
+    }
+}
+
+// An ESRI ASCII grid without its .prj file: placed by degrees, it is taken
+// as WGS 84 latitude and longitude, with a note; placed by other numbers it
+// is refused (see the failures).
+TEST(Demconv, GridWithoutCoordinateSystemInDegreesIsTakenAsWgs84) {
+    const std::string folder = FreshFolder("ascii");
+    std::string grid = "ncols 200\nnrows 150\nxllcorner 10.0\nyllcorner 45.0\ncellsize 0.001\n"
+                       "NODATA_value -9999\n";
+    for (int r = 0; r < 150; ++r) {
+        for (int c = 0; c < 200; ++c) {
+            grid += std::to_string(200 + r) + (c + 1 < 200 ? " " : "\n");
+        }
+    }
+    WriteFile(folder + "/grid.asc", grid);
+    const CommandResult run = Demconv(folder, "grid.asc out.sem --cells 100");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "demconv: note: grid.asc has no coordinate system; its coordinates look "
+                       "like degrees, so they are taken as WGS 84 latitude and longitude\n");
+    EXPECT_NE(run.out.find("source:   grid.asc (AAIGrid)\n"), std::string::npos) << run.out;
+    // East-west is the shorter side on the ground at 45 N: the whole width.
+    const MeshMap map = ReadMeshMap(folder + "/out.sem");
+    EXPECT_EQ(map.lon1, 10 * 3600);
+    EXPECT_EQ(map.lon2, static_cast<int64_t>(10.2 * 3600 + 0.5));
+    // The grid's first row is its northern one, 200 m, rising a metre a row southwards.
+    EXPECT_NEAR(map.At(0, 0), 2050, 10);
+    EXPECT_NEAR(map.At(99, 0), 3450, 10);
+    EXPECT_EQ(FolderContents(folder), (std::vector<std::string>{"grid.asc", "out.sem"}));
+}
+
 // Heights below -99.9 m or above 9999.9 m are held at those limits, with one
 // warning that counts them.
 TEST(Demconv, HeightsOutsideTheFieldsAreClampedWithOneWarning) {
@@ -223,6 +321,8 @@ TEST(Demconv, FailuresSayWhyExitOneAndLeaveNoFile) {
     const std::string folder = FreshFolder("failures");
     WriteJacksboroGeoTiff(folder + "/dem.tif");
     WriteFile(folder + "/notes.txt", "elevation of the garden: about 12 m\n");
+    WriteFile(folder + "/metres.asc",
+              "ncols 2\nnrows 2\nxllcorner 500000\nyllcorner 4000000\ncellsize 30\n1 2\n3 4\n");
     XmlTile tile;
     tile.south = 35.7;
     tile.west = 139.7125;
@@ -250,6 +350,7 @@ TEST(Demconv, FailuresSayWhyExitOneAndLeaveNoFile) {
     const Case cases[] = {
         {"notes.txt out.sem", "demconv: notes.txt: neither a raster GDAL can read nor a DEM XML "
                               "file\n"},
+        {"metres.asc out.sem", "demconv: metres.asc: has no coordinate system\n"},
         {"missing.tif out.sem", "demconv: missing.tif: cannot be opened: No such file"},
         {"cut.xml out.sem", "demconv: cut.xml: corrupt DEM XML: Parse error at "},
         {"misnested.xml out.sem",

@@ -229,3 +229,50 @@ TEST(OutputFiles, ReplaceThroughLinksKeepingTheModeAndLeaveNoTemporaryFile) {
 }
 
 } // namespace
+
+namespace {
+
+// The tests' GIF reader against a file made here: images at offsets, with
+// transparency and each kind of disposal, composed as a viewer shows them.
+TEST(GifReader, ComposesOffsetsTransparencyAndDisposal) {
+    const std::string path = WorkPath("composed.gif");
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    ASSERT_NE(gif, nullptr);
+    ColorMapObject* map = GifMakeMapObject(256, nullptr);
+    EGifSetGifVersion(gif, true);
+    ASSERT_EQ(EGifPutScreenDesc(gif, 4, 1, 8, 0, map), GIF_OK);
+    GifFreeMapObject(map);
+    const struct {
+        int left, width;
+        std::vector<GifPixelType> pixels;
+        int disposal;
+        int transparent;
+        std::vector<uint8_t> shown;
+    } images[] = {
+        {0, 4, {1, 1, 1, 1}, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {1, 1, 1, 1}},
+        {1, 2, {2, 9}, DISPOSE_DO_NOT, 9, {1, 2, 1, 1}},
+        {2, 2, {3, 3}, DISPOSE_PREVIOUS, NO_TRANSPARENT_COLOR, {1, 2, 3, 3}},
+        {0, 1, {4}, DISPOSE_BACKGROUND, NO_TRANSPARENT_COLOR, {4, 2, 1, 1}},
+        {3, 1, {5}, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {0, 2, 1, 5}},
+    };
+    for (const auto& image : images) {
+        GraphicsControlBlock control = {};
+        control.DisposalMode = image.disposal;
+        control.TransparentColor = image.transparent;
+        GifByteType extension[4];
+        EGifGCBToExtension(&control, extension);
+        std::vector<GifPixelType> row = image.pixels;
+        ASSERT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension), GIF_OK);
+        ASSERT_EQ(EGifPutImageDesc(gif, image.left, 0, image.width, 1, false, nullptr), GIF_OK);
+        ASSERT_EQ(EGifPutLine(gif, row.data(), image.width), GIF_OK);
+    }
+    ASSERT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+    const std::vector<GifFrame> frames = ReadGifFrames(path);
+    ASSERT_EQ(frames.size(), std::size(images));
+    for (size_t k = 0; k < frames.size(); ++k) {
+        EXPECT_EQ(frames[k].pixels, images[k].shown) << k;
+    }
+}
+
+} // namespace

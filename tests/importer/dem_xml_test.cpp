@@ -150,7 +150,8 @@ TEST(DemXml, TileHeightsLandOnTheirCells) {
 
 // Two adjacent tiles in a ZIP archive (beside a file that is not a DEM): the
 // default window is centred on their seam, and a plane across both comes
-// out as one plane, without a gap or a step at the seam.
+// out as one plane, without a gap or a step at the seam; the archive inside
+// another one reads the same.
 TEST(DemXml, TwoAdjacentTilesInAZipMosaicWithoutASeam) {
     const std::string folder = FreshFolder("archive");
     XmlTile west = Dem5aTile();
@@ -186,6 +187,12 @@ TEST(DemXml, TwoAdjacentTilesInAZipMosaicWithoutASeam) {
             EXPECT_NEAR(map.At(r + 1, 60) - map.At(r, 60), southwards, 1.5) << r;
         }
     }
+    // The same archive inside another one, as bulk downloads come.
+    WriteZip(folder + "/download.zip", {{"PackDLMap/FG-GML-5339-45-DEM5A.zip",
+                                         ReadFile(folder + "/FG-GML-5339-45-DEM5A.zip")}});
+    const CommandResult nested = Demconv(folder, "download.zip nested.sem --cells 120");
+    ASSERT_EQ(nested.status, 0) << nested.err;
+    EXPECT_EQ(ReadFile(folder + "/nested.sem"), ReadFile(folder + "/out.sem"));
 }
 
 } // namespace

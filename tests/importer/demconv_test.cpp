@@ -64,6 +64,38 @@ TEST(Demconv, JacksboroDefaultWindowIsTheLargestGroundSquareAndLoadsWithItsSpaci
     EXPECT_NE(run.out.find("no data:  0 cells\nclamped:  0 cells\n"), std::string::npos);
 }
 
+// --center and --size choose a square on the ground: of that size, or the
+// largest around the point that stays in the data.
+TEST(Demconv, CenterAndSizeChooseTheSquare) {
+    const std::string folder = FreshFolder("window");
+    WriteJacksboroGeoTiff(folder + "/dem.tif");
+    const double north = JacksboroSouth + JacksboroRows * JacksboroCell;
+    const double east = JacksboroWest + JacksboroColumns * JacksboroCell;
+    struct Case {
+        const char* options;
+        double lat, lon, sideMetres;
+    };
+    const double middleLat = (JacksboroSouth + north) / 2, middleLon = (JacksboroWest + east) / 2;
+    const Case cases[] = {
+        {"--center 36.6,-84.3 --size 10", 36.6, -84.3, 10000},
+        {"--size 20", middleLat, middleLon, 20000},
+        // Nearest edge: the southern one, 0.05375 degrees away.
+        {"--center 36.5,-84.3", 36.5, -84.3, 2 * (36.5 - JacksboroSouth) * MetresPerDegree},
+    };
+    for (const Case& c : cases) {
+        const CommandResult run =
+            Demconv(folder, std::string("dem.tif out.sem --quiet ") + c.options);
+        ASSERT_EQ(run.status, 0) << c.options << "\n" << run.err;
+        const MeshMap map = ReadMeshMap(folder + "/out.sem");
+        const double halfLat = c.sideMetres / 2 / MetresPerDegree;
+        const double halfLon = halfLat / std::cos(c.lat * Pi / 180);
+        EXPECT_NEAR(map.lat1, (c.lat - halfLat) * 3600, 1.0) << c.options;
+        EXPECT_NEAR(map.lat2, (c.lat + halfLat) * 3600, 1.0) << c.options;
+        EXPECT_NEAR(map.lon1, EastOf(c.lon - halfLon) * 3600, 1.0) << c.options;
+        EXPECT_NEAR(map.lon2, EastOf(c.lon + halfLon) * 3600, 1.0) << c.options;
+    }
+}
+
 TEST(Demconv, NearestOneToOneWindowKeepsEveryHeightInItsCell) {
     const std::string folder = FreshFolder("nearest");
     WriteJacksboroGeoTiff(folder + "/jacksboro.tif");

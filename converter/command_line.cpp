@@ -2,9 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "converter/arith16.h"
 #include "converter/interruption.h"
+#include "converter/notes.h"
 #include "converter/pmb_reader.h"
 #include "converter/sem_conversion.h"
 #include "converter/tmode_conversion.h"
@@ -87,6 +92,18 @@ void PrintUsage() {
     std::fputs("\n  経緯度は未記入なので適当な値を設定してください\n", stdout);
 }
 
+// What --help adds to the usage text: the switches the usage leaves out and the
+// port's options (the man page gridconv.1 says the same; a test compares them).
+static const char* const HelpText =
+    "\n  Not in the usage above:\n"
+    "            /Tn       : T-mode (any n but -1): the whole input as records without a header "
+    "line, at the scale 256 : n\n"
+    "            /Hn       : accepted, changes nothing\n"
+    "            --help    : this text\n"
+    "            --version : the version\n"
+    "  Switches go last: every word behind the file names that begins with / or - is a\n"
+    "  switch, so name files by relative paths.\n";
+
 // --help and --version count only as the sole argument, so that they change no
 // rule of the program's own command line; returns -1 when neither is given.
 static int PortOption(int argc, char** argv) {
@@ -95,8 +112,7 @@ static int PortOption(int argc, char** argv) {
     }
     if (std::strcmp(argv[1], "--help") == 0) {
         PrintUsage();
-        std::fputs("            --help    : この説明を表示\n", stdout);
-        std::fputs("            --version : 版数を表示\n", stdout);
+        std::fputs(HelpText, stdout);
         return 0;
     }
     if (std::strcmp(argv[1], "--version") == 0) {
@@ -106,27 +122,65 @@ static int PortOption(int argc, char** argv) {
     return -1;
 }
 
+// Notes on a command line that cannot mean what it says; true when there was one.
+// words are the argument words as given (the switch scan raises the letter of
+// a switch word), fileCount of them stand before the switches.
+static bool NoteMisuse(const std::vector<std::string>& words, int fileCount) {
+    const int argc = static_cast<int>(words.size());
+    bool misused = false;
+    for (int i = fileCount + 1; i < argc; ++i) {
+        // A switch word with a second "/" is most likely an absolute path.
+        if (words[i][0] == '/' && words[i].find('/', 1) != std::string::npos) {
+            std::error_code error;
+            const std::string relative =
+                std::filesystem::path(words[i])
+                    .lexically_relative(std::filesystem::current_path(error))
+                    .string();
+            Note("%s was taken as a switch: name files by relative paths (%s)", words[i].c_str(),
+                 relative.empty() ? "such as ../in.pmb" : relative.c_str());
+            misused = true;
+        }
+    }
+    if (fileCount >= 3) {
+        bool switchAmongNames = false;
+        for (int i = 1; i <= fileCount; ++i) {
+            switchAmongNames = switchAmongNames || words[i][0] == '/' || words[i][0] == '-';
+        }
+        Note(switchAmongNames ? "%d file names, nothing done: a switch stands before the last "
+                                "file name; switches go last, after the file names"
+                              : "%d file names, nothing done: give the PMB file, the output "
+                                "file, then the switches",
+             fileCount);
+        misused = true;
+    }
+    return misused;
+}
+
 int GridconvMain(int argc, char** argv) {
     CatchInterruptions();
     const int option = PortOption(argc, argv);
     if (option >= 0) {
         return option;
     }
+    const std::vector<std::string> words(argv, argv + argc);
     const int fileCount = ScanSwitches(argc, argv);
+    // Misuse of the command line ends with status 2, after whatever the words
+    // still ask for (standard output stays as it always was).
+    const int misuse = NoteMisuse(words, fileCount) ? 2 : 0;
     if (fileCount <= 0) {
         PrintUsage();
-        return 0;
+        return 2;
     }
     if (fileCount == 1) {
         const int status = PrintPmbSummary(argv);
         StopIfInterrupted();
-        return status;
+        return misuse != 0 ? misuse : status;
     }
     if (fileCount == 2) {
         const int status = TModeSwitch == -1 ? ConvertToSem(argv) : ConvertTMode(argv);
         StopIfInterrupted();
-        return status;
+        return misuse != 0 ? misuse : status;
     }
-    // Three or more file names: a switch stood before the last one. Nothing is done.
-    return 0;
+    // Three or more file names: nothing is done.
+    return misuse;
 }

@@ -6,6 +6,7 @@
 #include "converter/command_line.h"
 #include "converter/conversion_files.h"
 #include "converter/messages.h"
+#include "converter/notes.h"
 
 // Rows and columns of the SEM grid, and the scale that copies cell for cell.
 static constexpr int32_t SemSize = 320;
@@ -129,6 +130,52 @@ static void Decimate(Conversion& conversion, int16_t z) {
     }
 }
 
+// How many of the 320 rows (or columns) of the output get cells of the input:
+// of the cells from first on (first + 0..319 at the scale 320, those the
+// accumulator takes up to size - 1 at a larger scale z), the ones in 0..size-1.
+static int32_t LinesWithData(int32_t first, int32_t size, int16_t z) {
+    if (z == SemSize) {
+        const int32_t low = first > 0 ? first : 0;
+        const int32_t high = first + SemSize < size ? first + SemSize : size;
+        return high > low ? high - low : 0;
+    }
+    int32_t acc = z / 2;
+    int32_t taken = 0;
+    int32_t withData = 0;
+    for (int32_t i = first; i < size && taken < SemSize; ++i) {
+        acc -= SemSize;
+        if (acc < 0) {
+            acc += z;
+            ++taken;
+            withData += i >= 0 ? 1 : 0;
+        }
+    }
+    return withData;
+}
+
+// Says how much of the output lies outside the input; true when all of it does.
+static bool NoteWindowOutside(const Conversion& conversion, int16_t z) {
+    const int32_t columns = SemSize - LinesWithData(OffsetX, conversion.width, z);
+    const int32_t rows = SemSize - LinesWithData(OffsetY, conversion.height, z);
+    if (columns == 0 && rows == 0) {
+        return false;
+    }
+    const bool wholly = columns == SemSize || rows == SemSize;
+    char what[96];
+    if (columns != 0 && rows != 0) {
+        std::snprintf(what, sizeof what, "%d of the 320 columns and %d of the 320 rows",
+                      static_cast<int>(columns), static_cast<int>(rows));
+    } else {
+        std::snprintf(what, sizeof what, "%d of the 320 %s", static_cast<int>(columns + rows),
+                      columns != 0 ? "columns" : "rows");
+    }
+    Note("the window at /X%d /Y%d (scale 320 : %d) lies %s outside the %d x %d input: %s get no "
+         "data",
+         OffsetX, OffsetY, z, wholly ? "wholly" : "partly", conversion.width, conversion.height,
+         what);
+    return wholly;
+}
+
 int ConvertToSem(char** argv) {
     Conversion conversion;
     if (!StartConversion(argv, conversion, false)) {
@@ -141,6 +188,8 @@ int ConvertToSem(char** argv) {
         return AbandonConversion(conversion);
     }
     std::fputs(MsgConverting, stdout);
+    // A window with no cell of the input converts to a file of no data only.
+    const bool nothingConverted = NoteWindowOutside(conversion, z);
 
     WriteOutput(conversion.output, SemHeaderText().c_str());
     if (OffsetY > 0) {
@@ -152,5 +201,6 @@ int ConvertToSem(char** argv) {
         Decimate(conversion, z);
     }
     WriteOutput(conversion.output, "\n");
-    return FinishConversion(conversion);
+    const int status = FinishConversion(conversion);
+    return nothingConverted ? 1 : status;
 }

@@ -84,7 +84,8 @@ TEST(CommandLine, CompressionScaleRules) {
     const std::string in = MakePmb("in.pmb", 40, 40, CellCode);
     struct Case {
         std::string switches;
-        int scale; // as the scale line shows it
+        int scale;      // as the scale line shows it
+        int status = 0; // 1: the scale takes no cell of the input
     } cases[] = {
         {"", 320}, // the default 256 is raised by the conversion
         {"/Z100", 320},
@@ -94,15 +95,15 @@ TEST(CommandLine, CompressionScaleRules) {
         {"/Z0", 320},        // the extent, 40, then raised
         {"/Z0 /X-400", 440}, // the extent 40 + 400 columns
         {"/z400 /Z640", 400},
-        {"/Z70000", 4464}, // 70000 wraps to 4464 in 16 bits
-        {"/Z-65000", 536}, // -65000 wraps to 536, which stands
-        {"/Z32767", 32767},
-        {"/Z32768", 320}, // wraps to -32768, below 320
+        {"/Z70000", 4464},     // 70000 wraps to 4464 in 16 bits
+        {"/Z-65000", 536},     // -65000 wraps to 536, which stands
+        {"/Z32767", 32767, 1}, // the first cell taken would be the 52nd
+        {"/Z32768", 320},      // wraps to -32768, below 320
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.switches);
         const CommandResult result = Gridconv(in + " " + LocalName("out.sem") + " " + c.switches);
-        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.out, ConversionLines(c.scale));
     }
 }
@@ -134,33 +135,87 @@ TEST(CommandLine, DispatchByNumberOfFileNames) {
     const std::string out = LocalName("out.sem");
     const std::string summary = Gridconv(in).out;
     ASSERT_NE(summary.find("最高高度:  3940 ｍ\n"), std::string::npos) << summary;
+    const std::string afterNames = "gridconv: 3 file names, nothing done: a switch stands before "
+                                   "the last file name; switches go last, after the file names\n";
+    // Standard output is what it always was; the port adds the notes and the
+    // status 2 where the command line cannot mean what it says.
     struct Case {
         std::string arguments;
         std::string out;
+        int status;
+        std::string err;
     } cases[] = {
-        {"", Usage},
-        {"/Z400 /T -X5", Usage},         // only switches
-        {in + " /Z400 /X5 /T", summary}, // one file: the switches change nothing
-        {in + " --version", summary},    // a port option that is not alone is a switch word
-        {in + " /X10 " + out, ""},       // a switch before the last file name: 3 names
-        {in + " " + out + " " + out, ""},
+        {"", Usage, 2, ""},
+        {"/Z400 /T -X5", Usage, 2, ""},         // only switches
+        {in + " /Z400 /X5 /T", summary, 0, ""}, // one file: the switches change nothing
+        {in + " --version", summary, 0, ""},    // a port option that is not alone is a switch word
+        {in + " /X10 " + out, "", 2, afterNames},
+        {in + " " + out + " " + out, "", 2,
+         "gridconv: 3 file names, nothing done: give the PMB file, the output file, then the "
+         "switches\n"},
+        // An absolute path behind the file names is a switch: here the summary
+        // is made instead of a conversion.
+        {in + " /tmp/x.sem", summary, 2,
+         "gridconv: /tmp/x.sem was taken as a switch: name files by relative paths (" +
+             std::filesystem::path("/tmp/x.sem").lexically_relative(TEST_WORK_DIR).string() +
+             ")\n"},
+        {"/maps/in.pmb", Usage, 2,
+         "gridconv: /maps/in.pmb was taken as a switch: name files by relative paths (" +
+             std::filesystem::path("/maps/in.pmb").lexically_relative(TEST_WORK_DIR).string() +
+             ")\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
+        std::filesystem::remove(LocalPath(out));
         const CommandResult result = Gridconv(c.arguments);
-        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.out, c.out);
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.err, c.err);
+        // Three names create nothing.
+        if (c.out.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(LocalPath(out)));
+        }
     }
-    // Three names create nothing.
-    EXPECT_FALSE(std::filesystem::exists(LocalPath(out)));
+}
+
+TEST(CommandLine, WindowOutsideTheInputIsNoted) {
+    const std::string in = MakePmb("in.pmb", 300, 200, CellCode);
+    const std::string in1000 = MakePmb("in1000.pmb", 1000, 800, CellCode);
+    struct Case {
+        std::string in, switches;
+        int status;
+        std::string err; // after "gridconv: the window at "
+    } cases[] = {
+        {in, "/X-10", 0,
+         "/X-10 /Y0 (scale 320 : 320) lies partly outside the 300 x 200 input: 20 of the 320 "
+         "columns and 120 of the 320 rows get no data"},
+        {in, "/X-320 /Y-120", 1,
+         "/X-320 /Y-120 (scale 320 : 320) lies wholly outside the 300 x 200 input: 320 of the 320 "
+         "columns and 120 of the 320 rows get no data"},
+        {in1000, "/Z0", 0,
+         "/X0 /Y0 (scale 320 : 1000) lies partly outside the 1000 x 800 input: 64 of the 320 rows "
+         "get no data"},
+        {in1000, "/Z2000 /Y-4000", 1,
+         "/X0 /Y-4000 (scale 320 : 2000) lies wholly outside the 1000 x 800 input: 160 of the 320 "
+         "columns and 320 of the 320 rows get no data"},
+        {in1000, "/X100 /Y100", 0, ""},
+        {in1000, "/Z400 /X200", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in + " " + c.switches);
+        const CommandResult result = Gridconv(c.in + " " + LocalName("out.sem") + " " + c.switches);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err.empty() ? "" : "gridconv: the window at " + c.err + "\n");
+    }
 }
 
 TEST(CommandLine, HelpAndVersionAlone) {
     const CommandResult help = Gridconv("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.substr(0, Usage.size()), Usage);
-    EXPECT_NE(help.out.find("--version"), std::string::npos);
+    for (const char* name : {"/Tn", "/Hn", "--help", "--version"}) {
+        EXPECT_NE(help.out.find(std::string("            ") + name), std::string::npos) << name;
+    }
 
     const CommandResult version = Gridconv("--version");
     EXPECT_EQ(version.status, 0);

@@ -97,8 +97,10 @@ TEST(ShortInput, HugeClaimGivesTheBytesOfBeforeQuickly) {
         EXPECT_LT(seconds, 1.0);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, c.out);
-        EXPECT_EQ(result.err,
-                  ShortNote(c.in, c.in == in86 ? 86 : 97, "the missing heights read as no data"));
+        // First the note on the size; one on the window may follow.
+        const std::string note =
+            ShortNote(c.in, c.in == in86 ? 86 : 97, "the missing heights read as no data");
+        EXPECT_EQ(result.err.substr(0, note.size()), note);
         if (!summary) {
             EXPECT_EQ(Sha256(out), c.digest);
         }

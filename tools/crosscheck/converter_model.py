@@ -176,17 +176,40 @@ def open_conversion(data, X, Y, Z, one_to_one):
     return p, W, H, Z, [size_line(W, H)]
 
 
+def lines_with_data(first, size, Z):
+    """How many of the 320 output rows (columns) hold input cells: the lines
+    the scale takes from first on, 320 at most, that lie in 0..size-1."""
+    if Z == 320:
+        return len([i for i in range(first, first + 320) if 0 <= i < size])
+    acc, taken, inside = Z // 2, 0, 0
+    i = first
+    while i < size and taken < 320:
+        acc -= 320
+        if acc < 0:
+            acc += Z
+            taken += 1
+            inside += 1 if i >= 0 else 0
+        i += 1
+    return inside
+
+
 def convert_sem(data, X, Y, Z):
-    """Returns (stdout text, status, output text)."""
+    """Returns (stdout text, status, output text, notes)."""
     opened = open_conversion(data, X, Y, Z, 320)
     if opened is None:
-        return MSG_TOO_LARGE, 1, ""
+        return MSG_TOO_LARGE, 1, "", 0
     p, W, H, Z, out = opened
+    notes = 1 if p.short() else 0
     out.append("圧縮スケール:   320 ： %d \n" % Z)
     if wrap16(W - X) <= 0 or wrap16(H - Y) <= 0:
         out.append(MSG_BAD_OFFSET)
-        return "".join(out), 1, ""
+        return "".join(out), 1, "", notes
     out.append(MSG_CONVERTING)
+    # The port's note on a window that reaches beyond the input; a window
+    # wholly outside it ends with status 1.
+    cols, rows = lines_with_data(X, W, Z), lines_with_data(Y, H, Z)
+    notes += 1 if cols < 320 or rows < 320 else 0
+    wholly = cols == 0 or rows == 0
     f = [SEM_HEADER]
     if Y > 0 and W > 0:
         p.skip(Y * W)
@@ -251,7 +274,7 @@ def convert_sem(data, X, Y, Z):
             pad += 1
             rows += 1
     f.append("\n")
-    return "".join(out), 1 if p.short() else 0, "".join(f)
+    return "".join(out), 1 if p.short() or wholly else 0, "".join(f), notes
 
 
 def convert_tmode(data, X, Y, Z):
@@ -311,8 +334,11 @@ class FileView:
 def run(words, fs):
     X, Y, Z, T = 0, 0, 256, -1
     i = len(words)  # index of the last word, word 0 being the program
+    misuse = 0  # the port's notes on the command line; any of them: status 2
     while i > 0 and words[i - 1][:1] in ("/", "-"):
         sw = words[i - 1]
+        if sw[:1] == "/" and "/" in sw[1:]:
+            misuse += 1
         cur = 1
         chars = list(sw)
         if cur < len(chars) and "a" <= chars[cur] <= "z":
@@ -343,35 +369,43 @@ def run(words, fs):
             T = parse_number(s[cur:])
         i -= 1
     k = i
+    if k >= 3:
+        misuse += 1
+    st, text, output, notes = run_files(words, k, X, Y, Z, T, fs)
+    return text, 2 if misuse or k <= 0 else st, output, notes + misuse
+
+
+def run_files(words, k, X, Y, Z, T, fs):
+    """What the words before the switches ask for: (status, stdout, output, notes)."""
     if k <= 0:
-        return USAGE.encode(), 0, None, 0
+        return 2, USAGE.encode(), None, 0
     if k == 1:
         data = fs.read(words[0])
         text, st = summary(data)
-        return text.encode(), st, None, st if data is not None else 0
+        return st, text.encode(), None, st if data is not None else 0
     if k >= 3:
-        return b"", 0, None, 0
+        return 2, b"", None, 0
     src, dst = words[0], words[1]
     data = fs.read(src)
     if data is None:
-        return MSG_NOT_FOUND.encode(), 1, fs.existing(dst), 0
+        return 1, MSG_NOT_FOUND.encode(), fs.existing(dst), 0
     # The port notes a short input; it refuses T-mode on one after the size
     # line, before the output is opened.
     p = Pmb(data)
     short = not p.too_large() and p.short()
     if T != -1 and short:
-        return size_line(p.w(), p.h()).encode(), 1, fs.existing(dst), 1
+        return 1, size_line(p.w(), p.h()).encode(), fs.existing(dst), 1
     if fs.same(src, dst) or not fs.creatable(dst):
-        return MSG_CANNOT_CREATE.encode(), 1, fs.existing(dst), 0
+        return 1, MSG_CANNOT_CREATE.encode(), fs.existing(dst), 0
     if T == -1:
-        text, st, body = convert_sem(data, X, Y, Z)
+        text, st, body, notes = convert_sem(data, X, Y, Z)
     else:
         text, st, body = convert_tmode(data, X, Y, Z)
+        notes = 0
     outb = body.replace("\n", "\r\n").encode()
-    notes = 1 if short else 0
     if fs.full(dst):
         if outb:
             text += MSG_CANNOT_WRITE
             st = 1
-        return text.encode(), st, None, notes
-    return text.encode(), st, outb, notes
+        return st, text.encode(), None, notes
+    return st, text.encode(), outb, notes

@@ -29,7 +29,8 @@ void CatchGdalErrors() {
 }
 
 const std::string& LastGdalError() {
-    return GdalError;
+    static const std::string NoReason = "GDAL gave no reason";
+    return GdalError.empty() ? NoReason : GdalError;
 }
 
 void ClearGdalError() {

@@ -11,7 +11,8 @@ void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // warnings are shown as notes.
 void CatchGdalErrors();
 
-// The text of the last error GDAL reported since ClearGdalError, or "" when none.
+// The text of the last error GDAL reported since ClearGdalError (or a text
+// that says it gave none).
 const std::string& LastGdalError();
 void ClearGdalError();
 

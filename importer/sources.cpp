@@ -1,6 +1,7 @@
 #include "importer/sources.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -244,7 +245,8 @@ GDALDatasetH MosaicOf(SourceSet& set) {
         if (!IsPlaced(dataset, rotated)) {
             return nullptr;
         }
-        if (set.datasets.size() == 1) {
+        // A lone input of one band is warped as it is; a VRT takes band 1 of the others.
+        if (set.datasets.size() == 1 && GDALGetRasterCount(dataset) == 1) {
             return dataset;
         }
         OGRSpatialReferenceH crs = GDALGetSpatialRef(dataset);

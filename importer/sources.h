@@ -17,10 +17,10 @@ struct SourceSet {
 // Opens every input. On failure prints one "demconv:" message and returns false.
 bool OpenSources(const std::vector<std::string>& inputs, SourceSet& set);
 
-// One surface of all datasets: the dataset itself when there is one; else a
-// VRT built in memory, later inputs drawn over earlier ones, inputs in another
-// coordinate system (or rotated) warped into the first one's. nullptr after a
-// "demconv:" message.
+// One surface of all datasets, of their first bands: the dataset itself when
+// there is one of one band; else a VRT built in memory, later inputs drawn over
+// earlier ones, inputs in another coordinate system (or rotated) warped into
+// the first one's. nullptr after a "demconv:" message.
 GDALDatasetH MosaicOf(SourceSet& set);
 
 void CloseSources(SourceSet& set);

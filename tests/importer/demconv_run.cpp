@@ -76,7 +76,7 @@ void WriteGeoTiff(const std::string& path, const RasterSpec& spec) {
     GDALDriverH driver = GDALGetDriverByName("GTiff");
     const GDALDataType type = spec.float64 ? GDT_Float64 : GDT_Int16;
     GDALDatasetH dataset =
-        GDALCreate(driver, path.c_str(), spec.columns, spec.rows, 1, type, nullptr);
+        GDALCreate(driver, path.c_str(), spec.columns, spec.rows, spec.bands, type, nullptr);
     ASSERT_NE(dataset, nullptr) << path;
     GDALSetGeoTransform(dataset, const_cast<double*>(spec.transform));
     OGRSpatialReferenceH crs = OSRNewSpatialReference(nullptr);
@@ -95,6 +95,14 @@ void WriteGeoTiff(const std::string& path, const RasterSpec& spec) {
         ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, r, spec.columns, 1, row.data(), spec.columns, 1,
                                GDT_Float64, 0, 0),
                   CE_None);
+    }
+    for (int b = 2; b <= spec.bands; ++b) {
+        std::fill(row.begin(), row.end(), 9999.0);
+        for (int r = 0; r < spec.rows; ++r) {
+            ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(dataset, b), GF_Write, 0, r, spec.columns, 1,
+                                   row.data(), spec.columns, 1, GDT_Float64, 0, 0),
+                      CE_None);
+        }
     }
     GDALClose(dataset);
 }

@@ -37,6 +37,7 @@ struct RasterSpec {
     bool float64 = false;
     bool hasNoData = false;
     double noData = 0.0;
+    int bands = 1; // bands after the first hold 9999 m
     std::function<double(int row, int column)> height;
 };
 void WriteGeoTiff(const std::string& path, const RasterSpec& spec);

@@ -251,6 +251,10 @@ TEST(Demconv, MosaicLaterInputWinsWhereItHasData) {
     std::copy(utmTransform, utmTransform + 6, utm.transform);
     utm.height = [](int, int) { return 500.0; };
     WriteGeoTiff(folder + "/east-utm.tif", utm);
+    // Only the first band of a raster of several is the surface.
+    RasterSpec threeBands = west;
+    threeBands.bands = 3;
+    WriteGeoTiff(folder + "/west-3-bands.tif", threeBands);
 
     // 150 x 150 cells of 0.002 degrees over 10.0 .. 10.3 E, 0.1 S .. 0.2 N:
     // columns 0..49 west only, 50..99 both, 100..149 east only; rows 0..24
@@ -263,6 +267,7 @@ TEST(Demconv, MosaicLaterInputWinsWhereItHasData) {
         std::vector<Probe> probes;
     };
     const Case cases[] = {
+        {"west-3-bands.tif", {{60, 20, 1000}, {60, 120, NoDataTenths}}},
         {"west.tif east.tif",
          {{60, 20, 1000},
           {60, 70, 5000},

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
 
 #include "tests/camera/camera_state.h"
@@ -110,6 +113,22 @@ TEST_F(MatrixSlotsTest, AngleInDegreesUsesDoublePi) {
         SetRotationAngle(c.angle);
         EXPECT_EQ(RotSin, std::sin(c.radians)) << c.angle;
         EXPECT_EQ(RotCos, std::cos(c.radians)) << c.angle;
+    }
+}
+
+// The radians of every angle a 16-bit value can hold are those of the
+// extended-precision expression the original evaluates, bit for bit.
+TEST_F(MatrixSlotsTest, RadiansOfEveryAngleAreTheExtendedPrecisionOnes) {
+    if (std::numeric_limits<long double>::digits != 64) {
+        GTEST_SKIP() << "long double is not the 64-bit-significand extended format here";
+    }
+    for (int32_t a = -32768; a <= 32767; ++a) {
+        const auto angle = static_cast<int16_t>(a);
+        const double expected = static_cast<double>(
+            static_cast<long double>(angle) * static_cast<long double>(3.141592653589793) / 180.0f);
+        ASSERT_EQ(std::bit_cast<uint64_t>(RotationRadians(angle)),
+                  std::bit_cast<uint64_t>(expected))
+            << a;
     }
 }
 

@@ -5,7 +5,6 @@
 #include "viewer/camera/matrix_slots.h"
 
 #include <cmath>
-#include <limits>
 
 #include "viewer/arith.h"
 
@@ -164,16 +163,94 @@ void MultiplySlotsTransposed(int d, int p, int q) {
     }
 }
 
-// The single rounding below needs an extended type of at least 64 bits.
-static_assert(std::numeric_limits<long double>::digits >= 64,
-              "SetRotationAngle needs long double with a 64-bit significand");
+namespace {
+
+// Significant bits of v (0 for 0).
+int BitLength(uint64_t v) {
+    int n = 0;
+    while (v != 0) {
+        ++n;
+        v >>= 1;
+    }
+    return n;
+}
+
+// A value sig x 2^exp with sig of 64 significant bits (top bit set): the
+// floating-point unit's extended format, without its exponent range limits.
+struct Extended {
+    uint64_t sig;
+    int exp;
+};
+
+// Rounds high x 2^64 + low to 64 significant bits, to nearest, ties to even.
+Extended RoundToExtended(uint64_t high, uint64_t low) {
+    const int length = high != 0 ? 64 + BitLength(high) : BitLength(low);
+    if (length <= 64) {
+        return {low << (64 - length), length - 64};
+    }
+    const int drop = length - 64; // 1..63
+    uint64_t sig = (high << (64 - drop)) | (low >> drop);
+    const uint64_t rest = low & ((uint64_t{1} << drop) - 1);
+    const uint64_t half = uint64_t{1} << (drop - 1);
+    if (rest > half || (rest == half && (sig & 1) != 0)) {
+        ++sig;
+        if (sig == 0) {
+            return {uint64_t{1} << 63, drop + 1};
+        }
+    }
+    return {sig, drop};
+}
+
+// x / 180 rounded to 64 significant bits, to nearest, ties to even.
+Extended DivideBy180(Extended x) {
+    const uint64_t q0 = x.sig / 180;
+    const uint64_t r0 = x.sig % 180;
+    // q0 has 56 or 57 bits; k more quotient bits make 64 (r0 << k stays small).
+    const int k = 64 - BitLength(q0);
+    uint64_t q = (q0 << k) + ((r0 << k) / 180);
+    const uint64_t r = (r0 << k) % 180;
+    int exp = x.exp - k;
+    if (2 * r > 180 || (2 * r == 180 && (q & 1) != 0)) {
+        ++q;
+        if (q == 0) {
+            q = uint64_t{1} << 63;
+            ++exp;
+        }
+    }
+    return {q, exp};
+}
+
+} // namespace
+
+double RotationRadians(int16_t angle) {
+    // The original forms angle x pi (pi as a double) and the quotient by 180
+    // in the floating-point unit's extended precision, rounding each to 64
+    // significant bits, and rounds to double once, when the result is stored.
+    // The same three roundings in integers give the same double on every
+    // machine, whatever its long double is.
+    if (angle == 0) {
+        return 0.0;
+    }
+    constexpr uint64_t PiSignificand = 0x1921FB54442D18; // pi = PiSignificand x 2^-51
+    const uint64_t a = static_cast<uint64_t>(angle < 0 ? -int32_t{angle} : int32_t{angle});
+    // a x PiSignificand in two 64-bit words: at most 16 + 53 bits.
+    const uint64_t low = a * (PiSignificand & 0xFFFFFFFF);
+    const uint64_t high = a * (PiSignificand >> 32);
+    const uint64_t productLow = low + (high << 32);
+    const uint64_t productHigh = (high >> 32) + (productLow < low ? 1 : 0);
+    const Extended quotient = DivideBy180(RoundToExtended(productHigh, productLow));
+    // To the 53 bits of a double, to nearest, ties to even.
+    uint64_t sig = quotient.sig >> 11;
+    const uint64_t rest = quotient.sig & 0x7FF;
+    if (rest > 0x400 || (rest == 0x400 && (sig & 1) != 0)) {
+        ++sig; // 2^53 at most, still exact as a double
+    }
+    const double magnitude = std::ldexp(static_cast<double>(sig), quotient.exp + 11 - 51);
+    return angle < 0 ? -magnitude : magnitude;
+}
 
 void SetRotationAngle(int16_t angle) {
-    // pi as a double, 180 as a single-precision constant; the product and the
-    // quotient are formed in extended precision, as the floating-point unit
-    // does, and rounded to double once, when x is stored.
-    const double x = static_cast<double>(static_cast<long double>(angle) *
-                                         static_cast<long double>(3.141592653589793) / 180.0f);
+    const double x = RotationRadians(angle);
     RotSin = std::sin(x);
     RotCos = std::cos(x);
 }

@@ -35,6 +35,10 @@ void MultiplySlots(int d, int p, int q);
 // Slot d's doubles := slot p x transpose(slot q).
 void MultiplySlotsTransposed(int d, int p, int q);
 
+// `angle` degrees in radians as the original computes them: angle x pi / 180
+// with pi as a double, in extended precision, rounded to double once.
+double RotationRadians(int16_t angle);
+
 // RotSin and RotCos of an angle in whole degrees.
 void SetRotationAngle(int16_t angle);
 

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "viewer/platform/gif_writer.h"
@@ -172,9 +171,10 @@ void Pace() {
     if (now > due + std::chrono::milliseconds(100)) {
         PaceStart = now;
         PaceFrames = BoundaryCount;
+        WindowWait(now, true);
         return;
     }
-    std::this_thread::sleep_until(due);
+    WindowWait(due, true);
 }
 
 // A failure before the mode is set: the message, and nothing left open or
@@ -330,8 +330,12 @@ void FrameBoundary() {
         PressEsc();
     }
 
-    if (WindowBackEnd && Options.fps > 0) {
-        Pace();
+    if (WindowBackEnd) {
+        if (Options.fps > 0) {
+            Pace();
+        } else {
+            WindowWait(Clock::now(), false);
+        }
     }
 }
 

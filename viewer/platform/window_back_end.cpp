@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "viewer/arith.h"
 #include "viewer/platform/keys.h"
@@ -421,6 +422,12 @@ void WindowPollInput(std::vector<InputEvent>& events, WindowRequests& requests) 
         }
     }
     requests.screenshot = ScreenshotAsked;
+}
+
+void WindowWait(std::chrono::steady_clock::time_point due, bool paced) {
+    if (paced) {
+        std::this_thread::sleep_until(due);
+    }
 }
 
 bool WindowSize(int& width, int& height) {

@@ -1,7 +1,10 @@
-// The window back end: the mode 13h screen in an SDL window, keyboard and
-// mouse from SDL.
+// The window back ends: the mode 13h screen in an SDL window, keyboard and
+// mouse from SDL (window_back_end.cpp), or in a web page's canvas with the
+// browser's keyboard and pointer lock (web_back_end.cpp, built by Emscripten
+// instead).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +30,10 @@ struct WindowRequests {
 // F11 (full screen on and off) is handled here; the keys of the window (F11,
 // F12, Ctrl+F10) are in `events` as every other key.
 void WindowPollInput(std::vector<InputEvent>& events, WindowRequests& requests);
+
+// Waits until `due`; paced false: no wait. The web back end hands the
+// browser its turn here, once every boundary, paced or not.
+void WindowWait(std::chrono::steady_clock::time_point due, bool paced);
 
 // The window's size in screen units; false when no window is open.
 bool WindowSize(int& width, int& height);

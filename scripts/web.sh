@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Builds terrview for the browser into out/web/ (the page, terrview.js,
+# terrview.wasm and terrview.data with the sample terrain), with Debian's
+# emscripten package alone. zlib, libpng and giflib are built for it from
+# Debian's source packages of the versions the native build uses, fetched once
+# into build-web/deps/. With --test, also runs the browser test: headless
+# Chromium against the native headless runs of the same scripts.
+#
+#   scripts/web.sh [--test]
+#   python3 -m http.server -d out/web     # then open http://127.0.0.1:8000/
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+test=0
+for arg in "$@"; do
+    case "$arg" in
+    --test) test=1 ;;
+    *)
+        echo "usage: scripts/web.sh [--test]" >&2
+        exit 2
+        ;;
+    esac
+done
+
+scripts/install-packages.sh scripts/packages-build.txt scripts/packages-web.txt
+# npm comes with some builds of Node.js; Debian's own Node.js has it apart.
+command -v npm >/dev/null 2>&1 || scripts/install-packages.sh <(echo npm)
+jobs=$(nproc 2>/dev/null || echo 2)
+# Debian's emscripten runs its JavaScript optimiser with the system's Node
+# modules (acorn).
+export NODE_PATH=/usr/share/nodejs
+
+# The native build: gridconv makes the sample terrain, and the browser test
+# compares the page with native headless runs.
+scripts/build.sh build-web/native -DCMAKE_BUILD_TYPE=Release -DTERRVIEW_TESTS=OFF \
+    -DTERRVIEW_BENCH=OFF
+
+# ---- zlib, libpng, giflib for WebAssembly ----------------------------------
+deps=$root/build-web/deps
+mkdir -p "$deps/src" "$deps/lib" "$deps/include"
+fetch_sources() {
+    # A private apt list of Debian's source packages, so that the machine's
+    # own apt configuration stays as it is.
+    local apt=$deps/apt
+    mkdir -p "$apt/lists/partial" "$apt/cache"
+    local suite
+    suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]" \
+        "http://deb.debian.org/debian $suite main" >"$apt/sources.list"
+    local opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
+        -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
+        -o APT::Sandbox::User=root)
+    apt-get "${opts[@]}" -qq update
+    (cd "$deps/src" && apt-get "${opts[@]}" -qq source zlib libpng1.6 giflib >/dev/null)
+    # Of the C library, only the files of sin and cos (see web_sin_cos.cpp).
+    (cd "$deps/src" && apt-get "${opts[@]}" -qq source --download-only glibc >/dev/null &&
+        tar xJf glibc_*.orig.tar.xz --wildcards --strip-components=4 --one-top-level=libc-math \
+            '*/sysdeps/ieee754/dbl-64/sincostab.c' '*/sysdeps/ieee754/dbl-64/branred.c' \
+            '*/sysdeps/ieee754/dbl-64/branred.h' '*/sysdeps/ieee754/dbl-64/dla.h' \
+            '*/sysdeps/ieee754/dbl-64/mydefs.h' '*/sysdeps/ieee754/dbl-64/usncs.h' &&
+        rm -f glibc_*)
+}
+if ! ls -d "$deps"/src/zlib-*/ "$deps"/src/libpng1.6-*/ "$deps"/src/giflib-*/ \
+    "$deps"/src/libc-math/ >/dev/null 2>&1; then
+    echo "Fetching the zlib, libpng, giflib and C library sources from Debian"
+    fetch_sources
+fi
+# One static library from the named C files of a source folder.
+library() {
+    local name=$1 dir=$2
+    shift 2
+    [ -f "$deps/lib/lib$name.a" ] && return
+    rm -rf "$deps/obj/$name"
+    mkdir -p "$deps/obj/$name"
+    (cd "$deps/obj/$name" && emcc -O2 -I"$deps/include" "${@/#/$dir}" -c &&
+        emar rcs "$deps/lib/lib$name.a" ./*.o)
+}
+zlib=$(ls -d "$deps"/src/zlib-*/ | head -1)
+png=$(ls -d "$deps"/src/libpng1.6-*/ | head -1)
+gif=$(ls -d "$deps"/src/giflib-*/ | head -1)
+cp "$zlib/zlib.h" "$zlib/zconf.h" "$png/png.h" "$png/pngconf.h" "$gif/gif_lib.h" "$deps/include/"
+cp "$png/scripts/pnglibconf.h.prebuilt" "$deps/include/pnglibconf.h"
+library z "$zlib" adler32.c compress.c crc32.c deflate.c infback.c inffast.c inflate.c \
+    inftrees.c trees.c uncompr.c zutil.c
+library png "$png" png.c pngerror.c pngget.c pngmem.c pngpread.c pngread.c pngrio.c \
+    pngrtran.c pngrutil.c pngset.c pngtrans.c pngwio.c pngwrite.c pngwtran.c pngwutil.c
+library gif "$gif" dgif_lib.c egif_lib.c gif_err.c gif_font.c gif_hash.c gifalloc.c \
+    openbsd-reallocarray.c quantize.c
+
+# ---- terrview for the page --------------------------------------------------
+emcmake cmake -S . -B build-web/wasm -DCMAKE_BUILD_TYPE=Release -DTERRVIEW_TESTS=OFF \
+    -DTERRVIEW_BENCH=OFF -DZLIB_LIBRARY="$deps/lib/libz.a" -DZLIB_INCLUDE_DIR="$deps/include" \
+    -DPNG_LIBRARY="$deps/lib/libpng.a" -DPNG_PNG_INCLUDE_DIR="$deps/include" \
+    -DGIF_LIBRARY="$deps/lib/libgif.a" -DGIF_INCLUDE_DIR="$deps/include" \
+    -DTERRVIEW_SAMPLE_MAP="$root/build-web/native/data/jacksboro.sem" \
+    -DTERRVIEW_LIBC_MATH_DIR="$deps/src/libc-math" >/dev/null
+cmake --build build-web/wasm -j"$jobs" --target terrview
+
+rm -rf out/web
+mkdir -p out/web
+cp build-web/wasm/terrview.js build-web/wasm/terrview.wasm build-web/wasm/terrview.data out/web/
+cp viewer/platform/web/index.html viewer/platform/web/page.js viewer/platform/web/page.css out/web/
+echo "Built out/web/ — serve it with: python3 -m http.server -d out/web"
+
+if [ "$test" -eq 1 ]; then
+    # The same sines and cosines on both builds, for every angle the viewer
+    # can take in degrees and for many in radians.
+    cmake --build build-web/wasm -j"$jobs" --target sin_cos_check >/dev/null
+    c++ -std=c++20 -O2 -ffp-contract=off -I. tests/web/sin_cos_check.cpp \
+        viewer/camera/matrix_slots.cpp -o build-web/native/sin_cos_check
+    if ! diff <(build-web/native/sin_cos_check) <(node build-web/wasm/sin_cos_check.js); then
+        echo "FAILED: the web build's sines and cosines differ from the native build's" >&2
+        exit 1
+    fi
+    echo "ok: the web build's sines and cosines are the native build's"
+    tests/web/run.sh build-web/native out/web out/web-page.png
+fi

@@ -1,0 +1,1 @@
+/* Nothing of the C library's internal math header is needed here. */

@@ -4,6 +4,9 @@
 // and with the whole program driven by xdotool.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -120,6 +123,13 @@ WindowTestRun WhereWindowTestRuns() {
         break;                                                                                     \
     }
 
+// Runs an xdotool command on this process's window (found as the window of
+// the shell's parent, so that no other window on the display can take it);
+// its output. (xdotool's search by name does not read the UTF-8 title.)
+CommandResult OnOwnWindow(const std::string& command) {
+    return RunCommand("timeout 30 xdotool search --all --sync --pid $PPID --class '' " + command);
+}
+
 class WindowBackEnd : public ::testing::Test {
   protected:
     void TearDown() override {
@@ -166,41 +176,64 @@ TEST_F(WindowBackEnd, ScriptRunShowsWhatHeadlessShows) {
     EXPECT_EQ(middle, ReadFile(WorkPath("mid.png")));
 }
 
-TEST(WindowPicture, LargestWholeScaleCentredOrFittedBelowOne) {
+TEST(WindowPicture, WholeMultipleWithABorderOrTheLargestAreaOfTheAspect) {
     struct Case {
         int width, height;
-        bool square;
+        bool square, integer;
         PictureRect expected;
     };
     const Case cases[] = {
-        {640, 480, false, {0, 0, 640, 480}},
-        {640, 400, true, {0, 0, 640, 400}},
-        {1000, 600, false, {180, 60, 640, 480}},   // the height limits the scale to 2
-        {1920, 1080, false, {320, 60, 1280, 960}}, // 4 x 320 x 240
-        {1920, 1080, true, {160, 40, 1600, 1000}}, // 5 x 320 x 200
-        {639, 479, false, {159, 119, 320, 240}},   // just short of scale 2
-        {319, 1000, false, {0, 380, 319, 239}},    // below scale 1: fitted to the width
-        {200, 100, false, {33, 0, 133, 100}},      // fitted to the height
-        {0, 0, false, {0, 0, 0, 0}},               // minimised
+        // --integer-scaling: the largest whole multiple, centred.
+        {640, 480, false, true, {0, 0, 640, 480}},
+        {640, 400, true, true, {0, 0, 640, 400}},
+        {1000, 600, false, true, {180, 60, 640, 480}},   // the height limits the scale to 2
+        {1920, 1080, false, true, {320, 60, 1280, 960}}, // 4 x 320 x 240
+        {1920, 1080, true, true, {160, 40, 1600, 1000}}, // 5 x 320 x 200
+        {639, 479, false, true, {159, 119, 320, 240}},   // just short of scale 2
+        // Smooth: the largest area of the picture's aspect.
+        {640, 480, false, false, {0, 0, 640, 480}},
+        {1000, 600, false, false, {100, 0, 800, 600}},
+        {1920, 1080, false, false, {240, 0, 1440, 1080}},
+        {1920, 1080, true, false, {96, 0, 1728, 1080}},
+        {639, 479, false, false, {0, 0, 638, 479}},
+        {700, 1000, false, false, {0, 237, 700, 525}},
+        // Below one multiple both fit the area.
+        {319, 1000, false, true, {0, 380, 319, 239}},
+        {200, 100, false, true, {33, 0, 133, 100}},
+        {200, 100, false, false, {33, 0, 133, 100}},
+        {0, 0, false, false, {0, 0, 0, 0}}, // minimised
     };
     for (const Case& c : cases) {
-        const PictureRect r = WindowPictureRect(c.width, c.height, c.square);
+        const PictureRect r = WindowPictureRect(c.width, c.height, c.square, c.integer);
         EXPECT_EQ(
             (std::vector<int>{r.x, r.y, r.width, r.height}),
             (std::vector<int>{c.expected.x, c.expected.y, c.expected.width, c.expected.height}))
-            << c.width << " x " << c.height << (c.square ? " square" : "");
+            << c.width << " x " << c.height << (c.square ? " square" : "")
+            << (c.integer ? " integer" : "");
     }
 }
 
 TEST_F(WindowBackEnd, OpensAtTheScaledSize) {
     RUN_WITH_A_DISPLAY();
-    struct Case {
+    // A scale larger than the display allows is reduced to the largest
+    // that fits, with a note.
+    SDL_Rect usable{0, 0, 0, 0};
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+    const int fits = std::min(usable.w / 320, usable.h / 240);
+    ASSERT_GE(fits, 1);
+    ASSERT_LT(fits, 16);
+    const std::string reduced = "terrview: --scale 16 does not fit the display (" +
+                                std::to_string(usable.w) + " x " + std::to_string(usable.h) +
+                                "); using " + std::to_string(fits) + "\n";
+    const struct Case {
         std::vector<std::string> words;
         int width, height;
-    };
-    const Case cases[] = {{{"--scale", "2"}, 640, 480},
-                          {{"--scale", "2", "--square-pixels"}, 640, 400},
-                          {{"--scale", "1"}, 320, 240}};
+        std::string note;
+    } cases[] = {{{"--scale", "2"}, 640, 480, ""},
+                 {{"--scale", "2", "--square-pixels"}, 640, 400, ""},
+                 {{"--scale", "1"}, 320, 240, ""},
+                 {{"--scale", "16"}, 320 * fits, 240 * fits, reduced}};
     for (const Case& c : cases) {
         std::vector<std::string> words = c.words;
         words.insert(words.end(), {"--frames", "1", "--fps", "0"});
@@ -208,7 +241,9 @@ TEST_F(WindowBackEnd, OpensAtTheScaledSize) {
         int width = 0;
         int height = 0;
         EXPECT_FALSE(WindowSize(width, height)); // no window before mode 13h
+        testing::internal::CaptureStderr();
         BiosSetVideoMode(0x13);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.note);
         ASSERT_TRUE(WindowSize(width, height));
         EXPECT_EQ(width, c.width) << c.words.back();
         EXPECT_EQ(height, c.height) << c.words.back();
@@ -218,6 +253,99 @@ TEST_F(WindowBackEnd, OpensAtTheScaledSize) {
         BiosSetVideoMode(3);
         EXPECT_FALSE(WindowSize(width, height));
     }
+}
+
+// Frame boundaries, a tenth of a second apart, until the window's drawing
+// area is width x height (or some five seconds have gone); what it shows.
+std::vector<uint32_t> ShownAt(int width, int height) {
+    std::vector<uint32_t> argb;
+    int w = 0;
+    int h = 0;
+    for (int i = 0; i < 50; ++i) {
+        FrameBoundary();
+        if (WindowReadPixels(argb, w, h) && w == width && h == height) {
+            return argb;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "the window stayed " << w << " x " << h;
+    return {};
+}
+
+TEST_F(WindowBackEnd, ResizedWindowIsFilledSmoothlyOrKeepsTheBorder) {
+    if (!HaveCommand("xdotool")) {
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    RUN_WITH_A_DISPLAY();
+    constexpr uint32_t Red = 0xFFAA0000;   // colour 4 of the default palette
+    constexpr uint32_t White = 0xFFFFFFFF; // colour 15
+    const struct {
+        bool integer;
+        PictureRect picture; // in a 1000 x 600 window
+    } cases[] = {{false, {100, 0, 800, 600}}, {true, {180, 60, 640, 480}}};
+    for (const auto& c : cases) {
+        const std::string shot = WorkPath("resized.png");
+        std::vector<std::string> words = {"--scale", "1", "--fps", "0", "--screenshot", shot};
+        if (c.integer) {
+            words.push_back("--integer-scaling");
+        }
+        ASSERT_EQ(TakeAndPrepare(words), 0);
+        BiosSetVideoMode(0x13);
+        // Columns of red and white: a smooth scale blends them.
+        for (int i = 0; i < 64000; ++i) {
+            VgaMemory()[i] = i % 2 == 0 ? 4 : 15;
+        }
+        FrameBoundary();
+        ASSERT_EQ(OnOwnWindow("windowsize --sync %1 1000 600").status, 0);
+        const std::vector<uint32_t> shown = ShownAt(1000, 600);
+        ASSERT_EQ(shown.size(), 1000u * 600);
+        int left = 1000, top = 600, right = -1, bottom = -1;
+        bool blended = false;
+        for (int y = 0; y < 600; ++y) {
+            for (int x = 0; x < 1000; ++x) {
+                const uint32_t p = shown[static_cast<size_t>(y) * 1000 + x];
+                if (p == 0xFF000000) {
+                    continue;
+                }
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                blended = blended || (p != Red && p != White);
+            }
+        }
+        EXPECT_EQ((std::vector<int>{left, top, right - left + 1, bottom - top + 1}),
+                  (std::vector<int>{c.picture.x, c.picture.y, c.picture.width, c.picture.height}))
+            << (c.integer ? "integer" : "smooth");
+        EXPECT_EQ(blended, !c.integer);
+        // Leaving mode 13h closes the window; SDL stays up for the next case.
+        BiosSetVideoMode(3);
+    }
+    ASSERT_EQ(HostFinish(), 0);
+    // Screenshots are the screen itself, whatever the window's size.
+    const IndexedImage image = ReadIndexedPng(WorkPath("resized.png"));
+    EXPECT_EQ(image.width, 320);
+    EXPECT_EQ(image.height, 200);
+}
+
+TEST_F(WindowBackEnd, TitleNamesTheMapAndHowToReleaseTheMouse) {
+    if (!HaveCommand("xdotool")) {
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    RUN_WITH_A_DISPLAY();
+    ASSERT_EQ(TakeAndPrepare({"maps/jacksboro.sem", "--scale", "1", "--fps", "0"}), 0);
+    BiosSetVideoMode(0x13);
+    FrameBoundary();
+    EXPECT_EQ(OnOwnWindow("getwindowname %1").out,
+              "terrview \u2014 jacksboro.sem \u2014 Ctrl+F10 releases the mouse\n");
+    ASSERT_EQ(OnOwnWindow("key --window %1 ctrl+F10").status, 0);
+    std::string title;
+    for (int i = 0; i < 50 && title != "terrview \u2014 jacksboro.sem\n"; ++i) {
+        FrameBoundary();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        title = OnOwnWindow("getwindowname %1").out;
+    }
+    EXPECT_EQ(title, "terrview \u2014 jacksboro.sem\n");
 }
 
 // Boundaries, a tenth of a second apart, until `count` characters wait in the
@@ -236,13 +364,9 @@ std::vector<int> CharactersWithin(size_t count) {
     return read;
 }
 
-// Sends keys straight to this process's window (found as a window of the
-// shell's parent), so that no other window on the display can take them.
+// Sends keys straight to this process's window.
 bool SendKeys(const std::string& keys) {
-    const CommandResult sent = RunCommand(
-        "timeout 30 xdotool search --all --sync --pid $PPID --name '^terrview$' key --window "
-        "%1 " +
-        keys);
+    const CommandResult sent = OnOwnWindow("key --window %1 " + keys);
     EXPECT_EQ(sent.status, 0) << sent.err;
     return sent.status == 0;
 }
@@ -363,7 +487,7 @@ TEST(WindowProgram, KeysAndMouseReachTheProgramAndEscEndsIt) {
         Quote(TERRVIEW_BIN) + " " + Quote(map) +
         " --scale 2 --frames 7200 --screenshot end.png >out.txt 2>err.txt &\n"
         "pid=$!\n"
-        "wid=$(timeout 30 xdotool search --all --sync --pid $pid --name '^terrview$' | head -n 1)\n"
+        "wid=$(timeout 30 xdotool search --all --sync --pid $pid --class '' | head -n 1)\n"
         "[ -n \"$wid\" ] || { kill $pid; echo no window; exit 91; }\n"
         "timeout 10 xdotool windowfocus --sync $wid\n"
         "sleep 2\n"

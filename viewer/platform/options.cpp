@@ -19,30 +19,78 @@ constexpr const char* HelpText =
     "usage: terrview MAPFILE [/pPALETTE] [/b] [/s] [options]\n"
     "       terrview --dem FILE [/pPALETTE] [/b] [/s] [options]\n"
     "\n"
+    "Flies over the mesh map file MAPFILE (MEM, SEM or TEM) in VGA mode 13h,\n"
+    "320 x 200, drawn as points or as shaded polygons.\n"
+    "\n"
+    "switches (also with - and in upper case):\n"
+    "  /pPALETTE           base colours from the palette file PALETTE (several\n"
+    "                      allowed; the last good one wins)\n"
+    "  /b                  never show the rate figure\n"
+    "  /s                  in surface mode, leave out the cells without data\n"
+    "\n"
     "options:\n"
-    "  --dem FILE          fly over an elevation model (GeoTIFF, SRTM .hgt, GSI DEM XML or\n"
-    "                      ZIP, any raster GDAL reads) in place of MAPFILE: terrview runs\n"
-    "                      demconv (the one beside terrview, else the one on PATH) into a\n"
-    "                      temporary mesh map file and loads that; terrview itself does\n"
-    "                      not link GDAL\n"
-    "  --headless          no window; the screen lives in memory (needs --script or --frames)\n"
+    "  --dem FILE          fly over an elevation model (GeoTIFF, SRTM .hgt, GSI DEM\n"
+    "                      XML or ZIP, any raster GDAL reads) in place of MAPFILE:\n"
+    "                      terrview runs demconv (the one beside terrview, else the\n"
+    "                      one on PATH) into a temporary mesh map file and loads it;\n"
+    "                      terrview itself does not link GDAL\n"
+    "  --headless          no window; the screen lives in memory (needs --script or\n"
+    "                      --frames)\n"
     "  --script FILE       play back an input script on the virtual clock\n"
     "  --frames N          end after N frames, as if Esc were held from frame N on\n"
     "  --fps N             frames per second (default 60; 0: no pacing)\n"
     "  --screenshot FILE   at the end, write the screen as last shown (PNG)\n"
     "  --gif FILE          write every shown frame into an animated GIF\n"
     "  --record FILE       write this run's input as a script that plays it back\n"
-    "  --scale N           window scale factor\n"
+    "  --scale N           window scale factor (at most what fits the display)\n"
     "  --fullscreen        full-screen window\n"
     "  --square-pixels     no 4:3 stretch\n"
+    "  --integer-scaling   whole multiples only: a black border instead of a smooth\n"
+    "                      fill of the window\n"
     "  --no-mouse          run as if no mouse driver were installed\n"
     "  --help, --version   this text, the version\n"
     "  --                  ends the options\n"
     "\n"
+    "keys (held keys act every frame, and turning and moving speed up after a few\n"
+    "frames; with a Shift key held, the turning keys turn the terrain model):\n"
+    "  K / I               pitch up / down about the camera's own axis\n"
+    "  J / L               turn left / right about the camera's own axis\n"
+    "  U / O               roll left / right about the camera's own axis\n"
+    "  S / W               pitch up / down about the terrain's axis\n"
+    "  A / D               turn left / right about the terrain's vertical axis\n"
+    "  Q / E               roll left / right about the terrain's axis\n"
+    "  Up / Down           move forward / back along the view\n"
+    "  Left / Right        move left / right\n"
+    "  keypad - / +        move up / down\n"
+    "  Z / X               zoom in / out\n"
+    "  F1 / F2             light azimuth -10 / +10 degrees\n"
+    "  F3 / F4             light elevation +5 / -5 degrees\n"
+    "  left / right Shift  flight speed +10 / -10 (and turn the model)\n"
+    "  Home                reset the view (with Shift: keep the camera's turn)\n"
+    "  Space               point mode / surface mode\n"
+    "  Enter               flight mode on / off\n"
+    "  0                   altitude hold on / off (flight mode)\n"
+    "  c                   show / hide the cells without data (surface mode)\n"
+    "  Esc                 quit\n"
+    "\n"
+    "mouse, free mode (motion with the buttons held):\n"
+    "  no button           turn left / right, pitch (mouse away / towards)\n"
+    "  left button         move sideways and along the view\n"
+    "  right button        move sideways and up / down\n"
+    "  both buttons        turn the terrain model\n"
+    "\n"
+    "mouse, flight mode:\n"
+    "  no button           roll and pitch: the camera banks and flies forward\n"
+    "  left button         look around (look offset)\n"
+    "  right click         invert pitch and centre the look\n"
+    "\n"
     "window keys (their key presses reach the program too):\n"
     "  F11                 full screen on and off\n"
     "  F12                 screenshot into terrview-NNNN.png, the next free number\n"
-    "  Ctrl+F10            let the mouse go; a click in the window catches it again\n";
+    "  Ctrl+F10            let the mouse go; a click in the window catches it again\n"
+    "\n"
+    "The figure NNNNKP at the top left is the rate: thousands of grid points drawn\n"
+    "per second (after the first second or so; /b hides it).\n";
 
 enum class OptionKind { Flag, Text, Number };
 
@@ -57,8 +105,9 @@ constexpr OptionEntry OptionTable[] = {
     {"--screenshot", OptionKind::Text}, {"--gif", OptionKind::Text},
     {"--record", OptionKind::Text},     {"--scale", OptionKind::Number},
     {"--fullscreen", OptionKind::Flag}, {"--square-pixels", OptionKind::Flag},
-    {"--no-mouse", OptionKind::Flag},   {"--help", OptionKind::Flag},
-    {"--version", OptionKind::Flag},    {"--dem", OptionKind::Text}};
+    {"--no-mouse", OptionKind::Flag},   {"--integer-scaling", OptionKind::Flag},
+    {"--help", OptionKind::Flag},       {"--version", OptionKind::Flag},
+    {"--dem", OptionKind::Text}};
 
 // A whole decimal number 0..1,000,000,000, nothing else.
 bool ParseCount(const char* text, int32_t& value) {
@@ -103,6 +152,8 @@ int ApplyOption(const char* name, const char* value) {
         Options.fullscreen = true;
     } else if (std::strcmp(name, "--square-pixels") == 0) {
         Options.squarePixels = true;
+    } else if (std::strcmp(name, "--integer-scaling") == 0) {
+        Options.integerScaling = true;
     } else if (std::strcmp(name, "--no-mouse") == 0) {
         Options.noMouse = true;
         HostSetMouseInstalled(false);
@@ -173,6 +224,13 @@ int HostTakeOptions(int& argc, char** argv) {
     }
     argc = kept;
     argv[argc] = nullptr;
+    // The window names the file flown over: the elevation model of --dem,
+    // else the map file.
+    const char* flown = !Options.demPath.empty() ? Options.demPath.c_str()
+                        : argc >= 2              ? argv[1]
+                                                 : "";
+    const char* slash = std::strrchr(flown, '/');
+    Options.mapName = slash != nullptr ? slash + 1 : flown;
     if (Options.headless && Options.scriptPath.empty() && Options.frames < 0) {
         std::fprintf(stderr, "terrview: --headless needs --script or --frames\n");
         return 2;

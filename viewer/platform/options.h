@@ -16,7 +16,9 @@ struct HostOptions {
     int32_t scale = 0;   // 0: chosen to fit the display
     bool fullscreen = false;
     bool squarePixels = false;
+    bool integerScaling = false; // a black border rather than a smooth fill
     bool noMouse = false;
+    std::string mapName; // the map file's name without its folders (the window title)
 };
 
 extern HostOptions Options;

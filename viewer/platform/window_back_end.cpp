@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "viewer/platform/keys.h"
 #include "viewer/platform/machine.h"
 #include "viewer/platform/options.h"
+#include "viewer/platform/pc.h"
 #include "viewer/platform/png_writer.h"
 
 namespace {
@@ -21,7 +23,9 @@ namespace {
 bool VideoStarted = false;
 SDL_Window* Window = nullptr;
 SDL_Renderer* Renderer = nullptr;
-SDL_Texture* Texture = nullptr;
+SDL_Texture* Texture = nullptr; // 320 x 200, the screen as it is
+SDL_Texture* Stage = nullptr;   // the picture at a whole multiple, for the smooth fill
+int StageScale = 0;
 bool MouseCaptured = false;
 bool Fullscreen = false;
 bool ScreenshotAsked = false; // F12 since the last poll
@@ -142,9 +146,25 @@ const ScanMapping* FindScan(SDL_Scancode scancode) {
     return nullptr;
 }
 
+// The title names the map and, while the mouse is captured, how to let it go.
+void SetTitle() {
+    if (Window == nullptr) {
+        return;
+    }
+    std::string title = "terrview";
+    if (!Options.mapName.empty()) {
+        title += " \u2014 " + Options.mapName;
+    }
+    if (MouseCaptured) {
+        title += " \u2014 Ctrl+F10 releases the mouse";
+    }
+    SDL_SetWindowTitle(Window, title.c_str());
+}
+
 void Capture(bool on) {
     MouseCaptured = on;
     SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+    SetTitle();
 }
 
 // The picture's height before scaling: 240 lines for the 4:3 stretch (each
@@ -153,22 +173,41 @@ int PictureHeight(bool squarePixels) {
     return squarePixels ? ScreenHeight : ScreenHeight * 6 / 5;
 }
 
-// The largest integer scale whose window fits the usable display, at least 1.
-int FittingScale() {
-    SDL_Rect usable;
+// The largest integer scale whose window fits the usable display, at least
+// 1; false when the display's size is not known.
+bool FittingScale(int& scale, SDL_Rect& usable) {
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
-        return 3;
+        return false;
     }
-    int scale = 1;
+    scale = 1;
     while (ScreenWidth * (scale + 1) <= usable.w &&
            PictureHeight(Options.squarePixels) * (scale + 1) <= usable.h) {
         ++scale;
     }
-    return scale;
+    return true;
+}
+
+// The window's scale: --scale, reduced (with a note) to what fits the
+// display; without --scale, the largest that fits.
+int WindowScale() {
+    int fitting = 0;
+    SDL_Rect usable;
+    if (!FittingScale(fitting, usable)) {
+        return Options.scale > 0 ? Options.scale : 3;
+    }
+    if (Options.scale == 0) {
+        return fitting;
+    }
+    if (Options.scale > fitting) {
+        PortNote("--scale %d does not fit the display (%d x %d); using %d", Options.scale, usable.w,
+                 usable.h, fitting);
+        return fitting;
+    }
+    return Options.scale;
 }
 
 void OpenWindow() {
-    const int scale = Options.scale > 0 ? Options.scale : FittingScale();
+    const int scale = WindowScale();
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     Fullscreen = Options.fullscreen;
     if (Fullscreen) {
@@ -178,7 +217,7 @@ void OpenWindow() {
         SDL_CreateWindow("terrview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          ScreenWidth * scale, PictureHeight(Options.squarePixels) * scale, flags);
     if (Window == nullptr) {
-        std::fprintf(stderr, "terrview: cannot open a window: %s\n", SDL_GetError());
+        PortNote("cannot open a window: %s", SDL_GetError());
         return;
     }
     Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED);
@@ -186,18 +225,46 @@ void OpenWindow() {
         Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (Renderer == nullptr) {
-        std::fprintf(stderr, "terrview: cannot draw in the window: %s\n", SDL_GetError());
+        PortNote("cannot draw in the window: %s", SDL_GetError());
         SDL_DestroyWindow(Window);
         Window = nullptr;
         return;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                 ScreenWidth, ScreenHeight);
+    SDL_SetTextureScaleMode(Texture, SDL_ScaleModeNearest);
     Capture(true);
 }
 
+// The stage texture for a whole multiple `scale` of the picture; false when
+// the renderer cannot draw into textures.
+bool PrepareStage(int scale) {
+    if (Stage != nullptr && StageScale == scale) {
+        return true;
+    }
+    if (Stage != nullptr) {
+        SDL_DestroyTexture(Stage);
+        Stage = nullptr;
+    }
+    if (SDL_RenderTargetSupported(Renderer) != SDL_TRUE) {
+        return false;
+    }
+    Stage = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                              ScreenWidth * scale, PictureHeight(Options.squarePixels) * scale);
+    if (Stage == nullptr) {
+        return false;
+    }
+    SDL_SetTextureScaleMode(Stage, SDL_ScaleModeLinear);
+    StageScale = scale;
+    return true;
+}
+
 void CloseWindow() {
+    if (Stage != nullptr) {
+        SDL_DestroyTexture(Stage);
+        Stage = nullptr;
+        StageScale = 0;
+    }
     if (Texture != nullptr) {
         SDL_DestroyTexture(Texture);
         Texture = nullptr;
@@ -213,24 +280,43 @@ void CloseWindow() {
     }
 }
 
-void Present() {
+// Draws the last shown screen into the window's back buffer: a whole
+// multiple of the picture, then, unless --integer-scaling, a smooth scale of
+// that to the largest area of the picture's aspect that the window holds.
+bool Draw() {
     if (Renderer == nullptr || Texture == nullptr) {
-        return;
+        return false;
     }
     // The drawing area in pixels, which on a high-density display is larger
     // than the window's size.
     int width = 0;
     int height = 0;
     if (SDL_GetRendererOutputSize(Renderer, &width, &height) != 0) {
-        return;
+        return false;
     }
-    const PictureRect r = WindowPictureRect(width, height, Options.squarePixels);
+    const PictureRect r =
+        WindowPictureRect(width, height, Options.squarePixels, Options.integerScaling);
     const SDL_Rect target{r.x, r.y, r.width, r.height};
     SDL_UpdateTexture(Texture, nullptr, Pixels, ScreenWidth * 4);
+    const int scale = std::max(1, WindowWholeScale(width, height, Options.squarePixels));
+    const bool whole = r.width == ScreenWidth * scale;
+    SDL_Texture* source = Texture;
+    if (!Options.integerScaling && !whole && PrepareStage(scale) &&
+        SDL_SetRenderTarget(Renderer, Stage) == 0) {
+        SDL_RenderCopy(Renderer, Texture, nullptr, nullptr);
+        SDL_SetRenderTarget(Renderer, nullptr);
+        source = Stage;
+    }
     SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
     SDL_RenderClear(Renderer);
-    SDL_RenderCopy(Renderer, Texture, nullptr, &target);
-    SDL_RenderPresent(Renderer);
+    SDL_RenderCopy(Renderer, source, nullptr, &target);
+    return true;
+}
+
+void Present() {
+    if (Draw()) {
+        SDL_RenderPresent(Renderer);
+    }
 }
 
 void ToggleFullscreen() {
@@ -238,8 +324,7 @@ void ToggleFullscreen() {
     if (SDL_SetWindowFullscreen(Window, mode) == 0) {
         Fullscreen = !Fullscreen;
     } else {
-        std::fprintf(stderr, "terrview: cannot change to or from full screen: %s\n",
-                     SDL_GetError());
+        PortNote("cannot change to or from full screen: %s", SDL_GetError());
     }
     Present();
 }
@@ -309,6 +394,9 @@ bool DriverMayShow(const char* driver) {
 // order; a driver named in SDL_VIDEODRIVER is used as it is.
 bool StartVideo(std::string& reason) {
     reason = "no display";
+    // The window title is UTF-8; the display library converts it by the C
+    // library's character type, which stays "C" unless set.
+    std::setlocale(LC_CTYPE, "C.UTF-8");
     if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             reason = SDL_GetError();
@@ -442,14 +530,21 @@ bool WindowFullscreen() {
     return Window != nullptr && Fullscreen;
 }
 
-PictureRect WindowPictureRect(int width, int height, bool squarePixels) {
+int WindowWholeScale(int width, int height, bool squarePixels) {
+    if (width <= 0 || height <= 0) {
+        return 0;
+    }
+    return std::min(width / ScreenWidth, height / PictureHeight(squarePixels));
+}
+
+PictureRect WindowPictureRect(int width, int height, bool squarePixels, bool integerScaling) {
     PictureRect r;
     if (width <= 0 || height <= 0) {
         return r;
     }
     const int pictureHeight = PictureHeight(squarePixels);
-    const int scale = std::min(width / ScreenWidth, height / pictureHeight);
-    if (scale >= 1) {
+    const int scale = WindowWholeScale(width, height, squarePixels);
+    if (integerScaling && scale >= 1) {
         r.width = ScreenWidth * scale;
         r.height = pictureHeight * scale;
     } else if (int64_t{width} * pictureHeight <= int64_t{height} * ScreenWidth) {
@@ -463,6 +558,15 @@ PictureRect WindowPictureRect(int width, int height, bool squarePixels) {
     r.x = (width - r.width) / 2;
     r.y = (height - r.height) / 2;
     return r;
+}
+
+bool WindowReadPixels(std::vector<uint32_t>& argb, int& width, int& height) {
+    if (!Draw() || SDL_GetRendererOutputSize(Renderer, &width, &height) != 0) {
+        return false;
+    }
+    argb.assign(static_cast<size_t>(width) * height, 0);
+    return SDL_RenderReadPixels(Renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(),
+                                width * 4) == 0;
 }
 
 void WindowStop() {

@@ -41,17 +41,25 @@ bool WindowSize(int& width, int& height);
 // Whether the window is in full screen.
 bool WindowFullscreen();
 
-// Where the picture goes in a drawing area of width x height pixels: the
-// largest whole multiple of 320 x 240 (320 x 200 with square pixels) that
-// fits, centred; in an area smaller than one multiple, scaled down to fit with
-// the same aspect. The rest of the area stays black.
+// Where the picture goes in a drawing area of width x height pixels, centred,
+// the rest black. With integerScaling: the largest whole multiple of 320 x 240
+// (320 x 200 with square pixels) that fits. Otherwise (and in an area smaller
+// than one multiple): the largest area of the picture's aspect that fits,
+// filled by a smooth scale of the largest whole multiple.
 struct PictureRect {
     int x = 0;
     int y = 0;
     int width = 0;
     int height = 0;
 };
-PictureRect WindowPictureRect(int width, int height, bool squarePixels);
+PictureRect WindowPictureRect(int width, int height, bool squarePixels, bool integerScaling);
+
+// The largest whole multiple of the picture that fits the area; 0 when not
+// even one does.
+int WindowWholeScale(int width, int height, bool squarePixels);
+
+// What the window shows now, as 0xAARRGGBB pixels of its drawing area.
+bool WindowReadPixels(std::vector<uint32_t>& argb, int& width, int& height);
 
 // Closes the window and stops SDL.
 void WindowStop();

@@ -1,9 +1,11 @@
 // Timing of the two renderers on a 320 x 320 map of rolling hills, from a few
-// camera positions. Reports frames per second and the time per grid point.
+// camera positions, and of the bare loop that is point mode's floor. Reports
+// frames per second and the time per grid point.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "tests/render/render_scene.h"
 #include "viewer/render/point_mode.h"
@@ -67,6 +69,28 @@ template <void (*Draw)()> void Render(benchmark::State& state) {
                                                   benchmark::Counter::kInvert);
 }
 
+// The floor of point mode: per grid point only the division that projects it
+// and the byte store that plots it, over as many points as a 320 x 320 map,
+// with the depth walking in 16.16 steps as the renderer's does.
+void BareDivideStore(benchmark::State& state) {
+    std::vector<uint8_t> frame(65536, 0);
+    for (auto _ : state) {
+        int32_t z = 2000 * 65536;
+        for (int32_t k = 0; k < MapSize * MapSize; ++k) {
+            const double q = 220.0 * 256.0 / static_cast<double>(Sar(z, 16));
+            frame[static_cast<uint16_t>(static_cast<int32_t>(q) + k)] = static_cast<uint8_t>(k);
+            z = WrapAdd32(z, 1234);
+        }
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["fps"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["s_per_point"] =
+        benchmark::Counter(MapSize * MapSize, benchmark::Counter::kIsIterationInvariantRate |
+                                                  benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BareDivideStore)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Render<DrawPoints>)->Name("DrawPoints")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Render<DrawSurface>)
     ->Name("DrawSurface")

@@ -62,24 +62,9 @@ std::string WriteShared(const std::string& name, const std::string& text) {
     return path;
 }
 
-// An 801 x 801 map of ridges and valleys in integer arithmetic, with rows
-// left out, patches without data and heights from the sea to the peaks; its
-// last rows and columns fall beyond the reader's line buffers.
+// The 801 x 801 map of the test-file generators.
 std::string Map801() {
-    static const std::string path = [] {
-        MeshMapLayout layout;
-        layout.size = 801;
-        layout.absentRows = {3, 4, 200, 401, 402, 403, 650};
-        layout.field = [](int r, int c) {
-            if ((r / 50 + c / 70) % 9 == 4 && (r % 50) < 30) {
-                return std::string("-9999");
-            }
-            const int ridge = std::abs((r * 3 + c * 2) % 600 - 300);
-            const int valley = std::abs((r * 2 - c * 5 + 4000) % 460 - 230);
-            return HeightField(ridge * 40 + valley * 25 + (r * c) % 97);
-        };
-        return WriteShared("exactness-801.sem", MeshMapText(layout));
-    }();
+    static const std::string path = WriteShared("exactness-801.sem", MeshMapText(RidgeMap801()));
     return path;
 }
 

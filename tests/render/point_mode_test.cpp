@@ -9,7 +9,7 @@ namespace {
 PointProjection Project(int16_t x, int16_t y, int16_t d, int16_t limit = PointNearLimit,
                         uint16_t cell = 0) {
     const int16_t f = FocalLength;
-    return ProjectPoint(cell, x * 65536, y * 65536, d * 65536, limit, f, f);
+    return ProjectPoint(cell, x * 65536, y * 65536, d * 65536, limit, f);
 }
 
 TEST(ProjectPoint, NearTestAndRounding) {
@@ -56,19 +56,36 @@ TEST(ProjectPoint, NearTestAndRounding) {
     }
 }
 
+TEST(ProjectPoint, ZoomDividesAfreshForTheNewFocalLength) {
+    RenderScene scene;
+    scene.Use(2);
+    BuildBandOffsets();
+    // The quotient of each depth is kept from frame to frame; a zoom in, out
+    // and back must project as a fresh division does.
+    for (const int16_t f : {220, 300, 47, 220}) {
+        FocalLength = f;
+        for (const int16_t d : {300, 1000, 4096}) {
+            const PointProjection p = Project(1000, -700, d);
+            const double q = static_cast<double>(f) / d;
+            EXPECT_EQ(p.column, 160 + RoundHalfEven(1000 * q)) << f << " " << d;
+            EXPECT_EQ(p.row, 100 - RoundHalfEven(-700 * q)) << f << " " << d;
+        }
+    }
+}
+
 TEST(ProjectPoint, IntegerPartsRoundDownAndBandOffsetsWrap) {
     RenderScene scene;
     scene.Use(2);
     BandOffsets[5] = {10, -20, 30};
     // -1/65536 has the integer part -1; 65535/65536 has 0.
-    PointProjection p = ProjectPoint(0x0305, -1, 65535, 190 * 65536, 32, 220, 220.0);
+    PointProjection p = ProjectPoint(0x0305, -1, 65535, 190 * 65536, 32, 220);
     EXPECT_TRUE(p.projected);
     EXPECT_EQ(p.depth, 220);
     EXPECT_EQ(p.column, 160 + 9);
     EXPECT_EQ(p.row, 100 + 20);
     // A depth that wraps past 32767 is behind the viewer.
     BandOffsets[6] = {0, 0, 1};
-    p = ProjectPoint(0x0006, 0, 0, 32767 * 65536, 32, 220, 220.0);
+    p = ProjectPoint(0x0006, 0, 0, 32767 * 65536, 32, 220);
     EXPECT_EQ(p.depth, -32768);
     EXPECT_FALSE(p.projected);
 }

@@ -60,6 +60,21 @@ std::string MeshMapText(const MeshMapLayout& layout) {
     return text;
 }
 
+MeshMapLayout RidgeMap801() {
+    MeshMapLayout layout;
+    layout.size = 801;
+    layout.absentRows = {3, 4, 200, 401, 402, 403, 650};
+    layout.field = [](int r, int c) {
+        if ((r / 50 + c / 70) % 9 == 4 && (r % 50) < 30) {
+            return std::string("-9999");
+        }
+        const int ridge = std::abs((r * 3 + c * 2) % 600 - 300);
+        const int valley = std::abs((r * 2 - c * 5 + 4000) % 460 - 230);
+        return HeightField(ridge * 40 + valley * 25 + (r * c) % 97);
+    };
+    return layout;
+}
+
 std::string WorkPath(const std::string& name) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string stem = info ? std::string(info->test_suite_name()) + "." + info->name() : "test";

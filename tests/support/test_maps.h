@@ -27,6 +27,11 @@ std::string HeightField(int tenths);
 // The text of a mesh map file.
 std::string MeshMapText(const MeshMapLayout& layout);
 
+// An 801 x 801 map of ridges and valleys in integer arithmetic, with rows left
+// out, patches without data and heights from the sea to the peaks; its last
+// rows and columns fall beyond the reader's line buffers.
+MeshMapLayout RidgeMap801();
+
 // A fresh path in the tests' work folder, named after the test and the given name.
 std::string WorkPath(const std::string& name);
 

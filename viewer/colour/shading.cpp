@@ -35,9 +35,12 @@ void SetColour(uint16_t& cell, uint8_t colour) {
 
 } // namespace
 
-int16_t ShadeCell(uint8_t b0, uint8_t b1, uint8_t b2) {
-    const double d1 = Wrap16(HeightScaleTable[b1] - HeightScaleTable[b0]);
-    const double d2 = Wrap16(HeightScaleTable[b2] - HeightScaleTable[b0]);
+namespace {
+
+// The shade of a cell whose right and lower neighbours stand d1 and d2 higher.
+int16_t ShadeOfSteps(int16_t step1, int16_t step2) {
+    const double d1 = step1;
+    const double d2 = step2;
 
     // The downward normal of the cell: the cross product of the grid edges
     // (50, d1, 0) and (0, d2, 50), in the axes (column, up, row).
@@ -58,6 +61,36 @@ int16_t ShadeCell(uint8_t b0, uint8_t b1, uint8_t b2) {
     return TruncToInt16(t * ShadeScale);
 }
 
+// The shades a pass has worked out, by their pair of steps: a map's cells
+// share a few thousand pairs at most, so nearly every cell finds its pair here
+// and is spared the square root and the three divisions. Slot by a hash of the
+// pair; a pair whose slot another pair holds is worked out again.
+struct KnownShade {
+    uint32_t steps; // step1 in the high half, step2 in the low half
+    int16_t shade;
+    bool known;
+};
+KnownShade KnownShades[4096];
+
+int16_t ShadeOfStepsKept(int16_t step1, int16_t step2) {
+    const uint32_t steps = (static_cast<uint32_t>(WrapU16(step1)) << 16) | WrapU16(step2);
+    KnownShade& slot = KnownShades[(steps * 2654435761u) >> 20];
+    if (!slot.known || slot.steps != steps) {
+        slot = {steps, ShadeOfSteps(step1, step2), true};
+    }
+    return slot.shade;
+}
+
+int16_t Step(uint8_t from, uint8_t to) {
+    return Wrap16(HeightScaleTable[to] - HeightScaleTable[from]);
+}
+
+} // namespace
+
+int16_t ShadeCell(uint8_t b0, uint8_t b1, uint8_t b2) {
+    return ShadeOfSteps(Step(b0, b1), Step(b0, b2));
+}
+
 void ShadeGrid() {
     const double a = LightAzimuth * RadiansPerDegree;
     const double e = LightElevation * RadiansPerDegree;
@@ -66,6 +99,11 @@ void ShadeGrid() {
     LightVector[1] = -std::sin(a);
     LightVector[2] = -std::cos(e);
     LightVector[3] = std::sin(e);
+
+    // The shades kept from an earlier pass were worked out for its light.
+    for (KnownShade& slot : KnownShades) {
+        slot.known = false;
+    }
 
     const int32_t n = GridSize;
     uint16_t* grid = HeightGrid;
@@ -78,8 +116,9 @@ void ShadeGrid() {
                 SetColour(cell[c], NoDataColor);
             } else {
                 const uint8_t first = static_cast<uint8_t>(BandColorTable[b] & 0xFF);
-                SetColour(cell[c], static_cast<uint8_t>(
-                                       first + ShadeCell(b, Band(cell[c + 1]), Band(below[c]))));
+                SetColour(cell[c],
+                          static_cast<uint8_t>(first + ShadeOfStepsKept(Step(b, Band(cell[c + 1])),
+                                                                        Step(b, Band(below[c])))));
             }
         }
         // The last column has no right neighbour: it takes the whole colour

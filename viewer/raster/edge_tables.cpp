@@ -185,8 +185,17 @@ void FillRow(int16_t y, int16_t xleft, int16_t xright) {
     if (xright < xleft) {
         return;
     }
-    std::memset(FrameSegment + RowOffsetTable[y] + xleft, DrawColor & 0xFF,
-                static_cast<size_t>(xright - xleft + 1));
+    uint8_t* const row = FrameSegment + RowOffsetTable[y];
+    const uint8_t colour = static_cast<uint8_t>(DrawColor & 0xFF);
+    // The rows of the many small cells are a few pixels long: a loop stores
+    // them sooner than a call of memset would.
+    if (xright - xleft < 16) {
+        for (int32_t x = xleft; x <= xright; ++x) {
+            row[x] = colour;
+        }
+        return;
+    }
+    std::memset(row + xleft, colour, static_cast<size_t>(xright - xleft + 1));
 }
 
 void FillSpansClipped(int16_t ytop, int16_t ybottom) {

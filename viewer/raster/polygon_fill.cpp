@@ -4,6 +4,8 @@
 // rows between the two tables.
 #include "viewer/raster/polygon_fill.h"
 
+#include <algorithm>
+
 #include "viewer/raster/edge_tables.h"
 #include "viewer/raster/frame_buffer.h"
 
@@ -149,22 +151,26 @@ void FillQuadClipped(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3,
 
 void FillQuad(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3, int16_t x4,
               int16_t y4) {
-    const Corner v[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
-    const auto [minx, maxx] = FindColumnExtent(v);
-    int t = 0;
-    int b = 0;
-    FindQuadTopBottom(v, t, b);
     // A cell no more than one pixel high and wide is the top left pixel of its
-    // box.
-    if (v[b].y - v[t].y <= 1 && maxx - minx <= 1) {
-        FillRow(v[t].y, minx, minx);
+    // box. Most cells of a distant view are that small, so this case comes
+    // first and stores its pixel directly.
+    const int16_t minx = std::min(std::min(x1, x2), std::min(x3, x4));
+    const int16_t maxx = std::max(std::max(x1, x2), std::max(x3, x4));
+    const int16_t miny = std::min(std::min(y1, y2), std::min(y3, y4));
+    const int16_t maxy = std::max(std::max(y1, y2), std::max(y3, y4));
+    if (maxy - miny <= 1 && maxx - minx <= 1) {
+        FrameSegment[RowOffsetTable[miny] + minx] = static_cast<uint8_t>(DrawColor & 0xFF);
         return;
     }
     // All on one row: the pixel at maxx is left out, unlike the clipped fills.
-    if (v[t].y == v[b].y) {
+    if (miny == maxy) {
         FillRow(y1, minx, static_cast<int16_t>(maxx - 1));
         return;
     }
+    const Corner v[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
+    int t = 0;
+    int b = 0;
+    FindQuadTopBottom(v, t, b);
     if (WalkQuadChains(v, t, b, false)) {
         FillSpans(v[t].y, v[b].y);
     }

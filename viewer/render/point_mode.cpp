@@ -11,6 +11,8 @@
 #include "viewer/terrain/map_loader.h"
 
 BandOffset BandOffsets[256] = {};
+double DepthQuotient[32768] = {};
+int16_t DepthQuotientFocal[32768] = {};
 
 // The view-space offset of each band's height, from the height row of the
 // transform; the up value is aspect-scaled like every view y.
@@ -33,7 +35,6 @@ LineWalk BeginWalk(int16_t nearLimit) {
     w.grid = HeightGrid;
     w.nearLimit = nearLimit;
     w.focal = FocalLength;
-    w.focalAsDouble = w.focal;
     return w;
 }
 
@@ -44,8 +45,10 @@ void DrawPoints() {
         WalkNextLine(w, [frame](int32_t, uint16_t cell, const PointProjection& p) {
             // The fixed screen bounds, not the clip window. Column and row are
             // exact here; a 16-bit column or row could wrap only for values
-            // far outside the screen, never into it.
-            if (p.projected && p.row >= 0 && p.row < 200 && p.column >= 0 && p.column < 320) {
+            // far outside the screen, never into it. Compared unsigned, a
+            // negative row or column is beyond the bound as well.
+            if (p.projected && static_cast<uint32_t>(p.row) < 200 &&
+                static_cast<uint32_t>(p.column) < 320) {
                 frame[RowOffsetTable[p.row] + p.column] = static_cast<uint8_t>(cell >> 8);
             }
         });

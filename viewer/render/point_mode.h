@@ -40,15 +40,30 @@ struct PointProjection {
     int32_t row;
 };
 
+// F / d, kept for every depth d (1..32767) with the focal length F it was
+// divided for: F changes only on zoom, so nearly every depth a frame projects
+// at was divided in an earlier frame and its quotient is read back instead.
+// An entry whose F is not the current one is divided afresh; an entry never
+// written holds 0 / d for F = 0, which is right as well.
+extern double DepthQuotient[32768];
+extern int16_t DepthQuotientFocal[32768];
+
+inline double FocalOverDepth(int16_t focal, int16_t d) {
+    if (DepthQuotientFocal[d] != focal) {
+        DepthQuotient[d] = static_cast<double>(focal) / static_cast<double>(d);
+        DepthQuotientFocal[d] = focal;
+    }
+    return DepthQuotient[d];
+}
+
 // Projects the grid point of a cell word at the 16.16 view position (x, y, z)
-// with the near limit nearLimit and the focal length focal (also given as a
-// double, loaded once per pass). The integer view coordinates are the high
-// halves plus the band's offset, wrapped to 16 bits. A point nearer than the
-// focal length is projected only inside -F..F-1 in x and y, so that |sx| and
-// |sy| stay below F * F / nearLimit; farther points give at most |x| and |y|.
-// Both bounds keep the rounded values well inside 32 bits.
+// with the near limit nearLimit (at least 1) and the focal length focal. The integer view
+// coordinates are the high halves plus the band's offset, wrapped to 16 bits. A point nearer than
+// the focal length is projected only inside -F..F-1 in x and y, so that |sx| and |sy| stay below F
+// * F / nearLimit; farther points give at most |x| and |y|. Both bounds keep the rounded values
+// well inside 32 bits.
 inline PointProjection ProjectPoint(uint16_t cell, int32_t x, int32_t y, int32_t z,
-                                    int16_t nearLimit, int16_t focal, double focalAsDouble) {
+                                    int16_t nearLimit, int16_t focal) {
     const BandOffset& band = BandOffsets[cell & 0xFF];
     const int16_t vx = Wrap16(Sar(x, 16) + band.x);
     const int16_t vy = Wrap16(Sar(y, 16) + band.y);
@@ -63,7 +78,7 @@ inline PointProjection ProjectPoint(uint16_t cell, int32_t x, int32_t y, int32_t
     if (d < focal && (vx < -focal || vx >= focal || vy < -focal || vy >= focal)) {
         return p;
     }
-    const double q = focalAsDouble / static_cast<double>(d);
+    const double q = FocalOverDepth(focal, d);
     const int32_t sy = RoundHalfEven(static_cast<double>(vy) * q);
     const int32_t sx = RoundHalfEven(static_cast<double>(vx) * q);
     p.projected = true;
@@ -82,7 +97,6 @@ struct LineWalk {
     const uint16_t* grid;
     int16_t nearLimit;
     int16_t focal;
-    double focalAsDouble; // F loaded once for the whole pass
 };
 
 // BuildBandOffsets and SetUpTraversal with DrawOrder, at the first line.
@@ -92,23 +106,32 @@ LineWalk BeginWalk(int16_t nearLimit);
 // visit(k, cell, projection), then moves the walk on to the next line. Per
 // point: the projection, three 32-bit additions and one grid step.
 template <typename Visit> inline void WalkNextLine(LineWalk& w, Visit&& visit) {
-    TraversalSetup& s = w.setup;
+    // The walk's values are read into locals once per line: the visitors
+    // store bytes, which may alias the record, so values read through it
+    // would be reloaded for every point.
+    const TraversalSetup s = w.setup;
+    const uint16_t* const grid = w.grid;
+    const int32_t n = w.n;
+    const int16_t nearLimit = w.nearLimit;
+    const int16_t focal = w.focal;
     int32_t x = s.startX;
     int32_t y = s.startY;
     int32_t z = s.startZ;
-    int32_t offset = w.line + s.firstPointOffset;
-    for (int32_t k = 0; k < w.n; ++k) {
-        const uint16_t cell = w.grid[offset / 2];
-        const PointProjection p =
-            ProjectPoint(cell, x, y, z, w.nearLimit, w.focal, w.focalAsDouble);
+    // Offsets and strides are byte offsets of 16-bit cells, all even: the
+    // walk steps the cell index, their halves.
+    int32_t index = (w.line + s.firstPointOffset) / 2;
+    const int32_t indexStep = s.pointStride / 2;
+    for (int32_t k = 0; k < n; ++k) {
+        const uint16_t cell = grid[index];
+        const PointProjection p = ProjectPoint(cell, x, y, z, nearLimit, focal);
         x = WrapAdd32(x, s.pointStepX);
         y = WrapAdd32(y, s.pointStepY);
         z = WrapAdd32(z, s.pointStepZ);
-        offset += s.pointStride;
+        index += indexStep;
         visit(k, cell, p);
     }
-    s.startX = WrapAdd32(s.startX, s.lineStepX);
-    s.startY = WrapAdd32(s.startY, s.lineStepY);
-    s.startZ = WrapAdd32(s.startZ, s.lineStepZ);
+    w.setup.startX = WrapAdd32(s.startX, s.lineStepX);
+    w.setup.startY = WrapAdd32(s.startY, s.lineStepY);
+    w.setup.startZ = WrapAdd32(s.startZ, s.lineStepZ);
     w.line += s.lineStride;
 }

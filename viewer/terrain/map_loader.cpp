@@ -3,6 +3,7 @@
 // and columns when the map is larger.
 #include "viewer/terrain/map_loader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,38 +23,61 @@ constexpr int32_t FlagColumn = 225;     // presence flag of row 0
 constexpr int32_t FirstFieldColumn = 9; // height field of column 0
 constexpr int32_t FieldWidth = 5;
 
+// The map file, read a block at a time: the lines are taken out of the block
+// instead of a character at a time from the stream.
+struct MapFileReader {
+    std::FILE* file;
+    int32_t next;   // first byte of the block not yet taken
+    int32_t filled; // bytes read into the block
+    char block[1 << 16];
+};
+
+// True while bytes are left: refills the block once it is used up.
+bool BytesLeft(MapFileReader& reader) {
+    if (reader.next < reader.filled) {
+        return true;
+    }
+    reader.next = 0;
+    reader.filled =
+        static_cast<int32_t>(std::fread(reader.block, 1, sizeof reader.block, reader.file));
+    return reader.filled > 0;
+}
+
 // Reads one line as a DOS text-mode read would deliver it: a CR directly
 // before the LF is dropped, so CR LF and LF files read alike. At most
-// size - 1 characters are taken, the line end counted as one; the line end is
-// not stored. Whatever a longer line holds beyond that is skipped up to its
-// line end, so that the next read starts at the next line of the file: the
-// remainder of a cut line is never taken for a line of its own, which would
-// shift every following row by one. Returns the number of characters stored
-// (the text is ended with a 0), or -1 at the end of the file.
-int32_t ReadMapLine(std::FILE* file, char* line, int32_t size) {
-    int32_t length = 0;
-    int32_t taken = 0; // characters taken, the line end included
+// size - 1 characters are stored; the line end is not. Whatever a longer line
+// holds beyond that is skipped up to its line end, so that the next read
+// starts at the next line of the file: the remainder of a cut line is never
+// taken for a line of its own, which would shift every following row by one.
+// Returns the number of characters stored (the text is ended with a 0), or -1
+// at the end of the file.
+int32_t ReadMapLine(MapFileReader& reader, char* line, int32_t size) {
+    int32_t length = 0;    // characters stored
+    int32_t raw = 0;       // characters of the line read so far
+    bool endsInCR = false; // the last of them is a CR
     bool any = false;
-    for (;;) {
-        int ch = std::getc(file);
-        if (ch == EOF) {
-            break;
-        }
+    while (BytesLeft(reader)) {
         any = true;
-        if (ch == '\r') {
-            const int next = std::getc(file);
-            if (next == '\n') {
-                ch = '\n';
-            } else if (next != EOF) {
-                std::ungetc(next, file);
+        const char* from = reader.block + reader.next;
+        const int32_t available = reader.filled - reader.next;
+        const char* end = static_cast<const char*>(std::memchr(from, '\n', available));
+        const int32_t count = end != nullptr ? static_cast<int32_t>(end - from) : available;
+        const int32_t stored = std::min(count, size - 1 - length);
+        std::memcpy(line + length, from, static_cast<size_t>(stored));
+        length += stored;
+        raw += count;
+        if (count > 0) {
+            endsInCR = from[count - 1] == '\r';
+        }
+        reader.next += count;
+        if (end != nullptr) {
+            ++reader.next;
+            // The CR before the line end is no character of the line; it was
+            // stored only if the whole line was.
+            if (endsInCR && length == raw) {
+                --length;
             }
-        }
-        if (ch == '\n') {
             break;
-        }
-        if (taken < size - 1) {
-            line[length++] = static_cast<char>(ch);
-            ++taken;
         }
     }
     line[length] = '\0';
@@ -102,24 +126,25 @@ void MarkRowDone(int32_t i) {
 } // namespace
 
 int32_t ParseFixedField(const char* text, int16_t width) {
-    char field[6] = {};
+    // Read in place: the end of the text (a 0) is neither space, sign nor
+    // digit, so it ends the field as the width does.
     const int32_t n = width < 0 ? 0 : (width > 5 ? 5 : width);
-    for (int32_t i = 0; i < n && text[i] != '\0'; ++i) {
-        field[i] = text[i];
-    }
-    const char* p = field;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') {
-        ++p;
+    auto isSpace = [](char ch) {
+        return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+    };
+    int32_t i = 0;
+    while (i < n && isSpace(text[i])) {
+        ++i;
     }
     bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
     }
     int32_t value = 0; // at most 5 digits: no overflow
-    while (*p >= '0' && *p <= '9') {
-        value = value * 10 + (*p - '0');
-        ++p;
+    while (i < n && text[i] >= '0' && text[i] <= '9') {
+        value = value * 10 + (text[i] - '0');
+        ++i;
     }
     return negative ? -value : value;
 }
@@ -140,61 +165,95 @@ uint16_t HeightCellValue(int32_t v) {
     return WrapU16(v + 1);
 }
 
-void ParseMapRow(int16_t row, const char* line, int32_t length) {
-    const int32_t n = GridSize;
-    uint16_t* cells = HeightGrid + static_cast<int32_t>(row) * LoadingStride;
-    // A field that starts beyond the end of the line (a short line, or one cut
-    // at the buffer size) holds no data.
-    auto field = [&](int32_t j) -> uint16_t {
-        const int32_t column = FirstFieldColumn + FieldWidth * j;
-        if (column >= length) {
-            return 0;
-        }
-        return HeightCellValue(ParseFixedField(line + column, FieldWidth));
-    };
+namespace {
+
+// A field that lies wholly inside the line, read to the same value as
+// ParseFixedField but in one pass without a branch on its characters: the
+// fields are right-aligned numbers whose count of leading spaces changes from
+// field to field, which a reading loop would mispredict.
+int32_t ReadWholeField(const char* text) {
+    int32_t value = 0;
+    int32_t negative = 0;
+    int32_t leading = 1; // still in the leading white space
+    int32_t going = 1;   // no character has ended the number yet
+    for (int32_t i = 0; i < FieldWidth; ++i) {
+        const uint8_t ch = static_cast<uint8_t>(text[i]);
+        const int32_t space = leading & ((ch == ' ') | (static_cast<uint8_t>(ch - '\t') < 5));
+        const int32_t sign = leading & ((ch == '+') | (ch == '-'));
+        const int32_t digit = going & (static_cast<uint8_t>(ch - '0') < 10);
+        value = digit != 0 ? value * 10 + (ch - '0') : value;
+        negative |= sign & (ch == '-');
+        going &= space | sign | digit;
+        leading &= space;
+    }
+    return negative != 0 ? -value : value;
+}
+
+// The fields a row keeps: all N up to 320, else the 320 that the resampling
+// picks. They are the same for every row of a map, so they are worked out
+// once per map.
+struct KeptFields {
+    int32_t count;
+    int16_t field[MaxStoredLines];
+};
+
+KeptFields PlanKeptFields(int32_t n) {
+    KeptFields kept = {0, {}};
     if (n <= MaxStoredLines) {
         for (int32_t j = 0; j < n; ++j) {
-            cells[j] = field(j);
+            kept.field[kept.count++] = Wrap16(j);
         }
-        return;
+        return kept;
     }
     const double step = 320.0 / n;
     double acc = 1.0;
-    int32_t stored = 0;
     for (int32_t j = 0; j < n; ++j) {
-        if (ResampleKeeps(acc, step) && stored < MaxStoredLines) {
-            cells[stored++] = field(j);
+        if (ResampleKeeps(acc, step) && kept.count < MaxStoredLines) {
+            kept.field[kept.count++] = Wrap16(j);
         }
+    }
+    return kept;
+}
+
+void ParseKeptFields(int16_t row, const char* line, int32_t length, const KeptFields& kept) {
+    uint16_t* cells = HeightGrid + static_cast<int32_t>(row) * LoadingStride;
+    for (int32_t k = 0; k < kept.count; ++k) {
+        // A field that starts beyond the end of the line (a short line, or one
+        // cut at the buffer size) holds no data.
+        const int32_t column = FirstFieldColumn + FieldWidth * kept.field[k];
+        uint16_t value = 0;
+        if (column + FieldWidth <= length) {
+            value = HeightCellValue(ReadWholeField(line + column));
+        } else if (column < length) {
+            value = HeightCellValue(ParseFixedField(line + column, FieldWidth));
+        }
+        cells[k] = value;
     }
 }
 
-int16_t LoadMapFile(const char* path) {
-    // Read in binary; ReadMapLine does the text-mode line-end handling, so the
-    // file reads the same on every host.
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        return -1;
-    }
-    ClearLoadingGrid();
-    DosPrintf("\nLOADING MAPFILE...\n");
+} // namespace
 
-    static char header[HeaderBufferSize];
-    static char line[DataBufferSize];
-    std::memset(header, 0, sizeof header);
-    int32_t headerLength = ReadMapLine(file, header, HeaderBufferSize);
+void ParseMapRow(int16_t row, const char* line, int32_t length) {
+    ParseKeptFields(row, line, length, PlanKeptFields(GridSize));
+}
+
+namespace {
+
+// The header line's counts A and B; 0 unless they are equal and 80..801.
+int32_t ReadMapHeader(MapFileReader& reader, char* header, int32_t& headerLength) {
+    std::memset(header, 0, HeaderBufferSize);
+    headerLength = ReadMapLine(reader, header, HeaderBufferSize);
     if (headerLength < 0) {
         headerLength = 0; // an empty file: no digits in the counts
     }
-
     const int32_t a = ParseFixedField(header + 23, 3);
     const int32_t b = ParseFixedField(header + 26, 3);
-    if (b != a || a < 80 || a > 801) {
-        std::fclose(file);
-        return 1;
-    }
-    DosPrintf("\nMap size =  %d * %d\n", static_cast<int>(a), static_cast<int>(b));
-    GridSize = Wrap16(a);
+    return b == a && a >= 80 && a <= 801 ? a : 0;
+}
 
+// The two mesh spacings from the corner coordinates of the header; false when
+// the map has no north-south extent.
+bool SetMeshSpacings(const char* header, int32_t a) {
     const int32_t lat1 = CornerSeconds(header, 29);
     const int32_t lon1 = CornerSeconds(header, 36);
     const int32_t lat2 = CornerSeconds(header, 43);
@@ -222,11 +281,13 @@ int16_t LoadMapFile(const char* path) {
     // Without a north-south spacing the map has no extent the renderer can
     // lay out (its mesh ratio EW / NS would be 0/0) and the band heights no
     // divisor: such a header is rejected.
-    if (MeshSpacingNS == 0.0) {
-        std::fclose(file);
-        return 1;
-    }
+    return MeshSpacingNS != 0.0;
+}
 
+// The data lines of the A flagged rows into the loading layout, resampled to
+// 320 rows when there are more.
+void ReadMapRows(MapFileReader& reader, const char* header, int32_t headerLength, int32_t a) {
+    static char line[DataBufferSize];
     DosPrintf("\nReading....\n\n");
     for (int32_t k = 0; k < a; k += 10) {
         DosPrintf(".");
@@ -235,9 +296,10 @@ int16_t LoadMapFile(const char* path) {
 
     // A flagged row whose line is missing (the file ends early) reads as an
     // empty line: its cells hold no data.
+    const KeptFields kept = PlanKeptFields(a);
     int32_t lineLength = 0;
     auto readNext = [&]() {
-        lineLength = ReadMapLine(file, line, DataBufferSize);
+        lineLength = ReadMapLine(reader, line, DataBufferSize);
         if (lineLength < 0) {
             line[0] = '\0';
             lineLength = 0;
@@ -247,27 +309,58 @@ int16_t LoadMapFile(const char* path) {
         for (int32_t i = 0; i < a; ++i) {
             if (RowPresent(header, headerLength, i)) {
                 readNext();
-                ParseMapRow(Wrap16(i), line, lineLength);
+                ParseKeptFields(Wrap16(i), line, lineLength, kept);
             }
             MarkRowDone(i);
         }
-    } else {
-        const double step = 320.0 / a;
-        double acc = 1.0;
-        int32_t stored = 0;
-        for (int32_t i = 0; i < a; ++i) {
-            if (RowPresent(header, headerLength, i)) {
-                readNext();
-                if (ResampleKeeps(acc, step) && stored < MaxStoredLines) {
-                    ParseMapRow(Wrap16(stored), line, lineLength);
-                    ++stored;
-                }
-            }
-            MarkRowDone(i);
-        }
-        GridSize = MaxStoredLines;
+        return;
     }
+    const double step = 320.0 / a;
+    double acc = 1.0;
+    int32_t stored = 0;
+    for (int32_t i = 0; i < a; ++i) {
+        if (RowPresent(header, headerLength, i)) {
+            readNext();
+            if (ResampleKeeps(acc, step) && stored < MaxStoredLines) {
+                ParseKeptFields(Wrap16(stored), line, lineLength, kept);
+                ++stored;
+            }
+        }
+        MarkRowDone(i);
+    }
+    GridSize = MaxStoredLines;
+}
 
-    std::fclose(file);
+} // namespace
+
+int16_t LoadMapFile(const char* path) {
+    // Read in binary; ReadMapLine does the text-mode line-end handling, so the
+    // file reads the same on every host.
+    static MapFileReader reader;
+    reader.file = std::fopen(path, "rb");
+    if (reader.file == nullptr) {
+        return -1;
+    }
+    reader.next = 0;
+    reader.filled = 0;
+    ClearLoadingGrid();
+    DosPrintf("\nLOADING MAPFILE...\n");
+
+    static char header[HeaderBufferSize];
+    int32_t headerLength = 0;
+    const int32_t a = ReadMapHeader(reader, header, headerLength);
+    if (a == 0) {
+        std::fclose(reader.file);
+        return 1;
+    }
+    DosPrintf("\nMap size =  %d * %d\n", static_cast<int>(a), static_cast<int>(a));
+    GridSize = Wrap16(a);
+
+    if (!SetMeshSpacings(header, a)) {
+        std::fclose(reader.file);
+        return 1;
+    }
+    ReadMapRows(reader, header, headerLength, a);
+    std::fclose(reader.file);
     return 0;
 }

@@ -1,0 +1,86 @@
+// Start-up work on the 801 x 801 map of the test-file generators: loading,
+// the band pass and the shading, against its yardstick, reading the file's
+// bytes once.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/test_maps.h"
+#include "viewer/colour/shading.h"
+#include "viewer/frame/program.h"
+#include "viewer/terrain/height_bands.h"
+#include "viewer/terrain/map_loader.h"
+
+namespace {
+
+const std::string& MapPath() {
+    static const std::string path =
+        WriteFile(std::string(TEST_WORK_DIR) + "/bench-801.sem", MeshMapText(RidgeMap801()));
+    return path;
+}
+
+// The loader's progress text goes to the two console streams; while timing,
+// both are sent to /dev/null.
+struct QuietConsole {
+    int saved[2];
+    QuietConsole() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const int null = open("/dev/null", O_WRONLY);
+        for (int s = 0; s < 2; ++s) {
+            saved[s] = dup(s + 1);
+            dup2(null, s + 1);
+        }
+        close(null);
+    }
+    ~QuietConsole() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        for (int s = 0; s < 2; ++s) {
+            dup2(saved[s], s + 1);
+            close(saved[s]);
+        }
+    }
+};
+
+void LoadBandsShade801(benchmark::State& state) {
+    std::vector<uint8_t> block(GridBlockSize + 16);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block.data());
+    HeightGrid = reinterpret_cast<uint16_t*>(block.data() + (16 - (start & 15)));
+    const std::string& path = MapPath();
+    QuietConsole quiet;
+    for (auto _ : state) {
+        if (LoadMapFile(path.c_str()) != 0) {
+            state.SkipWithError("the map does not load");
+            break;
+        }
+        NormaliseHeights();
+        BuildBandColorTable();
+        ShadeGrid();
+        benchmark::DoNotOptimize(HeightGrid[0]);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The yardstick: open the file and read all its bytes once.
+void ReadFileBytes801(benchmark::State& state) {
+    const std::string& path = MapPath();
+    std::vector<char> bytes(1 << 16);
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        size_t total = 0;
+        for (size_t got; (got = std::fread(bytes.data(), 1, bytes.size(), file)) > 0;) {
+            total += got;
+        }
+        std::fclose(file);
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+BENCHMARK(LoadBandsShade801)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReadFileBytes801)->Unit(benchmark::kMicrosecond);
+
+} // namespace

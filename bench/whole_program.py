@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Whole-program figures of the viewer, with the yardsticks they are held to.
+
+Runs terrview headless and unpaced (--fps 0) on the sample terrain, RUNS long
+and RUNS short runs of each case, and takes the cost of one frame as the
+difference of the median long and median short run over the difference of
+their frame counts, so that start-up and loading drop out. Times are the
+processor time (user + system) of each run, which a busy machine disturbs less
+than the wall clock. Cases: point mode and surface mode in the start view, and
+both low over the terrain. Then, from the Google Benchmark binary, the bare
+divide-and-store loop that point mode is held to, and the 801 x 801 map's
+load, bands and shading against reading its bytes once.
+
+    bench/whole_program.py [BUILD_DIR]    (default build-bench, a Release build)
+    RUNS=9 LONG=3000 SHORT=300 bench/whole_program.py
+"""
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+
+build = sys.argv[1] if len(sys.argv) > 1 else "build-bench"
+runs = int(os.environ.get("RUNS", "7"))
+long_frames = int(os.environ.get("LONG", "2000"))
+short_frames = int(os.environ.get("SHORT", "200"))
+terrview = os.path.join(build, "terrview")
+sample = os.path.join(build, "data", "jacksboro.sem")
+
+# Down near the ground and forward, looking across the hills.
+LOW = "press KPPlus\nframes 40\nrelease KPPlus\npress Up\nframes 20\nrelease Up\n"
+CASES = [
+    ("points, start view", ""),
+    ("surface, start view", "tap Space\nframes 1\n"),
+    ("points, low", LOW),
+    ("surface, low", "tap Space\nframes 1\n" + LOW),
+]
+
+
+def cpu_seconds(args):
+    """Processor seconds of one run of terrview with args."""
+    with open(os.devnull, "wb") as null:
+        child = subprocess.Popen([terrview] + args, stdout=null, stderr=null)
+        _, status, usage = os.wait4(child.pid, 0)
+    if status != 0:
+        sys.exit("terrview failed: " + " ".join(args))
+    return usage.ru_utime + usage.ru_stime
+
+
+def per_frame(prefix, folder):
+    """Median processor seconds per frame of the case, after its prefix."""
+    medians = {}
+    for frames in (long_frames, short_frames):
+        script = os.path.join(folder, "script-%d.txt" % frames)
+        with open(script, "w") as out:
+            out.write(prefix + "frames %d\n" % frames)
+        args = [sample, "/b", "--headless", "--fps", "0", "--script", script]
+        medians[frames] = statistics.median(cpu_seconds(args) for _ in range(runs))
+    return (medians[long_frames] - medians[short_frames]) / (long_frames - short_frames)
+
+
+def bench_medians(pattern):
+    """Median processor time per iteration in seconds of each matching benchmark."""
+    out = subprocess.run(
+        [os.path.join(build, "terrview_bench"), "--benchmark_filter=" + pattern,
+         "--benchmark_repetitions=%d" % runs, "--benchmark_report_aggregates_only=true",
+         "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+    return {b["run_name"]: b["cpu_time"] * scale[b["time_unit"]]
+            for b in json.loads(out)["benchmarks"] if b.get("aggregate_name") == "median"}
+
+
+with tempfile.TemporaryDirectory() as folder:
+    frame = {name: per_frame(prefix, folder) for name, prefix in CASES}
+parts = bench_medians("^(BareDivideStore|LoadBandsShade801|ReadFileBytes801)$")
+
+print("whole program, processor time per frame, medians of %d runs of %d and %d frames:"
+      % (runs, long_frames, short_frames))
+for name, seconds in frame.items():
+    print("  %-20s %8.1f us  %7.0f frames/s" % (name, seconds * 1e6, 1.0 / seconds))
+bare = parts["BareDivideStore"]
+print("  bare divide-and-store loop over 320 x 320 points: %.1f us; point mode (start view) "
+      "is %.2f x it" % (bare * 1e6, frame["points, start view"] / bare))
+load = parts["LoadBandsShade801"]
+read = parts["ReadFileBytes801"]
+print("801 x 801 map: load, bands and shading %.0f us; reading its bytes %.0f us; ratio %.2f"
+      % (load * 1e6, read * 1e6, load / read))

@@ -1,13 +1,24 @@
 // Fuzz target: the mesh map loader and the band pass, as start-up runs them.
 // A loaded map must leave a grid the renderer can walk: 80..320 rows, a
-// positive north-south spacing, bands 0..254 and a rising height table.
+// positive north-south spacing, bands 0..254 and a rising height table. The
+// file with CR LF line ends must load alike.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
+#include "fuzz/line_ends.h"
 #include "fuzz/memory_file.h"
 #include "viewer/frame/program.h"
 #include "viewer/terrain/height_bands.h"
 #include "viewer/terrain/map_loader.h"
+
+namespace {
+
+constexpr size_t LoadingCells = LoadingStride * LoadingStride;
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A fresh block each time, laid out as start-up lays it out, so that the
@@ -16,7 +27,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uintptr_t start = reinterpret_cast<uintptr_t>(block);
     HeightGrid = reinterpret_cast<uint16_t*>(block + (16 - (start & 15)));
 
-    if (LoadMapFile(MemoryFile(data, size)) == 0) {
+    const int16_t status = LoadMapFile(MemoryFile(data, size));
+    const int16_t gridSize = GridSize;
+    const double spacingNS = MeshSpacingNS;
+    const double spacingEW = MeshSpacingEW;
+    const std::vector<uint16_t> cells(HeightGrid, HeightGrid + LoadingCells);
+
+    const std::string crlf = WithCrLf(data, size);
+    if (LoadMapFile(MemoryFile(reinterpret_cast<const uint8_t*>(crlf.data()), crlf.size())) !=
+            status ||
+        (status == 0 &&
+         (GridSize != gridSize || MeshSpacingNS != spacingNS || MeshSpacingEW != spacingEW ||
+          std::memcmp(HeightGrid, cells.data(), LoadingCells * 2) != 0))) {
+        std::abort();
+    }
+
+    if (status == 0) {
         if (GridSize < 80 || GridSize > 320 || !(MeshSpacingNS > 0.0)) {
             std::abort();
         }

@@ -1,36 +1,67 @@
 // Fuzz target: the palette file and the band colour table built from it. The
 // ramps of all base colours must fit in the DAC colours 8..247, whatever the
-// file says.
+// file says, and the file with CR LF line ends must read alike.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "fuzz/line_ends.h"
 #include "fuzz/memory_file.h"
 #include "viewer/colour/palette.h"
 #include "viewer/terrain/height_bands.h"
 
 namespace {
 
-// The built-in base colours, so that every input starts from them.
-uint8_t BuiltInColors[256][3];
-int16_t BuiltInCount = 0;
-int16_t BuiltInShades = 0;
+// The base colours as the palette file leaves them.
+struct BaseColors {
+    uint8_t table[256][3];
+    int16_t count;
+    int16_t shades;
+};
+
+BaseColors BuiltIn;
+
+void Keep(BaseColors& colors) {
+    std::memcpy(colors.table, BaseColorTable, sizeof colors.table);
+    colors.count = BaseColorCount;
+    colors.shades = ShadeCount;
+}
+
+void Restore(const BaseColors& colors) {
+    std::memcpy(BaseColorTable, colors.table, sizeof colors.table);
+    BaseColorCount = colors.count;
+    ShadeCount = colors.shades;
+}
+
+bool Same(const BaseColors& a, const BaseColors& b) {
+    return std::memcmp(a.table, b.table, sizeof a.table) == 0 && a.count == b.count &&
+           a.shades == b.shades;
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::memcpy(BuiltInColors, BaseColorTable, sizeof BuiltInColors);
-    BuiltInCount = BaseColorCount;
-    BuiltInShades = ShadeCount;
+    Keep(BuiltIn);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::memcpy(BaseColorTable, BuiltInColors, sizeof BuiltInColors);
-    BaseColorCount = BuiltInCount;
-    ShadeCount = BuiltInShades;
+    const std::string crlf = WithCrLf(data, size);
+    Restore(BuiltIn);
+    const int16_t crlfStatus =
+        LoadPaletteFile(MemoryFile(reinterpret_cast<const uint8_t*>(crlf.data()), crlf.size()));
+    BaseColors crlfColors;
+    Keep(crlfColors);
 
-    LoadPaletteFile(MemoryFile(data, size));
+    Restore(BuiltIn);
+    const int16_t status = LoadPaletteFile(MemoryFile(data, size));
+    BaseColors colors;
+    Keep(colors);
+    if (status != crlfStatus || !Same(colors, crlfColors)) {
+        std::abort();
+    }
+
     if (BaseColorCount < 1 || ShadeCount < 1 || BaseColorCount * ShadeCount > 240) {
         std::abort();
     }

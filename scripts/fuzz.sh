@@ -37,6 +37,15 @@ run_target() {
     else
         echo "fuzz $name: FINDING (log: $findings/$name.log)" >&2
         tail -n 40 "$findings/$name.log" >&2
+        # The input, so that a finding on another machine (CI's) can be
+        # reproduced from its log: base64 -d >input, then NAME_fuzz input.
+        for input in "$findings/$name"-*; do
+            [ -f "$input" ] || continue
+            if [ "$(stat -c %s "$input")" -le 65536 ]; then
+                echo "fuzz $name: $(basename "$input") in base64:" >&2
+                base64 "$input" >&2
+            fi
+        done
         return 1
     fi
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -441,6 +442,43 @@ TEST(Demconv, FewerSourceCellsThanTheGridAreUpsampledWithANote) {
               0u)
         << run.err;
     EXPECT_TRUE(std::filesystem::exists(folder + "/out.sem"));
+}
+
+// On a terminal, standard error shows GDAL's progress during the warp, unless
+// --quiet; elsewhere it never does (see the tests above). `script` gives the
+// run a terminal.
+TEST(Demconv, ProgressOnATerminalUnlessQuiet) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "no script command";
+    }
+    const std::string folder = FreshFolder("progress");
+    WriteJacksboroGeoTiff(folder + "/dem.tif");
+    for (const std::string quiet : {"", " --quiet"}) {
+        // Standard output goes to /dev/null: what the terminal shows is standard error.
+        const CommandResult run =
+            RunCommand("cd '" + folder + "' && script -qec \"'" + DEMCONV_BIN +
+                       "' dem.tif out.sem" + quiet + " 2>&1 >/dev/null\" /dev/null");
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(run.out, quiet.empty() ? "0...10...20...30...40...50...60...70...80...90...100 "
+                                           "- done.\r\n"
+                                         : "")
+            << quiet;
+    }
+}
+
+// --help lists the options, and the man page has an entry for each.
+TEST(Demconv, HelpAndManPageListTheOptions) {
+    const CommandResult help = RunCommand(std::string("'") + DEMCONV_BIN + "' --help");
+    ASSERT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: demconv INPUT... OUTPUT.sem", 0), 0u) << help.out;
+    const std::string page = ReadFile(std::string(TEST_SOURCE_DIR) + "/docs/demconv.1");
+    for (const char* option : {"center", "size", "bounds", "cells", "resampling", "quiet"}) {
+        EXPECT_NE(help.out.find(std::string("  --") + option), std::string::npos) << option;
+        const bool entry =
+            page.find(std::string(".BI \\-\\-") + option + " ") != std::string::npos ||
+            page.find(std::string(".B \\-\\-") + option + "\n") != std::string::npos;
+        EXPECT_TRUE(entry) << option;
+    }
 }
 
 // SIGINT or SIGTERM while demconv waits for its input (a FIFO nobody

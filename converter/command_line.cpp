@@ -1,3 +1,5 @@
+// The command line of gridconv: the switch scan from the end, the usage text and
+// --help, the notes on misuse, and the dispatch to the summary or a conversion.
 #include "converter/command_line.h"
 
 #include <cstdio>
@@ -13,6 +15,12 @@
 #include "converter/pmb_reader.h"
 #include "converter/sem_conversion.h"
 #include "converter/tmode_conversion.h"
+
+int16_t OffsetX = 0;
+int16_t OffsetY = 0;
+int16_t CompressionScale = 256;
+int16_t TModeSwitch = -1;
+int16_t HSwitchValue = 2;
 
 int16_t ReadSwitchNumber(const char* text) {
     while (*text == ' ' || *text == '\t') {

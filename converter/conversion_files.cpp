@@ -1,3 +1,5 @@
+// The steps both conversions share: opening the input and the output, the
+// header checks, the scale, closing, and the record labels.
 #include "converter/conversion_files.h"
 
 #include "converter/arith16.h"
@@ -71,14 +73,16 @@ int AbandonConversion(Conversion& conversion) {
     return 1;
 }
 
-void WriteHeightField(OutputFile& output, int32_t h) {
-    if (h == 0) {
-        WriteNoDataField(output);
-        return;
+void WriteRecordLabel(OutputFile& output, const char* prefix, int32_t number) {
+    WriteOutput(output, prefix);
+    char digits[12];
+    int count = 0;
+    for (int32_t n = number; n > 0 || count < 3; n /= 10) {
+        digits[count++] = static_cast<char>('0' + n % 10);
     }
-    WriteOutputF(output, "%04d0", h > 9999 ? 9999 : static_cast<int>(h));
-}
-
-void WriteNoDataField(OutputFile& output) {
-    WriteOutput(output, "-9999");
+    char* text = OutputSpace(output, static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        text[i] = digits[count - 1 - i];
+    }
+    output.used += static_cast<size_t>(count);
 }

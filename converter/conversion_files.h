@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "converter/output_file.h"
 #include "converter/pmb_reader.h"
@@ -40,9 +41,31 @@ int FinishConversion(Conversion& conversion);
 int AbandonConversion(Conversion& conversion);
 
 // A height field of five characters for a height h >= 0 in metres: ten times h
-// in tenths of a metre, "-9999" for 0. A height above 9999 would need more than
-// five characters and break the fixed columns, so it is written as 9999 ("99990").
-void WriteHeightField(OutputFile& output, int32_t h);
+// in tenths of a metre ("%04d0"), "-9999" for 0. A height above 9999 would need
+// more than five characters and break the fixed columns, so it is written as
+// 9999 ("99990"). The five characters go straight into the output buffer: a
+// printf per field was most of the time of a large conversion.
+inline void WriteHeightField(OutputFile& output, int32_t h) {
+    char* field = OutputSpace(output, 5);
+    if (h == 0) {
+        std::memcpy(field, "-9999", 5);
+    } else {
+        const int32_t v = h > 9999 ? 9999 : h;
+        field[0] = static_cast<char>('0' + v / 1000);
+        field[1] = static_cast<char>('0' + v / 100 % 10);
+        field[2] = static_cast<char>('0' + v / 10 % 10);
+        field[3] = static_cast<char>('0' + v % 10);
+        field[4] = '0';
+    }
+    output.used += 5;
+}
 
 // The field of a cell without data.
-void WriteNoDataField(OutputFile& output);
+inline void WriteNoDataField(OutputFile& output) {
+    std::memcpy(OutputSpace(output, 5), "-9999", 5);
+    output.used += 5;
+}
+
+// The start of a record: the text before its number ("\n" as a line end),
+// then the number (1 or more) in at least three digits ("%03d").
+void WriteRecordLabel(OutputFile& output, const char* prefix, int32_t number);

@@ -2,7 +2,6 @@
 #include "converter/output_file.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -132,21 +131,6 @@ void WriteOutput(OutputFile& output, const char* text) {
             output.used += 1;
         }
     }
-}
-
-void WriteOutputF(OutputFile& output, const char* format, ...) {
-    // Record starts and height fields, a dozen characters at most; a text too
-    // long for the buffer marks the file as failed rather than being cut.
-    char text[1100];
-    va_list args;
-    va_start(args, format);
-    const int length = std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    if (length < 0 || static_cast<size_t>(length) >= sizeof text) {
-        output.failed = true;
-        return;
-    }
-    WriteOutput(output, text);
 }
 
 bool CloseOutputFile(OutputFile& output) {

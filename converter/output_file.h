@@ -44,10 +44,6 @@ inline char* OutputSpace(OutputFile& output, size_t count) {
 // Writes text, "\n" as "\r\n".
 void WriteOutput(OutputFile& output, const char* text);
 
-// Writes the text that printf would make of format and its arguments.
-void WriteOutputF(OutputFile& output, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
-
 // Flushes and closes the file and gives it its name; false when anything
 // written was lost (the temporary is then removed).
 bool CloseOutputFile(OutputFile& output);

@@ -1,3 +1,5 @@
+// The conversion into a SEM file: header, direct copy at the scale 320,
+// decimation at larger scales, and the note on a window outside the input.
 #include "converter/sem_conversion.h"
 
 #include <cstdio>
@@ -54,7 +56,7 @@ static void CopyDirect(Conversion& conversion) {
         if (rowInRange) {
             SkipPmbWords(input, OffsetX);
         }
-        WriteOutputF(output, "\n000100%03d", static_cast<int>(n));
+        WriteRecordLabel(output, "\n000100", n);
         for (int32_t c = OffsetX; c < OffsetX + SemSize; ++c) {
             if (rowInRange && c >= 0 && c < width) {
                 WriteHeightField(output, SemHeight(ReadPmbWord(input)));
@@ -97,7 +99,7 @@ static void Decimate(Conversion& conversion, int16_t z) {
         if (rowInRange) {
             SkipPmbWords(input, OffsetX);
         }
-        WriteOutputF(output, "\n000100%03d", static_cast<int>(record));
+        WriteRecordLabel(output, "\n000100", record);
         ++record;
         ++rowsWritten;
         // Past the end of the input every word reads as -1: whichever columns
@@ -125,7 +127,7 @@ static void Decimate(Conversion& conversion, int16_t z) {
         WriteNoDataRecordTail(output, fields);
     }
     for (int32_t pad = 1; rowsWritten < SemSize; ++pad, ++rowsWritten) {
-        WriteOutputF(output, "\n000000%03d", static_cast<int>(pad));
+        WriteRecordLabel(output, "\n000000", pad);
         WriteNoDataRecordTail(output, 0);
     }
 }

@@ -1,3 +1,5 @@
+// T-mode: the whole PMB input as headerless records, copied at the scale 256 or
+// decimated, refused when the input is shorter than its header claims.
 #include "converter/tmode_conversion.h"
 
 #include <cstdio>
@@ -24,7 +26,7 @@ static bool CopyDirect(Conversion& conversion) {
     OutputFile& output = conversion.output;
     const int16_t width = conversion.width;
     for (int32_t r = 0; r < conversion.height; ++r) {
-        WriteOutputF(output, "000000%03d", static_cast<int>(r + 1));
+        WriteRecordLabel(output, "000000", r + 1);
         for (int32_t c = 0; c < width; ++c) {
             WriteHeightField(output, TModeHeight(ReadPmbWord(input)));
             if (c == width - 1) {
@@ -60,7 +62,7 @@ static bool Decimate(Conversion& conversion, int16_t z) {
             continue;
         }
         rowAcc += z;
-        WriteOutputF(output, "000000%03d", static_cast<int>(rowsWritten + 1));
+        WriteRecordLabel(output, "000000", rowsWritten + 1);
         int32_t colAcc = z / 2;
         fields = 0;
         for (int32_t c = 0; c < width; ++c) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/platform/host_run.h"
@@ -139,21 +140,25 @@ class WindowBackEnd : public ::testing::Test {
 };
 
 TEST_F(WindowBackEnd, NoDisplayNamesHeadless) {
-    const char* display = std::getenv("DISPLAY");
-    const std::string saved = display != nullptr ? display : "";
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
+    // Without XDG_RUNTIME_DIR as well, the display libraries would complain
+    // of their own if the back end let them try.
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) {
+        if (const char* value = std::getenv(name)) {
+            saved.emplace_back(name, value);
+        }
+        unsetenv(name);
+    }
     testing::internal::CaptureStderr();
     const int status = TakeAndPrepare({"--frames", "3"});
     const std::string err = testing::internal::GetCapturedStderr();
-    if (!saved.empty()) {
-        setenv("DISPLAY", saved.c_str(), 1);
+    for (const auto& [name, value] : saved) {
+        setenv(name.c_str(), value.c_str(), 1);
     }
     EXPECT_NE(status, 0);
-    // SDL may say something of its own first.
-    const size_t message = err.find("terrview: ");
-    ASSERT_NE(message, std::string::npos) << err;
-    EXPECT_NE(err.find("--headless", message), std::string::npos) << err;
+    EXPECT_EQ(err.find("terrview: "), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    EXPECT_NE(err.find("--headless"), std::string::npos) << err;
     EXPECT_EQ(BiosReadVideoMode(), 3);
 }
 

@@ -236,6 +236,16 @@ async function realInput(browser, base) {
   await waitFrames(page, 8);
   await page.keyboard.up('KeyA');
   await waitFrames(page, 2);
+  // Keys by their place on the keyboard: grey keys with their prefix, both
+  // Shifts, the keypad; each as the recording names its scan code.
+  const keys = [['ArrowUp', 'GreyUp'], ['ShiftLeft', 'LShift'], ['ShiftRight', 'RShift'],
+    ['NumpadSubtract', 'KPMinus'], ['Numpad8', 'Up'], ['NumpadEnter', 'KPEnter'], ['F2', 'F2']];
+  for (const [code] of keys) {
+    await page.keyboard.down(code);
+    await waitFrames(page, 2);
+    await page.keyboard.up(code);
+    await waitFrames(page, 1);
+  }
   for (let i = 1; i <= 6; ++i) {
     await page.mouse.move(x + 25 * i, y - 8 * i);
     await waitFrames(page, 1);
@@ -256,6 +266,10 @@ async function realInput(browser, base) {
   const recording = Buffer.from(report.files['rec.txt'] || '', 'base64').toString('latin1');
   check('the key reached the program', /^press A$/m.test(recording) && /^release A$/m.test(recording),
     recording.slice(0, 200));
+  const missing = keys.filter(([, name]) => !new RegExp(`^press ${name}$`, 'm').test(recording) ||
+    !new RegExp(`^release ${name}$`, 'm').test(recording)).map(([code]) => code);
+  check('grey keys, both Shifts and the keypad reach the program as their scan codes',
+    missing.length === 0, missing.join(', '));
   check('the pointer-lock motion reached the program', /^mouse -?\d+ -?\d+$/m.test(recording),
     recording.slice(0, 200));
 

@@ -127,7 +127,7 @@ put("input_script", "untypable", "type caf\xe9\n")
 # ---- PMB files, behind the target's switch bytes ---------------------------
 
 SUMMARY, SEM, TMODE, USAGE = 0, 1, 2, 3
-X, Y, Z, H, DASHED = 4, 8, 16, 32, 64
+X, Y, Z, H, DASHED, PIPE = 4, 8, 16, 32, 64, 128
 
 
 def pmb(width, height, words, high=(0, 0)):
@@ -171,6 +171,10 @@ seed("sem-short-file", SEM, pmb(40, 40, terrain(40, 3)))
 seed("sem-odd-byte", SEM, pmb(3, 1, [1, 2])[:-1])
 seed("summary-extremes", SUMMARY, pmb(4, 2, [32767, -32768, -1, -2, 0, 1, 9999, 10000]))
 seed("too-large", SEM, pmb(1, 1, [5], high=(1, 0)))
+seed("pipe-sem-offsets", SEM | X | Y | PIPE, small, x=2, y=3)
+seed("pipe-summary-short", SUMMARY | PIPE, pmb(30, 30, terrain(30, 2)))
+seed("pipe-tmode-short", TMODE | PIPE, pmb(30, 30, terrain(30, 2)))
+seed("pipe-tmode-z300-short", TMODE | Z | PIPE, pmb(30, 30, terrain(30, 2)), z=300)
 seed("negative-width", SEM | X, pmb(-5, 4, [1] * 8), x=-32768)
 seed("short-header", SUMMARY, pmb(24, 18, [])[:50])
 seed("usage", USAGE | X, b"", x=7)

@@ -1,5 +1,6 @@
 #include "fuzz/memory_file.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@ namespace {
 int InputFd = -1;
 char InputPath[32] = {};
 char ScratchName[32] = {};
+int PipeFd = -1;
+char PipePath[32] = {};
 
 } // namespace
 
@@ -32,6 +35,32 @@ const char* MemoryFile(const uint8_t* data, size_t size) {
         std::abort();
     }
     return InputPath;
+}
+
+const char* PipeFile(const uint8_t* data, size_t size) {
+    if (PipeFd >= 0) {
+        close(PipeFd);
+        PipeFd = -1;
+    }
+    int ends[2];
+    if (pipe(ends) != 0) {
+        std::perror("pipe");
+        std::abort();
+    }
+    const int capacity = fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
+    const bool fits = size <= static_cast<size_t>(capacity > 0 ? capacity : 65536);
+    if (fits && size > 0 && write(ends[1], data, size) != static_cast<ssize_t>(size)) {
+        std::perror("pipe");
+        std::abort();
+    }
+    close(ends[1]);
+    if (!fits) {
+        close(ends[0]);
+        return nullptr;
+    }
+    PipeFd = ends[0];
+    std::snprintf(PipePath, sizeof PipePath, "/proc/self/fd/%d", PipeFd);
+    return PipePath;
 }
 
 const char* ScratchFolder() {

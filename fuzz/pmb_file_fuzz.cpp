@@ -3,7 +3,8 @@
 // the PMB file:
 //   byte 0      bits 0-1: 0 the summary (one file name), 1 the SEM conversion
 //               (two), 2 T-mode (two and /T1), 3 no file name (the usage)
-//               bits 2-5: /X, /Y, /Z, /H given; bit 6: written "-x" not "/X"
+//               bits 2-5: /X, /Y, /Z, /H given; bit 6: written "-x" not "/X";
+//               bit 7: the PMB file comes through a pipe (no seeking, no size)
 //   bytes 1-8   the values of /X, /Y, /Z and /H, signed 16-bit little-endian
 // The output goes into the scratch folder. A SEM file written is either empty
 // or has the fixed size of 320 records of 320 fields, and after every run the
@@ -61,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<std::string> words = {"gridconv"};
     if (operation != 3) {
-        words.push_back(RelativePath(MemoryFile(pmb, pmbSize)));
+        const char* input = (data[0] & 128) != 0 ? PipeFile(pmb, pmbSize) : nullptr;
+        words.push_back(RelativePath(input != nullptr ? input : MemoryFile(pmb, pmbSize)));
     }
     const std::filesystem::path output = std::filesystem::path(ScratchFolder()) / "out.sem";
     std::filesystem::remove(output);

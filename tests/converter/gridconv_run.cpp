@@ -61,6 +61,10 @@ std::vector<std::string> ConvertedLines(const std::string& in, const std::string
     return CrLfLines(ReadFile(LocalPath(out)));
 }
 
+std::string Sha256Of(const std::string& path) {
+    return RunCommand("sha256sum < '" + path + "'").out.substr(0, 64);
+}
+
 std::string FieldOf(const std::string& record, int j) {
     return record.size() >= static_cast<size_t>(9 + 5 * j + 5) ? record.substr(9 + 5 * j, 5)
                                                                : "(none)";

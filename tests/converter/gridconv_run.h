@@ -32,6 +32,9 @@ std::vector<std::string> ConvertedLines(const std::string& in, const std::string
 // The lines of a file split at "\r\n"; a "\n" without its "\r" anywhere fails the test.
 std::vector<std::string> CrLfLines(const std::string& text);
 
+// The SHA-256 of a file in hexadecimal, by the system's sha256sum.
+std::string Sha256Of(const std::string& path);
+
 // Field j (five characters) of a data record.
 std::string FieldOf(const std::string& record, int j);
 

@@ -26,12 +26,6 @@ PmbLayout HugeClaim() {
     return layout;
 }
 
-// The SHA-256 of a file, by the system's sha256sum.
-std::string Sha256(const std::string& local) {
-    const CommandResult result = RunCommand("sha256sum '" + LocalPath(local) + "'");
-    return result.out.substr(0, 64);
-}
-
 std::string ConversionLines(int z) {
     return "ファイルサイズ: 32767 × 32767 \n圧縮スケール:   320 ： " + std::to_string(z) +
            " \n変換中・・・\n";
@@ -102,7 +96,7 @@ TEST(ShortInput, HugeClaimGivesTheBytesOfBeforeQuickly) {
             ShortNote(c.in, c.in == in86 ? 86 : 97, "the missing heights read as no data");
         EXPECT_EQ(result.err.substr(0, note.size()), note);
         if (!summary) {
-            EXPECT_EQ(Sha256(out), c.digest);
+            EXPECT_EQ(Sha256Of(LocalPath(out)), c.digest);
         }
     }
 }

@@ -187,6 +187,16 @@ def directed_cases(rng):
         (pmb_of(100, 30, rng=rng), ["", "out.sem"]),
         (pmb_of(100, 30, rng=rng), [""]),
         (pmb_of(100, 30, rng=rng), ["/"]),
+        # The port's notes: an absolute path taken as a switch, windows partly
+        # and wholly outside the input, a short input of each kind.
+        (pmb_of(100, 30, rng=rng), ["in.pmb", "/tmp/out.sem"]),
+        (pmb_of(100, 30, rng=rng), ["/maps/in.pmb", "/X5"]),
+        (pmb_of(100, 30, rng=rng), ["in.pmb", "out.sem", "/X-320"]),
+        (pmb_of(100, 30, rng=rng), ["in.pmb", "out.sem", "/Y-320", "/X-5"]),
+        (pmb_of(400, 400, rng=rng), ["in.pmb", "out.sem", "/X80", "/Y80"]),
+        (pmb_of(100, 30, rng=rng), ["in.pmb", "out.sem", "/Z32767"]),
+        (pmb_of(100, 30, rng=rng, length=2000), ["in.pmb", "out.sem", "/T", "/Z300"]),
+        (pmb_of(100, 30, rng=rng, length=2001), ["in.pmb", "out.sem", "/Z400"]),
     ]
     return [(d, [w.replace("\\t", "\t") for w in ws]) for d, ws in r]
 

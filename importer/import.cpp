@@ -57,7 +57,7 @@ bool Import(const ImportSettings& settings, SourceSet& sources, OGRSpatialRefere
     if (!OpenSources(settings.inputs, sources)) {
         return false;
     }
-    GDALDatasetH mosaic = MosaicOf(sources);
+    GDALDatasetH mosaic = MosaicOf(sources, settings.resampling);
     if (mosaic == nullptr) {
         return false;
     }

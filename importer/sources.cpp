@@ -237,7 +237,11 @@ bool OpenSources(const std::vector<std::string>& inputs, SourceSet& set) {
     return true;
 }
 
-GDALDatasetH MosaicOf(SourceSet& set) {
+GDALDatasetH MosaicOf(SourceSet& set, const std::string& resampling) {
+    const GDALResampleAlg method = resampling == "nearest"    ? GRA_NearestNeighbour
+                                   : resampling == "bilinear" ? GRA_Bilinear
+                                   : resampling == "cubic"    ? GRA_Cubic
+                                                              : GRA_Average;
     std::vector<GDALDatasetH> parts;
     OGRSpatialReferenceH first = nullptr;
     for (GDALDatasetH dataset : set.datasets) {
@@ -260,7 +264,7 @@ GDALDatasetH MosaicOf(SourceSet& set) {
         char* wkt = nullptr;
         OSRExportToWkt(first, &wkt);
         GDALDatasetH warped =
-            GDALAutoCreateWarpedVRT(dataset, nullptr, wkt, GRA_Bilinear, 0.125, nullptr);
+            GDALAutoCreateWarpedVRT(dataset, nullptr, wkt, method, 0.125, nullptr);
         CPLFree(wkt);
         if (warped == nullptr) {
             Say("%s: cannot be brought into the first input's coordinate system: %s",

@@ -20,7 +20,7 @@ bool OpenSources(const std::vector<std::string>& inputs, SourceSet& set);
 // One surface of all datasets, of their first bands: the dataset itself when
 // there is one of one band; else a VRT built in memory, later inputs drawn over
 // earlier ones, inputs in another coordinate system (or rotated) warped into
-// the first one's. nullptr after a "demconv:" message.
-GDALDatasetH MosaicOf(SourceSet& set);
+// the first one's with the given resampling. nullptr after a "demconv:" message.
+GDALDatasetH MosaicOf(SourceSet& set, const std::string& resampling);
 
 void CloseSources(SourceSet& set);

@@ -24,8 +24,8 @@ bool StartConversion(char** argv, Conversion& conversion, bool refuseShort) {
         ClosePmbInput(input);
         return false;
     }
-    // Opening the output empties it; when it is the input's own file that would
-    // destroy the input before a word of it is read.
+    // The output replaces the file of its name (or empties it, written in
+    // place); when that is the input's own file, the input would be lost.
     if (SameFileOnDisk(argv[1], argv[2]) || !OpenOutputFile(conversion.output, argv[2])) {
         std::fputs(MsgCannotCreateOutput, stdout);
         ClosePmbInput(input);

@@ -9,6 +9,8 @@
 #   bench/gridconv.sh [BUILD_DIR]   (default build-bench, a Release build)
 #   BEFORE=OTHER_GRIDCONV bench/gridconv.sh   also times another gridconv binary
 set -euo pipefail
+command -v gdal_translate >/dev/null ||
+    { echo "bench/gridconv.sh: needs gdal_translate (Debian package gdal-bin)" >&2; exit 1; }
 build=${1:-build-bench}
 runs=${RUNS:-7}
 gridconv=$(realpath "$build/gridconv")

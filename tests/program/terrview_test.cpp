@@ -613,8 +613,8 @@ bool RunHasBegun(const std::string& folder) {
     for (int i = 0; i < 1000; ++i) {
         for (const std::string& name : FolderNames(folder)) {
             std::error_code error;
-            if (name.find(".part") != std::string::npos &&
-                std::filesystem::file_size(folder + "/" + name, error) > 0) {
+            const auto size = std::filesystem::file_size(folder + "/" + name, error);
+            if (name.find(".part") != std::string::npos && !error && size > 0) {
                 return true;
             }
         }

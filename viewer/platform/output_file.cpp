@@ -4,6 +4,7 @@
 #include "viewer/platform/output_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,13 +65,20 @@ void FreeSlot(int slot) {
 } // namespace
 
 std::string OutputProblem(const std::string& path) {
+    // Ctrl+C waits while the trial file exists, so that it never stays behind.
+    sigset_t blocked;
+    sigset_t previous;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGINT);
+    sigaddset(&blocked, SIGTERM);
+    sigprocmask(SIG_BLOCK, &blocked, &previous);
     OutputFile file;
     std::string reason;
-    if (!OutputBegin(path, file, reason)) {
-        return reason;
+    if (OutputBegin(path, file, reason)) {
+        OutputAbandon(file);
     }
-    OutputAbandon(file);
-    return "";
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return reason;
 }
 
 bool OutputBegin(const std::string& path, OutputFile& file, std::string& reason) {

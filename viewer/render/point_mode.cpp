@@ -42,7 +42,7 @@ void DrawPoints() {
     LineWalk w = BeginWalk(PointNearLimit);
     uint8_t* frame = FrameSegment;
     for (int32_t i = 0; i < w.n; ++i) {
-        WalkNextLine(w, [frame](int32_t, uint16_t cell, const PointProjection& p) {
+        WalkNextLine(w, [frame](int32_t, uint16_t cell, PointProjection p) {
             // The fixed screen bounds, not the clip window. Column and row are
             // exact here; a 16-bit column or row could wrap only for values
             // far outside the screen, never into it. Compared unsigned, a

@@ -27,7 +27,7 @@ int16_t LimitScreen(int32_t v) {
 
 // Projects the points of the walk's current line into row, in walk order.
 void ProjectLine(LineWalk& w, ProjectedVertex* row) {
-    WalkNextLine(w, [row](int32_t k, uint16_t cell, const PointProjection& p) {
+    WalkNextLine(w, [row](int32_t k, uint16_t cell, PointProjection p) {
         ProjectedVertex& v = row[k];
         v.color = static_cast<uint16_t>((cell >> 8) * 257); // the colour in both bytes
         if (!p.projected) {

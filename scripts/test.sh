@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine (the build packages and the test tools of
 # scripts/packages-test.txt), builds the project twice (plain and with
-# AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test of both.
+# AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test of both
+# (the cross-checks against the independent models in the plain build only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh scripts/packages-build.txt scripts/packages-test.txt
@@ -19,4 +20,6 @@ fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTERRVIEW_SANITIZE=ON
-ctest --test-dir build-asan --output-on-failure -j"$jobs"
+# The cross-checks (label "crosscheck") ran in the plain build above; under
+# the sanitizers they would only take longer.
+ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE crosscheck

@@ -10,7 +10,7 @@ Usage:
 
 Each case writes a map file, palette files and light directions, runs the
 probe, runs the model, and compares the standard output text, the console
-text and every record. Failing cases are saved under /tmp/terrain_check_fail/
+text (without the port's own notes) and every record. Failing cases are saved under /tmp/terrain_check_fail/
 (the probe's inputs, run it as terrain_probe.cpp says).
 """
 
@@ -19,6 +19,7 @@ import math
 import multiprocessing
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -391,6 +392,23 @@ def probe_command(probe, d, paths, lights):
     return cmd
 
 
+PORT_NOTE = re.compile(rb"terrview: [^\n]*\n")
+
+
+def console_matches(ours, model):
+    """The console text as the model gives it, once the port's own notes
+    ("terrview: ..." lines on the same stream) are taken out. A note opens
+    with a line end of its own when the console left the line unfinished, so
+    the line end just before a note may be the port's too."""
+    pieces = PORT_NOTE.split(ours)
+    kept = b"".join(pieces)
+    if kept == model:
+        return True
+    dropped = b"".join(piece[:-1] if i < len(pieces) - 1 and piece.endswith(b"\n") else piece
+                       for i, piece in enumerate(pieces))
+    return dropped == model
+
+
 def run_one(args):
     probe, seed = args
     case = make_case(seed)
@@ -409,7 +427,7 @@ def run_one(args):
         problems = []
         if p.stdout.decode("latin-1") != out:
             problems.append("stdout differs:\n  ours  %r\n  model %r" % (p.stdout[:400], out[:400]))
-        if p.stderr.decode("latin-1") != con:
+        if not console_matches(p.stderr, con.encode("latin-1")):
             problems.append("console differs:\n  ours  %r\n  model %r" % (p.stderr[:400], con[:400]))
         for i in range(max(len(got), len(want))):
             g = got[i] if i < len(got) else "<none>"

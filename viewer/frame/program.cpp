@@ -46,9 +46,27 @@ void SetVideoMode(int16_t mode) {
     BiosSetVideoMode(static_cast<uint8_t>(mode & 0xFF));
 }
 
+void StartUpCamera() {
+    MousePresent = MouseReset() == 0 ? -1 : 0;
+    PlaceCamera(0, 2000, -6000);
+    RotateRefX(-14, 0);
+}
+
+void SteerWithMouse() {
+    if (MousePresent != 0) {
+        if (FlightMode != 0) {
+            SteerFlight();
+        } else {
+            SteerFree();
+        }
+    }
+}
+
+namespace {
+
 // Frees both blocks; the original left this to the end of the process, the
 // port returns them itself so that every path leaves nothing behind.
-static void FreeBlocks() {
+void FreeBlocks() {
     std::free(FrameBlock);
     std::free(GridBlock);
     FrameBlock = nullptr;
@@ -60,7 +78,7 @@ static void FreeBlocks() {
 // the path), /b (no rate figure), /s (hide the cells without data). The
 // leading character may be '-', the letter either case; other arguments and
 // letters are ignored.
-static void ReadSwitches(int argc, char** argv) {
+void ReadSwitches(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] != '/' && arg[0] != '-') {
@@ -82,23 +100,7 @@ static void ReadSwitches(int argc, char** argv) {
     }
 }
 
-void StartUpCamera() {
-    MousePresent = MouseReset() == 0 ? -1 : 0;
-    PlaceCamera(0, 2000, -6000);
-    RotateRefX(-14, 0);
-}
-
-void SteerWithMouse() {
-    if (MousePresent != 0) {
-        if (FlightMode != 0) {
-            SteerFlight();
-        } else {
-            SteerFree();
-        }
-    }
-}
-
-static void StartUp() {
+void StartUp() {
     for (int k = 0; k < 8; ++k) {
         ResetSlot(k);
     }
@@ -130,7 +132,7 @@ static void StartUp() {
     TickCount = 0;
 }
 
-static void RunFrameLoop() {
+void RunFrameLoop() {
     for (;;) {
         SteerWithMouse();
         ComposeViewTransform(0, 1);
@@ -159,12 +161,14 @@ static void RunFrameLoop() {
     }
 }
 
-static void ShutDown() {
+void ShutDown() {
     SetVector(8, SavedTimerVector);
     SetVector(9, SavedKeyboardVector);
     SetVideoMode(SavedVideoMode);
     FreeBlocks();
 }
+
+} // namespace
 
 int RunTerrview(int argc, char** argv) {
     if (argc < 2) {

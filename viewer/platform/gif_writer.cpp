@@ -2,14 +2,15 @@
 // boundary. The first frame's DAC is the global colour table; a frame whose
 // DAC differs from it carries its own as a local table. After the first, each
 // frame stores only the rectangle that changed since the frame before, and in
-// it the pixels that did not change are transparent, which compresses well;
-// a frame that changed nothing is one transparent pixel.
+// it the pixels that did not change are transparent when that encodes
+// smaller; a frame that changed nothing is one transparent pixel.
 #include "viewer/platform/gif_writer.h"
 
 #include <gif_lib.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "viewer/platform/machine.h"
@@ -119,8 +120,8 @@ int UnusedIndex(const uint8_t* pixels, const bool* colourChanged, const Rectangl
     return -1;
 }
 
-bool PutImage(const uint8_t* pixels, const uint8_t* dac, const bool* colourChanged, Rectangle area,
-              int transparent) {
+bool PutImage(GifFileType* gif, const uint8_t* pixels, const uint8_t* dac,
+              const bool* colourChanged, Rectangle area, int transparent) {
     GraphicsControlBlock control = {};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.DelayTime = GifDelay;
@@ -134,8 +135,8 @@ bool PutImage(const uint8_t* pixels, const uint8_t* dac, const bool* colourChang
             return false;
         }
     }
-    bool ok = EGifPutExtension(Gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_ERROR &&
-              EGifPutImageDesc(Gif, area.left, area.top, area.width, area.height, false, local) !=
+    bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_ERROR &&
+              EGifPutImageDesc(gif, area.left, area.top, area.width, area.height, false, local) !=
                   GIF_ERROR;
     GifFreeMapObject(local);
     for (int y = area.top; ok && y < area.top + area.height; ++y) {
@@ -145,13 +146,37 @@ bool PutImage(const uint8_t* pixels, const uint8_t* dac, const bool* colourChang
             const bool same = pixels[i] == PreviousPixels[i] && !colourChanged[pixels[i]];
             row[x] = transparent >= 0 && same ? static_cast<GifPixelType>(transparent) : pixels[i];
         }
-        ok = EGifPutLine(Gif, row, area.width) != GIF_ERROR;
+        ok = EGifPutLine(gif, row, area.width) != GIF_ERROR;
     }
     // giflib keeps a copy of the local table until the next image, and loses
     // it when that image has none: free it once this image is written.
-    GifFreeMapObject(Gif->Image.ColorMap);
-    Gif->Image.ColorMap = nullptr;
+    GifFreeMapObject(gif->Image.ColorMap);
+    gif->Image.ColorMap = nullptr;
     return ok;
+}
+
+int CountBytes(GifFileType* gif, const GifByteType*, int length) {
+    *static_cast<size_t*>(gif->UserData) += static_cast<size_t>(length);
+    return length;
+}
+
+// The bytes the image would take in the file, by a trial encoding that only
+// counts them; SIZE_MAX when it fails.
+size_t EncodedSize(const uint8_t* pixels, const uint8_t* dac, const bool* colourChanged,
+                   Rectangle area, int transparent) {
+    size_t count = 0;
+    int error = 0;
+    GifFileType* trial = EGifOpen(&count, CountBytes, &error);
+    if (trial == nullptr) {
+        return SIZE_MAX;
+    }
+    ColorMapObject* global = ColourMap(GlobalDac);
+    bool ok = global != nullptr &&
+              EGifPutScreenDesc(trial, ScreenWidth, ScreenHeight, 8, 0, global) != GIF_ERROR &&
+              PutImage(trial, pixels, dac, colourChanged, area, transparent);
+    GifFreeMapObject(global);
+    ok = EGifCloseFile(trial, &error) != GIF_ERROR && ok;
+    return ok ? count : SIZE_MAX;
 }
 
 } // namespace
@@ -207,9 +232,16 @@ void GifAddFrame(const uint8_t* pixels, const uint8_t* dac) {
         if (area.width == 0) {
             area = {0, 0, 1, 1};
         }
+        // Transparency pays where few pixels of the rectangle stay as they
+        // were; where most change, the unchanged ones scattered among them
+        // only break up the strings. The smaller encoding is written.
         transparent = UnusedIndex(pixels, colourChanged, area);
+        if (transparent >= 0 && EncodedSize(pixels, dac, colourChanged, area, -1) <
+                                    EncodedSize(pixels, dac, colourChanged, area, transparent)) {
+            transparent = NO_TRANSPARENT_COLOR;
+        }
     }
-    if (!PutImage(pixels, dac, colourChanged, area, transparent)) {
+    if (!PutImage(Gif, pixels, dac, colourChanged, area, transparent)) {
         Fail();
         return;
     }

@@ -1,5 +1,6 @@
 #include "viewer/terrain/map_loader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -152,6 +153,35 @@ TEST_F(MapLoaderTest, ParseFixedFieldReadsAtMostItsWidth) {
     EXPECT_EQ(ParseFixedField("4", 3), 4); // the text ends before the width
     EXPECT_EQ(ParseFixedField("", 3), 0);
     EXPECT_EQ(ParseFixedField("  -  ", 5), 0);
+}
+
+// Every five-character field over spaces, digits, signs, a tab and a letter
+// gives the cell that reading it a character at a time gives.
+TEST_F(MapLoaderTest, RowFieldsReadLikeParseFixedField) {
+    const char alphabet[] = {' ', '0', '1', '9', '-', '+', '\t', 'x'};
+    const int size = static_cast<int>(std::size(alphabet));
+    GridSize = 80;
+    std::vector<std::string> fields;
+    for (int code = 0; code < size * size * size * size * size; ++code) {
+        std::string field;
+        for (int i = 0, rest = code; i < 5; ++i, rest /= size) {
+            field += alphabet[rest % size];
+        }
+        fields.push_back(field);
+    }
+    for (size_t first = 0; first < fields.size(); first += 80) {
+        const size_t end = std::min(first + 80, fields.size());
+        std::string line(9, ' ');
+        for (size_t j = first; j < end; ++j) {
+            line += fields[j];
+        }
+        ParseMapRow(0, line.c_str(), static_cast<int32_t>(line.size()));
+        for (size_t j = first; j < end; ++j) {
+            ASSERT_EQ(Loaded(0, static_cast<int>(j - first)),
+                      HeightCellValue(ParseFixedField(fields[j].c_str(), 5)))
+                << '"' << fields[j] << '"';
+        }
+    }
 }
 
 TEST_F(MapLoaderTest, AbsentRowStaysEmptyWithoutResampling) {

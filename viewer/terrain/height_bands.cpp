@@ -49,6 +49,12 @@ void NormaliseHeights() {
     // In place: the output position r * N + c never passes the loading
     // position r * 320 + c, so every cell is read before it is overwritten.
     // The high byte at the output position is left as it is.
+    //
+    // The band division by HeightRange (1000..65,535) is a multiplication by
+    // its reciprocal rounded up to 40 fraction bits: for every dividend below
+    // 2^24 (at most 65,535 x 254) the error of the reciprocal stays below one
+    // step of the quotient, so the quotient is exactly the divided one.
+    const uint64_t reciprocal = ((uint64_t{1} << 40) + HeightRange - 1) / HeightRange;
     int32_t out = 0;
     for (int32_t r = 0; r < n; ++r) {
         for (int32_t c = 0; c < n; ++c) {
@@ -56,7 +62,7 @@ void NormaliseHeights() {
             uint16_t band = 0;
             if (w != 0) {
                 const uint32_t above = WrapU16(w - lowest);
-                band = static_cast<uint16_t>(above * 254u / HeightRange + 1u);
+                band = static_cast<uint16_t>(((above * 254u * reciprocal) >> 40) + 1u);
             }
             HeightGrid[out] = static_cast<uint16_t>((HeightGrid[out] & 0xFF00u) | band);
             ++out;

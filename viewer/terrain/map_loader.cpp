@@ -189,6 +189,41 @@ int32_t ReadWholeField(const char* text) {
     return negative != 0 ? -value : value;
 }
 
+// The usual field, spaces then digits (or only spaces), read from its five
+// bytes at once: a byte mask of the spaces must be a prefix and the digits
+// must fill the rest. Every other field goes to ReadWholeField. Returns -1
+// when it does not apply, which no field of this form can give.
+int32_t ReadPlainField(const char* text) {
+    constexpr uint64_t Ones = 0x0101010101ull;       // one bit per byte of the field
+    constexpr uint64_t Highs = 0x80ull * Ones;       // the top bit of each byte
+    constexpr uint64_t FieldBytes = 0xFFFFFFFFFFull; // the five bytes
+    // First character in the low byte; read as four bytes and one, since a
+    // five-byte copy into a wider word goes through memory.
+    uint32_t firstFour = 0;
+    std::memcpy(&firstFour, text, 4);
+    const uint64_t v = firstFour | static_cast<uint64_t>(static_cast<uint8_t>(text[4])) << 32;
+    if ((v & Highs) != 0) {
+        return -1; // the byte arithmetic below needs bytes below 0x80
+    }
+    // Top bit set in each byte from '0' on, and in each byte below ':'.
+    const uint64_t fromZero = (v + (0x80 - '0') * Ones) & Highs;
+    const uint64_t belowColon = ~(v + (0x80 - ':') * Ones) & Highs;
+    const uint64_t digits = ((fromZero & belowColon) >> 7) * 0xFF;
+    const uint64_t x = v ^ (static_cast<uint64_t>(' ') * Ones); // spaces become 0
+    const uint64_t nonzero = (((x & ~Highs) + ~Highs) | x) & Highs;
+    const uint64_t spaces = ((~nonzero & Highs & FieldBytes) >> 7) * 0xFF;
+    if ((spaces | digits) != FieldBytes || (spaces & (spaces + 1)) != 0) {
+        return -1;
+    }
+    // The digit values as eight digits with three leading zeros (the spaces
+    // read as 0 too), then pairs, fours and the whole in three multiplications.
+    uint64_t d = (v & digits & (0x0F * Ones)) << 24;
+    d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFull;
+    d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFull;
+    d = d * 10000 + (d >> 32);
+    return static_cast<int32_t>(d & 0xFFFFFFFFu);
+}
+
 // The fields a row keeps: all N up to 320, else the 320 that the resampling
 // picks. They are the same for every row of a map, so they are worked out
 // once per map.
@@ -223,7 +258,8 @@ void ParseKeptFields(int16_t row, const char* line, int32_t length, const KeptFi
         const int32_t column = FirstFieldColumn + FieldWidth * kept.field[k];
         uint16_t value = 0;
         if (column + FieldWidth <= length) {
-            value = HeightCellValue(ReadWholeField(line + column));
+            const int32_t plain = ReadPlainField(line + column);
+            value = HeightCellValue(plain >= 0 ? plain : ReadWholeField(line + column));
         } else if (column < length) {
             value = HeightCellValue(ParseFixedField(line + column, FieldWidth));
         }

@@ -84,6 +84,11 @@ struct Flight {
     const char* script;
 };
 
+// Test listings name a flight by its name rather than by its bytes.
+void PrintTo(const Flight& flight, std::ostream* out) {
+    *out << flight.name;
+}
+
 const Flight Flights[] = {
     // The start view, the rate figure once it appears, moving and zooming.
     {"points-start", "sample", "",

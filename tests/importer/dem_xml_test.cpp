@@ -29,14 +29,14 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 }
 
 TEST(DemXml, ReadsTheGridEnvelopeAndTuplesFromTheStartPointOn) {
-    XmlTile spec = Dem5aTile();
-    spec.startX = 7;
-    spec.startY = 2;
-    spec.tupleCount = 225 * 100; // the last points have no tuple
-    spec.height = [](int x, int y) { return x == 30 && y == 40 ? NAN : 100.0 + x + 1000.0 * y; };
+    XmlTile fixture = Dem5aTile();
+    fixture.startX = 7;
+    fixture.startY = 2;
+    fixture.tupleCount = 225 * 100; // the last points have no tuple
+    fixture.height = [](int x, int y) { return x == 30 && y == 40 ? NAN : 100.0 + x + 1000.0 * y; };
     std::vector<DemTile> tiles;
     std::string error;
-    ASSERT_EQ(ReadDemXml(DemXmlText(spec).c_str(), tiles, error), DemXmlResult::Read) << error;
+    ASSERT_EQ(ReadDemXml(DemXmlText(fixture).c_str(), tiles, error), DemXmlResult::Read) << error;
     ASSERT_EQ(tiles.size(), 1u);
     const DemTile& tile = tiles[0];
     EXPECT_EQ(tile.columns, 225);

@@ -71,36 +71,36 @@ int SignalOnceFolderHolds(int child, const std::string& folder, size_t files, in
     return status;
 }
 
-void WriteGeoTiff(const std::string& path, const RasterSpec& spec) {
+void WriteGeoTiff(const std::string& path, const RasterFixture& fixture) {
     GDALAllRegister();
     GDALDriverH driver = GDALGetDriverByName("GTiff");
-    const GDALDataType type = spec.float64 ? GDT_Float64 : GDT_Int16;
-    GDALDatasetH dataset =
-        GDALCreate(driver, path.c_str(), spec.columns, spec.rows, spec.bands, type, nullptr);
+    const GDALDataType type = fixture.float64 ? GDT_Float64 : GDT_Int16;
+    GDALDatasetH dataset = GDALCreate(driver, path.c_str(), fixture.columns, fixture.rows,
+                                      fixture.bands, type, nullptr);
     ASSERT_NE(dataset, nullptr) << path;
-    GDALSetGeoTransform(dataset, const_cast<double*>(spec.transform));
+    GDALSetGeoTransform(dataset, const_cast<double*>(fixture.transform));
     OGRSpatialReferenceH crs = OSRNewSpatialReference(nullptr);
-    OSRSetFromUserInput(crs, spec.crs.c_str());
+    OSRSetFromUserInput(crs, fixture.crs.c_str());
     GDALSetSpatialRef(dataset, crs);
     OSRDestroySpatialReference(crs);
     GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
-    if (spec.hasNoData) {
-        GDALSetRasterNoDataValue(band, spec.noData);
+    if (fixture.hasNoData) {
+        GDALSetRasterNoDataValue(band, fixture.noData);
     }
-    std::vector<double> row(static_cast<size_t>(spec.columns));
-    for (int r = 0; r < spec.rows; ++r) {
-        for (int c = 0; c < spec.columns; ++c) {
-            row[static_cast<size_t>(c)] = spec.height(r, c);
+    std::vector<double> row(static_cast<size_t>(fixture.columns));
+    for (int r = 0; r < fixture.rows; ++r) {
+        for (int c = 0; c < fixture.columns; ++c) {
+            row[static_cast<size_t>(c)] = fixture.height(r, c);
         }
-        ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, r, spec.columns, 1, row.data(), spec.columns, 1,
-                               GDT_Float64, 0, 0),
+        ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, r, fixture.columns, 1, row.data(),
+                               fixture.columns, 1, GDT_Float64, 0, 0),
                   CE_None);
     }
-    for (int b = 2; b <= spec.bands; ++b) {
+    for (int b = 2; b <= fixture.bands; ++b) {
         std::fill(row.begin(), row.end(), 9999.0);
-        for (int r = 0; r < spec.rows; ++r) {
-            ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(dataset, b), GF_Write, 0, r, spec.columns, 1,
-                                   row.data(), spec.columns, 1, GDT_Float64, 0, 0),
+        for (int r = 0; r < fixture.rows; ++r) {
+            ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(dataset, b), GF_Write, 0, r, fixture.columns,
+                                   1, row.data(), fixture.columns, 1, GDT_Float64, 0, 0),
                       CE_None);
         }
     }
@@ -121,16 +121,16 @@ std::vector<int16_t> JacksboroHeights() {
 
 void WriteJacksboroGeoTiff(const std::string& path) {
     const std::vector<int16_t> heights = JacksboroHeights();
-    RasterSpec spec;
-    spec.columns = JacksboroColumns;
-    spec.rows = JacksboroRows;
+    RasterFixture fixture;
+    fixture.columns = JacksboroColumns;
+    fixture.rows = JacksboroRows;
     const double north = JacksboroSouth + JacksboroRows * JacksboroCell;
     const double transform[6] = {JacksboroWest, JacksboroCell, 0, north, 0, -JacksboroCell};
-    std::copy(transform, transform + 6, spec.transform);
-    spec.height = [&](int r, int c) {
+    std::copy(transform, transform + 6, fixture.transform);
+    fixture.height = [&](int r, int c) {
         return heights[static_cast<size_t>(r) * JacksboroColumns + c];
     };
-    WriteGeoTiff(path, spec);
+    WriteGeoTiff(path, fixture);
 }
 
 // A field read as the loader reads it: white space, a sign, digits.
@@ -208,11 +208,11 @@ std::string DemXmlText(const XmlTile& tile) {
     char text[512];
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<Dataset xsi:schemaLocation=\"http://fgd.gsi.go.jp/spec/2008/FGD_GMLSchema "
+        "<Dataset xsi:schemaLocation=\"http://fgd.gsi.go.jp/fixture/2008/FGD_GMLSchema "
         "FGD_GMLSchema.xsd\" xmlns:gml=\"http://www.opengis.net/gml/3.2\" "
         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
         "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-        "xmlns=\"http://fgd.gsi.go.jp/spec/2008/FGD_GMLSchema\" gml:id=\"Dataset1\">\n"
+        "xmlns=\"http://fgd.gsi.go.jp/fixture/2008/FGD_GMLSchema\" gml:id=\"Dataset1\">\n"
         "<gml:description>基盤地図情報メタデータ ID=fmdid:15-3101</gml:description>\n"
         "<gml:name>基盤地図情報ダウンロードデータ（GML版）</gml:name>\n"
         "<DEM gml:id=\"DEM001\">\n<fid>fgoid:10-00100-15-60101-53394547</fid>\n"

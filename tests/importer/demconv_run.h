@@ -30,7 +30,7 @@ int SignalOnceFolderHolds(int child, const std::string& folder, size_t files, in
 // A GeoTIFF of columns x rows, Int16 or Float64, in the coordinate system given
 // as "EPSG:n", with the GDAL geotransform; height(row, column) in metres, and
 // noData as the band's no-data value when given.
-struct RasterSpec {
+struct RasterFixture {
     int columns = 0, rows = 0;
     double transform[6] = {0, 1, 0, 0, 0, -1};
     std::string crs = "EPSG:4326";
@@ -40,7 +40,7 @@ struct RasterSpec {
     int bands = 1; // bands after the first hold 9999 m
     std::function<double(int row, int column)> height;
 };
-void WriteGeoTiff(const std::string& path, const RasterSpec& spec);
+void WriteGeoTiff(const std::string& path, const RasterFixture& fixture);
 
 // The Jacksboro sample DEM (403 x 344 points of 3", row 0 the north edge),
 // read from the raw grid inside data/jacksboro.pmb, and its edges.

@@ -146,14 +146,14 @@ TEST(Demconv, HeaderKeepsTheConverterLayoutWithTheRealCorners) {
 // rising eastwards by the ground spacing, level north to south.
 TEST(Demconv, ProjectedPlaneIsWarpedIntoLatitudeAndLongitude) {
     const std::string folder = FreshFolder("utm");
-    RasterSpec spec;
-    spec.columns = spec.rows = 400;
-    spec.crs = "EPSG:32616";
-    spec.float64 = true;
+    RasterFixture fixture;
+    fixture.columns = fixture.rows = 400;
+    fixture.crs = "EPSG:32616";
+    fixture.float64 = true;
     const double transform[6] = {494000, 30, 0, 4006000, 0, -30};
-    std::copy(transform, transform + 6, spec.transform);
-    spec.height = [](int, int c) { return 300 + 0.05 * (c * 30 + 15); };
-    WriteGeoTiff(folder + "/plane.tif", spec);
+    std::copy(transform, transform + 6, fixture.transform);
+    fixture.height = [](int, int c) { return 300 + 0.05 * (c * 30 + 15); };
+    WriteGeoTiff(folder + "/plane.tif", fixture);
     const CommandResult run = Demconv(folder, "plane.tif out.sem --cells 100");
     ASSERT_EQ(run.status, 0) << run.err;
     const MeshMap map = ReadMeshMap(folder + "/out.sem");
@@ -230,21 +230,21 @@ TEST(Demconv, SrtmTileTakesItsCornersFromItsNameAndVoidsBecomeNoData) {
 // coordinate system (UTM here) is warped into the first one's.
 TEST(Demconv, MosaicLaterInputWinsWhereItHasData) {
     const std::string folder = FreshFolder("mosaic");
-    RasterSpec west;
+    RasterFixture west;
     west.columns = west.rows = 200;
     const double westTransform[6] = {10.0, 0.001, 0, 0.2, 0, -0.001};
     std::copy(westTransform, westTransform + 6, west.transform);
     west.height = [](int, int) { return 100.0; };
     WriteGeoTiff(folder + "/west.tif", west);
     // 10.1 .. 10.3 E, its northern quarter without data.
-    RasterSpec east = west;
+    RasterFixture east = west;
     east.transform[0] = 10.1;
     east.hasNoData = true;
     east.noData = -32768;
     east.height = [](int r, int) { return r < 50 ? -32768.0 : 500.0; };
     WriteGeoTiff(folder + "/east.tif", east);
     // About the same box in UTM zone 32 metres, all 500 m.
-    RasterSpec utm;
+    RasterFixture utm;
     utm.columns = 230;
     utm.rows = 220;
     utm.crs = "EPSG:32632";
@@ -253,7 +253,7 @@ TEST(Demconv, MosaicLaterInputWinsWhereItHasData) {
     utm.height = [](int, int) { return 500.0; };
     WriteGeoTiff(folder + "/east-utm.tif", utm);
     // Only the first band of a raster of several is the surface.
-    RasterSpec threeBands = west;
+    RasterFixture threeBands = west;
     threeBands.bands = 3;
     WriteGeoTiff(folder + "/west-3-bands.tif", threeBands);
 
@@ -332,13 +332,13 @@ TEST(Demconv, GridWithoutCoordinateSystemInDegreesIsTakenAsWgs84) {
 // warning that counts them.
 TEST(Demconv, HeightsOutsideTheFieldsAreClampedWithOneWarning) {
     const std::string folder = FreshFolder("clamp");
-    RasterSpec spec;
-    spec.columns = spec.rows = 500;
-    spec.float64 = true;
+    RasterFixture fixture;
+    fixture.columns = fixture.rows = 500;
+    fixture.float64 = true;
     const double transform[6] = {35.0, 0.0002, 0, 31.6, 0, -0.0002};
-    std::copy(transform, transform + 6, spec.transform);
-    spec.height = [](int r, int c) { return r >= 450 ? -420.0 : c < 200 ? 12000.0 : -12.34; };
-    WriteGeoTiff(folder + "/deep.tif", spec);
+    std::copy(transform, transform + 6, fixture.transform);
+    fixture.height = [](int r, int c) { return r >= 450 ? -420.0 : c < 200 ? 12000.0 : -12.34; };
+    WriteGeoTiff(folder + "/deep.tif", fixture);
     const CommandResult run =
         Demconv(folder, "deep.tif out.sem --cells 100 --resampling nearest --bounds "
                         "35.03,31.5,35.07,31.54 --quiet");
@@ -371,7 +371,7 @@ TEST(Demconv, FailuresSayWhyExitOneAndLeaveNoFile) {
     misnested.replace(misnested.find("</gml:high>"), 11, "</gml:low>");
     WriteFile(folder + "/misnested.xml", misnested);
     WriteZip(folder + "/docs.zip", {{"readme.txt", "no elevation here\n"}});
-    RasterSpec empty;
+    RasterFixture empty;
     empty.columns = empty.rows = 400;
     empty.hasNoData = true;
     empty.noData = -32768;

@@ -35,12 +35,12 @@ TEST(MeshMapWriter, CornersKeepTheirDifferenceAcrossGreenwichTheDateLineAndTheEq
 // of its corners.
 TEST(MeshMapWriter, SouthernWindowAcrossGreenwichLoadsWithItsSpacing) {
     const std::string folder = FreshFolder("south");
-    RasterSpec spec;
-    spec.columns = spec.rows = 400;
+    RasterFixture fixture;
+    fixture.columns = fixture.rows = 400;
     const double transform[6] = {-0.2, 0.001, 0, -40.0, 0, -0.001};
-    std::copy(transform, transform + 6, spec.transform);
-    spec.height = [](int r, int c) { return 100.0 + r + c; };
-    WriteGeoTiff(folder + "/south.tif", spec);
+    std::copy(transform, transform + 6, fixture.transform);
+    fixture.height = [](int r, int c) { return 100.0 + r + c; };
+    WriteGeoTiff(folder + "/south.tif", fixture);
     ASSERT_EQ(Demconv(folder, "south.tif out.sem --cells 200 --quiet").status, 0);
     const MeshMap map = ReadMeshMap(folder + "/out.sem");
     EXPECT_LT(map.lat1, map.lat2);

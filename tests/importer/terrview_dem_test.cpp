@@ -17,12 +17,14 @@ namespace {
 // 400 x 400 points of 0.001 degrees at the equator, 100 m high, with a block
 // of 1500 m in the north-east corner when marked.
 void WriteMarkerDem(const std::string& path, bool marked) {
-    RasterSpec spec;
-    spec.columns = spec.rows = 400;
+    RasterFixture fixture;
+    fixture.columns = fixture.rows = 400;
     const double transform[6] = {30.0, 0.001, 0, 0.2, 0, -0.001};
-    std::copy(transform, transform + 6, spec.transform);
-    spec.height = [marked](int r, int c) { return marked && r < 60 && c >= 340 ? 1500.0 : 100.0; };
-    WriteGeoTiff(path, spec);
+    std::copy(transform, transform + 6, fixture.transform);
+    fixture.height = [marked](int r, int c) {
+        return marked && r < 60 && c >= 340 ? 1500.0 : 100.0;
+    };
+    WriteGeoTiff(path, fixture);
 }
 
 // The start view looks north from above the south edge: the north-east

@@ -54,7 +54,8 @@ std::map<std::string, std::string> ManEntries(const std::string& page) {
             const size_t space = line.find(' ');
             const std::string text =
                 macro ? (space == std::string::npos ? "" : line.substr(space + 1)) : line;
-            entries[tag] += " " + RoffText(text);
+            entries[tag] += ' ';
+            entries[tag] += RoffText(text);
         }
     }
     for (auto& [name, text] : entries) {

@@ -27,7 +27,8 @@ std::vector<Entry> HelpEntries(const std::string& help) {
         }
         if (line[2] == ' ') {
             if (!entries.empty()) {
-                entries.back().second += " " + line.substr(line.find_first_not_of(' '));
+                entries.back().second += ' ';
+                entries.back().second += line.substr(line.find_first_not_of(' '));
             }
             continue;
         }
@@ -74,7 +75,10 @@ std::vector<Entry> PageEntries(const std::string& page) {
             inDescription = true;
         } else if (inDescription && !line.empty() && line[0] != '.') {
             std::string& description = entries.back().second;
-            description += (description.empty() ? "" : " ") + PlainText(line);
+            if (!description.empty()) {
+                description += ' ';
+            }
+            description += PlainText(line);
         } else {
             inDescription = false;
         }
@@ -106,7 +110,8 @@ std::vector<std::string> Synopsis(const std::string& page) {
         if (line == ".B terrview") {
             forms.push_back("terrview");
         } else if (!forms.empty() && line != ".br") {
-            forms.back() += " " + PlainText(line.rfind(".I ", 0) == 0 ? line.substr(3) : line);
+            forms.back() += ' ';
+            forms.back() += PlainText(line.rfind(".I ", 0) == 0 ? line.substr(3) : line);
         }
     }
     return forms;

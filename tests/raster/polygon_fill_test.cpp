@@ -1,6 +1,9 @@
 // Triangle and quadrilateral fills.
 #include "viewer/raster/polygon_fill.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "tests/raster/raster_fixture.h"
 
 namespace {
@@ -161,6 +164,70 @@ TEST_F(PolygonFillTest, ClippedFillsOfExtremeCornersStayInsideTheBuffer) {
         const int16_t c[8] = {pick(), pick(), pick(), pick(), pick(), pick(), pick(), pick()};
         FillTriangle(c[0], c[1], c[2], c[3], c[4], c[5]);
         FillQuadClipped(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+    }
+}
+
+// The small cells FillQuad paints from stored patterns: every quadrilateral
+// with its corners in a box of 4 x 4 pixels (the shortcut takes those in 3 x
+// 3) is painted exactly as the edge-table fill paints it, with the box in
+// the middle of the screen and against each side of it; those in 3 x 3 also
+// one and two pixels in from each side.
+TEST_F(PolygonFillTest, SmallCellsMatchTheEdgeTableFillEverywhere) {
+    constexpr int Margin = 2;
+    auto compare = [](int span, int ox, int oy) {
+        const int places = span * span;
+        const int shapes = places * places * places * places;
+        const int x0 = std::max(ox - Margin, 0);
+        const int x1 = std::min(ox + span + Margin, 320);
+        const int y0 = std::max(oy - Margin, 0);
+        const int y1 = std::min(oy + span + Margin, 200);
+        std::vector<uint8_t> expected;
+        int failures = 0;
+        for (int shape = 0; shape < shapes && failures < 5; ++shape) {
+            int16_t c[8];
+            for (int i = 0, rest = shape; i < 4; ++i, rest /= places) {
+                c[2 * i] = static_cast<int16_t>(ox + rest % places % span);
+                c[2 * i + 1] = static_cast<int16_t>(oy + rest % places / span);
+            }
+            for (int pass = 0; pass < 2; ++pass) {
+                if (pass == 0) {
+                    FillQuadByEdges(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+                } else {
+                    FillQuad(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+                }
+                size_t at = 0;
+                for (int y = y0; y < y1; ++y) {
+                    for (int x = x0; x < x1; ++x, ++at) {
+                        uint8_t& pixel = FrameSegment[RowOffsetTable[y] + x];
+                        if (pass == 0) {
+                            expected.push_back(pixel);
+                        } else if (pixel != expected[at]) {
+                            ADD_FAILURE() << "quad " << c[0] << "," << c[1] << " " << c[2] << ","
+                                          << c[3] << " " << c[4] << "," << c[5] << " " << c[6]
+                                          << "," << c[7] << " differs at " << Pixel{x, y};
+                            ++failures;
+                        }
+                        pixel = 0;
+                    }
+                }
+            }
+            expected.clear();
+        }
+    };
+    // The bounds decide only by comparison, so the offsets next to each side
+    // and one in the middle meet every way a comparison can come out.
+    for (int o : {0, 1, 2, 3}) {
+        for (int p : {0, 1, 2, 3}) {
+            compare(3, o == 3 ? 158 : o, p == 3 ? 98 : p);
+            compare(3, o == 3 ? 158 : 317 - o, p == 3 ? 98 : 197 - p);
+            compare(3, o == 3 ? 158 : o, p == 3 ? 98 : 197 - p);
+            compare(3, o == 3 ? 158 : 317 - o, p == 3 ? 98 : p);
+        }
+    }
+    for (int ox : {0, 158, 316}) {
+        for (int oy : {0, 98, 196}) {
+            compare(4, ox, oy);
+        }
     }
 }
 

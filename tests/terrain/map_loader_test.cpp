@@ -291,7 +291,7 @@ TEST_F(MapLoaderTest, FileEndingEarlyLeavesTheMissingRowsEmpty) {
         ASSERT_EQ(Loaded(r, 0), 0) << r;
         ASSERT_EQ(Loaded(r, 99), 0) << r;
     }
-    EXPECT_EQ(printed.out.substr(printed.out.size() - 11), "\r" + Repeat('o', 10));
+    EXPECT_EQ(printed.out.substr(printed.out.size() - 11), std::string("\r") + Repeat('o', 10));
 }
 
 TEST_F(MapLoaderTest, ShortLinesHoldNoDataBeyondTheirEnd) {

@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
         records.emplace_back(number);
         line = "scale";
         for (int b = 0; b < 256; ++b) {
-            line += " " + std::to_string(HeightScaleTable[b]);
+            line += ' ';
+            line += std::to_string(HeightScaleTable[b]);
         }
         records.emplace_back(line);
     }

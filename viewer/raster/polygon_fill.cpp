@@ -5,7 +5,9 @@
 #include "viewer/raster/polygon_fill.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "viewer/arith.h"
 #include "viewer/raster/edge_tables.h"
 #include "viewer/raster/frame_buffer.h"
 
@@ -107,7 +109,121 @@ bool RejectedOrFlat(ColumnExtent columns, int16_t ytop, int16_t ybottom, int16_t
     return true;
 }
 
+// The unclipped quadrilateral fill, given the corners' extent.
+void FillQuadInExtent(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
+                      int16_t x4, int16_t y4, int16_t minx, int16_t maxx, int16_t miny,
+                      int16_t maxy) {
+    // A cell no more than one pixel high and wide is the top left pixel of its
+    // box. Most cells of a distant view are that small, so this case comes
+    // first and stores its pixel directly.
+    if (maxy - miny <= 1 && maxx - minx <= 1) {
+        FrameSegment[RowOffsetTable[miny] + minx] = static_cast<uint8_t>(DrawColor & 0xFF);
+        return;
+    }
+    // All on one row: the pixel at maxx is left out, unlike the clipped fills.
+    if (miny == maxy) {
+        FillRow(y1, minx, static_cast<int16_t>(maxx - 1));
+        return;
+    }
+    const Corner v[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
+    int t = 0;
+    int b = 0;
+    FindQuadTopBottom(v, t, b);
+    if (WalkQuadChains(v, t, b, false)) {
+        FillSpans(v[t].y, v[b].y);
+    }
+}
+
+// Small cells: a quadrilateral whose corners lie in a box of 3 x 3 pixels
+// strictly inside the clip window paints only pixels of that box, and which
+// ones depends only on where its corners lie in the box, because every
+// comparison the fills make with the window comes out the same there. The
+// pattern of each of the 9^4 corner placements is taken once from the general
+// fill itself, drawn into a scratch buffer, so the two agree by construction.
+constexpr int SmallBox = 3;
+constexpr int SmallPlaces = SmallBox * SmallBox;
+constexpr int SmallShapes = SmallPlaces * SmallPlaces * SmallPlaces * SmallPlaces;
+uint16_t SmallCellPattern[SmallShapes]; // bit r * 3 + c: pixel (c, r) of the box
+bool SmallCellPatternReady = false;
+
+int SmallCellIndex(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
+                   int16_t x4, int16_t y4, int16_t minx, int16_t miny) {
+    auto place = [&](int16_t x, int16_t y) { return (x - minx) + SmallBox * (y - miny); };
+    return place(x1, y1) +
+           SmallPlaces *
+               (place(x2, y2) + SmallPlaces * (place(x3, y3) + SmallPlaces * place(x4, y4)));
+}
+
+// Draws every placement with the general fill at (Origin, Origin) of a
+// scratch buffer in the full window and keeps the pixels it paints. The
+// program's frame buffer, window, colour and edge tables are left as found.
+void BuildSmallCellPatterns() {
+    constexpr int16_t Origin = 8;
+    static uint8_t scratch[65536 + 320];
+    uint8_t* const frame = FrameSegment;
+    const ClipWindowRecord window = ClipWindow;
+    const uint16_t colour = DrawColor;
+    int16_t forward[202];
+    int16_t backward[202];
+    std::memcpy(forward, ForwardEdgeTable, sizeof forward);
+    std::memcpy(backward, BackwardEdgeTable, sizeof backward);
+
+    FrameSegment = scratch;
+    ClipWindow = {0, 319, 0, 199};
+    DrawColor = 1;
+    std::memset(scratch, 0, sizeof scratch);
+    for (int shape = 0; shape < SmallShapes; ++shape) {
+        int16_t x[4];
+        int16_t y[4];
+        for (int i = 0, rest = shape; i < 4; ++i, rest /= SmallPlaces) {
+            x[i] = static_cast<int16_t>(Origin + rest % SmallPlaces % SmallBox);
+            y[i] = static_cast<int16_t>(Origin + rest % SmallPlaces / SmallBox);
+        }
+        FillQuadByEdges(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3]);
+        uint16_t pattern = 0;
+        for (int r = 0; r < SmallBox; ++r) {
+            uint8_t* const row = scratch + RowOffsetTable[Origin + r] + Origin;
+            for (int c = 0; c < SmallBox; ++c) {
+                pattern = static_cast<uint16_t>(pattern | (row[c] << (r * SmallBox + c)));
+                row[c] = 0;
+            }
+        }
+        SmallCellPattern[shape] = pattern;
+    }
+
+    FrameSegment = frame;
+    ClipWindow = window;
+    DrawColor = colour;
+    std::memcpy(ForwardEdgeTable, forward, sizeof forward);
+    std::memcpy(BackwardEdgeTable, backward, sizeof backward);
+    SmallCellPatternReady = true;
+}
+
+void FillSmallCell(int pattern, int16_t minx, int16_t miny) {
+    const uint8_t colour = static_cast<uint8_t>(DrawColor & 0xFF);
+    for (int r = 0; r < SmallBox; ++r, pattern >>= SmallBox) {
+        if ((pattern & 7) == 0) {
+            continue;
+        }
+        uint8_t* const row = FrameSegment + RowOffsetTable[miny + r] + minx;
+        for (int c = 0; c < SmallBox; ++c) {
+            if (pattern & (1 << c)) {
+                row[c] = colour;
+            }
+        }
+    }
+}
+
 } // namespace
+
+void FillQuadByEdges(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
+                     int16_t x4, int16_t y4) {
+    const int16_t minx = std::min(std::min(x1, x2), std::min(x3, x4));
+    const int16_t maxx = std::max(std::max(x1, x2), std::max(x3, x4));
+    const int16_t miny = std::min(std::min(y1, y2), std::min(y3, y4));
+    const int16_t maxy = std::max(std::max(y1, y2), std::max(y3, y4));
+    FillQuadInExtent(x1, y1, x2, y2, x3, y3, x4, y4, minx, maxx, miny, maxy);
+}
 
 void FillTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3) {
     const Corner v[3] = {{x1, y1}, {x2, y2}, {x3, y3}};
@@ -151,27 +267,22 @@ void FillQuadClipped(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3,
 
 void FillQuad(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3, int16_t x4,
               int16_t y4) {
-    // A cell no more than one pixel high and wide is the top left pixel of its
-    // box. Most cells of a distant view are that small, so this case comes
-    // first and stores its pixel directly.
     const int16_t minx = std::min(std::min(x1, x2), std::min(x3, x4));
     const int16_t maxx = std::max(std::max(x1, x2), std::max(x3, x4));
     const int16_t miny = std::min(std::min(y1, y2), std::min(y3, y4));
     const int16_t maxy = std::max(std::max(y1, y2), std::max(y3, y4));
-    if (maxy - miny <= 1 && maxx - minx <= 1) {
-        FrameSegment[RowOffsetTable[miny] + minx] = static_cast<uint8_t>(DrawColor & 0xFF);
+    // Cells of one pixel take the first step of the general fill; the rest of
+    // those in a 3 x 3 box are painted from their pattern.
+    const int16_t w = Wrap16(maxx - minx);
+    const int16_t h = Wrap16(maxy - miny);
+    if (w < SmallBox && h < SmallBox && (w > 1 || h > 1) && minx > ClipWindow.xmin &&
+        maxx < ClipWindow.xmax && miny > ClipWindow.ymin && maxy < ClipWindow.ymax) {
+        if (!SmallCellPatternReady) {
+            BuildSmallCellPatterns();
+        }
+        FillSmallCell(SmallCellPattern[SmallCellIndex(x1, y1, x2, y2, x3, y3, x4, y4, minx, miny)],
+                      minx, miny);
         return;
     }
-    // All on one row: the pixel at maxx is left out, unlike the clipped fills.
-    if (miny == maxy) {
-        FillRow(y1, minx, static_cast<int16_t>(maxx - 1));
-        return;
-    }
-    const Corner v[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
-    int t = 0;
-    int b = 0;
-    FindQuadTopBottom(v, t, b);
-    if (WalkQuadChains(v, t, b, false)) {
-        FillSpans(v[t].y, v[b].y);
-    }
+    FillQuadInExtent(x1, y1, x2, y2, x3, y3, x4, y4, minx, maxx, miny, maxy);
 }

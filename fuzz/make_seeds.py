@@ -211,7 +211,7 @@ def dem(columns, rows, tuples, start="0 0", srs="fguuid:jgd2011.bl", south=35.7,
 def dataset(*dems):
     return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<Dataset xmlns:gml=\"http://www.opengis.net/gml/3.2\" "
-            "xmlns=\"http://fgd.gsi.go.jp/spec/2008/FGD_GMLSchema\" gml:id=\"Dataset1\">\n"
+            "gml:id=\"Dataset1\">\n"
             + "".join(dems) + "</Dataset>\n").encode("utf-8")
 
 

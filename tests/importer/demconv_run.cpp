@@ -206,18 +206,14 @@ std::string SpacingLine(const MeshMap& map) {
 
 std::string DemXmlText(const XmlTile& tile) {
     char text[512];
-    std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<Dataset xsi:schemaLocation=\"http://fgd.gsi.go.jp/fixture/2008/FGD_GMLSchema "
-        "FGD_GMLSchema.xsd\" xmlns:gml=\"http://www.opengis.net/gml/3.2\" "
-        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-        "xmlns=\"http://fgd.gsi.go.jp/fixture/2008/FGD_GMLSchema\" gml:id=\"Dataset1\">\n"
-        "<gml:description>基盤地図情報メタデータ ID=fmdid:15-3101</gml:description>\n"
-        "<gml:name>基盤地図情報ダウンロードデータ（GML版）</gml:name>\n"
-        "<DEM gml:id=\"DEM001\">\n<fid>fgoid:10-00100-15-60101-53394547</fid>\n"
-        "<type>5mメッシュ（標高）</type>\n<mesh>53394547</mesh>\n"
-        "<coverage gml:id=\"DEM001-3\">\n<gml:boundedBy>\n";
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<Dataset xmlns:gml=\"http://www.opengis.net/gml/3.2\" "
+                      "xmlns:xlink=\"http://www.w3.org/1999/xlink\" gml:id=\"Dataset1\">\n"
+                      "<gml:description>基盤地図情報メタデータ ID=fmdid:15-3101</gml:description>\n"
+                      "<gml:name>基盤地図情報ダウンロードデータ（GML版）</gml:name>\n"
+                      "<DEM gml:id=\"DEM001\">\n<fid>fgoid:10-00100-15-60101-53394547</fid>\n"
+                      "<type>5mメッシュ（標高）</type>\n<mesh>53394547</mesh>\n"
+                      "<coverage gml:id=\"DEM001-3\">\n<gml:boundedBy>\n";
     std::snprintf(text, sizeof text,
                   "<gml:Envelope srsName=\"%s\">\n<gml:lowerCorner>%.9f %.9f</gml:lowerCorner>\n"
                   "<gml:upperCorner>%.9f %.9f</gml:upperCorner>\n</gml:Envelope>\n",

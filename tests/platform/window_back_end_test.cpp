@@ -4,8 +4,6 @@
 // and with the whole program driven by xdotool.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -222,14 +220,16 @@ TEST_F(WindowBackEnd, OpensAtTheScaledSize) {
     RUN_WITH_A_DISPLAY();
     // A scale larger than the display allows is reduced to the largest
     // that fits, with a note.
-    SDL_Rect usable{0, 0, 0, 0};
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
-    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
-    const int fits = std::min(usable.w / 320, usable.h / 240);
+    std::string reason;
+    ASSERT_TRUE(WindowStart(reason)) << reason;
+    int usableWidth = 0;
+    int usableHeight = 0;
+    ASSERT_TRUE(WindowDisplaySize(usableWidth, usableHeight));
+    const int fits = std::min(usableWidth / 320, usableHeight / 240);
     ASSERT_GE(fits, 1);
     ASSERT_LT(fits, 16);
     const std::string reduced = "terrview: --scale 16 does not fit the display (" +
-                                std::to_string(usable.w) + " x " + std::to_string(usable.h) +
+                                std::to_string(usableWidth) + " x " + std::to_string(usableHeight) +
                                 "); using " + std::to_string(fits) + "\n";
     const struct Case {
         std::vector<std::string> words;

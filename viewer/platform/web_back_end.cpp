@@ -220,6 +220,19 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* key, void*) {
     return !(key->metaKey || (key->ctrlKey && std::strcmp(key->code, "F10") != 0));
 }
 
+// The left (0) and right (2) browser buttons as the driver's buttons 0 and 1;
+// the middle button is not the driver's.
+void QueueButton(unsigned short button, bool down) {
+    if (button != 0 && button != 2) {
+        return;
+    }
+    InputEvent event;
+    event.kind = InputKind::Button;
+    event.button = button == 0 ? 0 : 1;
+    event.down = down;
+    Pending.push_back(event);
+}
+
 EM_BOOL OnMouseDown(int, const EmscriptenMouseEvent* mouse, void*) {
     if (!ScreenOpen) {
         return false;
@@ -230,23 +243,13 @@ EM_BOOL OnMouseDown(int, const EmscriptenMouseEvent* mouse, void*) {
         emscripten_request_pointerlock(CanvasSelector, true);
         return true;
     }
-    if (mouse->button == 0 || mouse->button == 2) {
-        InputEvent event;
-        event.kind = InputKind::Button;
-        event.button = mouse->button == 0 ? 0 : 1;
-        event.down = true;
-        Pending.push_back(event);
-    }
+    QueueButton(mouse->button, true);
     return true;
 }
 
 EM_BOOL OnMouseUp(int, const EmscriptenMouseEvent* mouse, void*) {
-    if (MouseCaptured && (mouse->button == 0 || mouse->button == 2)) {
-        InputEvent event;
-        event.kind = InputKind::Button;
-        event.button = mouse->button == 0 ? 0 : 1;
-        event.down = false;
-        Pending.push_back(event);
+    if (MouseCaptured) {
+        QueueButton(mouse->button, false);
     }
     return MouseCaptured;
 }

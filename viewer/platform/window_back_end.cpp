@@ -176,7 +176,7 @@ int PictureHeight(bool squarePixels) {
 // The largest integer scale whose window fits the usable display, at least
 // 1; false when the display's size is not known.
 bool FittingScale(int& scale, SDL_Rect& usable) {
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+    if (!WindowDisplaySize(usable.w, usable.h)) {
         return false;
     }
     scale = 1;
@@ -523,6 +523,16 @@ bool WindowSize(int& width, int& height) {
         return false;
     }
     SDL_GetWindowSize(Window, &width, &height);
+    return true;
+}
+
+bool WindowDisplaySize(int& width, int& height) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        return false;
+    }
+    width = usable.w;
+    height = usable.h;
     return true;
 }
 

@@ -38,6 +38,10 @@ void WindowWait(std::chrono::steady_clock::time_point due, bool paced);
 // The window's size in screen units; false when no window is open.
 bool WindowSize(int& width, int& height);
 
+// The usable size of the first display (without panels and docks), after
+// WindowStart; false when it is not known.
+bool WindowDisplaySize(int& width, int& height);
+
 // Whether the window is in full screen.
 bool WindowFullscreen();
 

@@ -271,26 +271,30 @@ int32_t ReadWholeField(const char* text) {
 
 // The usual field, spaces then digits (or only spaces), read with one table
 // look-up per character. An entry holds the character's digit value times its
-// place (a space counts 0), and above bit 32 one bit for a space and one bit
-// for a digit at its position: the sum of the five entries is the value and
-// the field's pattern of spaces and digits, which must be spaces first and
-// digits up to the end. Every other field goes to ReadWholeField. Returns -1
-// when it does not apply, which no field of this form can give.
+// place (a space counts 0) in the low 32 bits; above them a digit sets the bit
+// of its place (the last character the lowest) and any character that is
+// neither space nor digit adds 1 << 16. The sum of the five entries is the
+// value, and above bit 32 the pattern: spaces first and digits up to the end
+// leave 2^m - 1 there (m digits), which no other field gives. Every other
+// field goes to ReadWholeField. Returns -1 when it does not apply, which no
+// field of this form can give.
 struct PlainFieldTable {
     uint64_t entry[FieldWidth][256];
 };
 
-constexpr int32_t SpaceBits = 32; // bit SpaceBits + i: a space at position i
-constexpr int32_t DigitBits = 40; // bit DigitBits + i: a digit at position i
-constexpr uint64_t AllPositions = (1u << FieldWidth) - 1;
+constexpr int32_t PatternShift = 32;
 
 constexpr PlainFieldTable MakePlainFieldTable() {
     PlainFieldTable table = {};
     uint64_t place = 10000;
     for (int32_t i = 0; i < FieldWidth; ++i, place /= 10) {
-        table.entry[i][' '] = uint64_t{1} << (SpaceBits + i);
+        for (int32_t ch = 0; ch < 256; ++ch) {
+            table.entry[i][ch] = uint64_t{1} << (PatternShift + 16);
+        }
+        table.entry[i][' '] = 0;
         for (int32_t d = 0; d < 10; ++d) {
-            table.entry[i]['0' + d] = d * place | uint64_t{1} << (DigitBits + i);
+            table.entry[i]['0' + d] = d * place | uint64_t{1}
+                                                      << (PatternShift + FieldWidth - 1 - i);
         }
     }
     return table;
@@ -299,13 +303,13 @@ constexpr PlainFieldTable MakePlainFieldTable() {
 constexpr PlainFieldTable PlainField = MakePlainFieldTable();
 
 int32_t ReadPlainField(const char* text) {
-    uint64_t sum = 0;
-    for (int32_t i = 0; i < FieldWidth; ++i) {
-        sum += PlainField.entry[i][static_cast<uint8_t>(text[i])];
-    }
-    const uint64_t spaces = (sum >> SpaceBits) & AllPositions;
-    const uint64_t digits = (sum >> DigitBits) & AllPositions;
-    if ((spaces | digits) != AllPositions || (spaces & (spaces + 1)) != 0) {
+    const auto& entry = PlainField.entry;
+    const uint64_t sum =
+        entry[0][static_cast<uint8_t>(text[0])] + entry[1][static_cast<uint8_t>(text[1])] +
+        entry[2][static_cast<uint8_t>(text[2])] + entry[3][static_cast<uint8_t>(text[3])] +
+        entry[4][static_cast<uint8_t>(text[4])];
+    const uint64_t pattern = sum >> PatternShift;
+    if ((pattern & (pattern + 1)) != 0) {
         return -1;
     }
     return static_cast<int32_t>(sum & 0xFFFFFFFFu);
@@ -316,42 +320,47 @@ int32_t ReadPlainField(const char* text) {
 // once per map.
 struct KeptFields {
     int32_t count;
-    int16_t field[MaxStoredLines];
+    int32_t column[MaxStoredLines]; // the first character of each, in the line
 };
 
 KeptFields PlanKeptFields(int32_t n) {
     KeptFields kept = {0, {}};
-    if (n <= MaxStoredLines) {
-        for (int32_t j = 0; j < n; ++j) {
-            kept.field[kept.count++] = Wrap16(j);
-        }
-        return kept;
-    }
     const double step = 320.0 / n;
     double acc = 1.0;
-    for (int32_t j = 0; j < n; ++j) {
-        if (ResampleKeeps(acc, step) && kept.count < MaxStoredLines) {
-            kept.field[kept.count++] = Wrap16(j);
+    for (int32_t j = 0; j < n && kept.count < MaxStoredLines; ++j) {
+        if (n <= MaxStoredLines || ResampleKeeps(acc, step)) {
+            kept.column[kept.count++] = FirstFieldColumn + FieldWidth * j;
         }
     }
     return kept;
 }
 
+// A field that is not of the plain form, read as ParseFixedField reads it.
+[[gnu::noinline]] uint16_t UnusualFieldCell(const char* text) {
+    return HeightCellValue(ReadWholeField(text));
+}
+
 void ParseKeptFields(int16_t row, const char* line, int32_t length, const KeptFields& kept) {
     uint16_t* cells = HeightGrid + static_cast<int32_t>(row) * LoadingStride;
-    for (int32_t k = 0; k < kept.count; ++k) {
-        // A field that starts beyond the end of the line (a short line, or one
-        // cut at the buffer size) holds no data.
-        const int32_t column = FirstFieldColumn + FieldWidth * kept.field[k];
-        uint16_t value = 0;
-        if (column + FieldWidth <= length) {
-            const int32_t plain = ReadPlainField(line + column);
-            value = HeightCellValue(plain >= 0 ? plain : ReadWholeField(line + column));
-        } else if (column < length) {
-            // Cut by the end of the line, which need not be followed by a 0.
-            value = HeightCellValue(ParseFixedField(line + column, Wrap16(length - column)));
-        }
-        cells[k] = value;
+    // The fields wholly inside the line: all but the last few of a line cut
+    // at the buffer size, all of a whole line.
+    int32_t whole = kept.count;
+    while (whole > 0 && kept.column[whole - 1] + FieldWidth > length) {
+        --whole;
+    }
+    for (int32_t k = 0; k < whole; ++k) {
+        const char* text = line + kept.column[k];
+        const int32_t plain = ReadPlainField(text);
+        cells[k] = plain >= 0 ? HeightCellValue(plain) : UnusualFieldCell(text);
+    }
+    for (int32_t k = whole; k < kept.count; ++k) {
+        // A field cut by the end of the line (which need not be followed by a
+        // 0) reads up to there; one that starts beyond it (a short line, or
+        // one cut at the buffer size) holds no data.
+        const int32_t column = kept.column[k];
+        cells[k] = column < length
+                       ? HeightCellValue(ParseFixedField(line + column, Wrap16(length - column)))
+                       : 0;
     }
 }
 

@@ -10,6 +10,15 @@
 #include "viewer/terrain/height_bands.h"
 #include "viewer/terrain/map_loader.h"
 
+// On x86-64 with GCC the loops of the line are built for AVX-512, AVX2 and
+// the baseline, and the loader picks what the processor runs; all do the same
+// IEEE operations. Elsewhere (the web build, clang) they are built once.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define LINE_LOOPS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define LINE_LOOPS
+#endif
+
 LineWalk BeginWalk(int16_t nearLimit) {
     LineWalk w;
     SetUpTraversal(w.setup, DrawOrder);
@@ -28,11 +37,8 @@ LineWalk BeginWalk(int16_t nearLimit) {
 // The line is projected in two passes: the table reads (cells and their
 // bands' heights) in a plain loop, then the arithmetic in a loop without
 // branches that the compiler turns into vector code, the divisions F / d
-// included. On x86-64 the function is built for AVX-512, AVX2 and the
-// baseline, and the loader picks what the processor runs; all do the same
-// IEEE operations.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-ProjectNextLine(LineWalk& w, LineProjection& out) {
+// included.
+LINE_LOOPS void ProjectNextLine(LineWalk& w, LineProjection& out) {
     const TraversalSetup s = w.setup;
     const int32_t n = w.n;
     const int32_t nearLimit = w.nearLimit;
@@ -93,8 +99,8 @@ uint8_t OffScreen = 0;
 // Column and row are exact here; a 16-bit column or row could wrap only for
 // values far outside the screen, never into it. Compared unsigned, a negative
 // row or column is beyond the bound as well.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-PointTargets(const LineProjection& line, int32_t n, uint8_t* frame, uint8_t** target) {
+LINE_LOOPS void PointTargets(const LineProjection& line, int32_t n, uint8_t* frame,
+                             uint8_t** target) {
     for (int32_t k = 0; k < n; ++k) {
         const int32_t row = line.row[k];
         const int32_t column = line.column[k];

@@ -2,8 +2,8 @@
 // the surface mode.
 #pragma once
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "viewer/arith.h"
 #include "viewer/render/draw_order.h"
@@ -23,7 +23,10 @@ inline constexpr int16_t SurfaceNearLimit = 16;
 // step a plain vector operation and gives a defined value for any v.
 inline int32_t RoundHalfEven(double v) {
     constexpr double shifter = 6755399441055744.0; // 1.5 x 2^52
-    return static_cast<int32_t>(static_cast<uint32_t>(std::bit_cast<uint64_t>(v + shifter)));
+    const double sum = v + shifter;
+    uint64_t bits;
+    std::memcpy(&bits, &sum, sizeof bits);
+    return static_cast<int32_t>(static_cast<uint32_t>(bits));
 }
 
 // The walk of one frame as both renderers run it: the set-up record, whose

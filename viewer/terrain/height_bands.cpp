@@ -3,6 +3,8 @@
 // tables through which the rest of the viewer sees a band.
 #include "viewer/terrain/height_bands.h"
 
+#include <string>
+
 #include "viewer/arith.h"
 #include "viewer/platform/pc.h"
 #include "viewer/terrain/map_loader.h"
@@ -16,11 +18,11 @@ int16_t ShadeCount = 8;
 void NormaliseHeights() {
     const int32_t n = GridSize;
 
+    // One dot for every ten rows, printed at once, then back to the line
+    // start for the marks of the rows done.
     DosPrintf(" \n\n");
-    for (int32_t k = 0; k < n; k += 10) {
-        ConsolePrintf(".");
-    }
-    ConsolePrintf("\r");
+    const std::string dots(n > 0 ? (n + 9) / 10 : 0, '.');
+    ConsolePrintf("%s\r", dots.c_str());
 
     // Largest and smallest nonzero height, unsigned; the smallest starts at
     // 32,767, so a map whose heights all lie above it is scaled from there.

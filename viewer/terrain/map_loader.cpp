@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "viewer/arith.h"
 #include "viewer/platform/mapped_file.h"
@@ -269,32 +270,35 @@ int32_t ReadWholeField(const char* text) {
     return negative != 0 ? -value : value;
 }
 
-// The usual field, spaces then digits (or only spaces), read with one table
-// look-up per character. An entry holds the character's digit value times its
-// place (a space counts 0) in the low 32 bits; above them a digit sets the bit
-// of its place (the last character the lowest) and any character that is
-// neither space nor digit adds 1 << 16. The sum of the five entries is the
-// value, and above bit 32 the pattern: spaces first and digits up to the end
-// leave 2^m - 1 there (m digits), which no other field gives. Every other
-// field goes to ReadWholeField. Returns -1 when it does not apply, which no
-// field of this form can give.
+// The usual field, spaces, an optional minus sign and digits (or only
+// spaces), read with one table look-up per character. An entry holds the
+// character's digit value times its place (a space counts 0) in the low 32
+// bits; above them a digit or a sign sets the bit of its place (the last
+// character the lowest), any character that is neither space, sign nor digit
+// adds 1 << 16, and a sign also sets the bit of its place at SignShift. The
+// sum of the five entries holds the value and the field's pattern: spaces
+// first, then signs and digits up to the end, leave 2^m - 1, which no other
+// field gives, and the sign, if any, must be the first of the m. Every other
+// field goes to ReadWholeField. False when the form does not apply.
 struct PlainFieldTable {
     uint64_t entry[FieldWidth][256];
 };
 
 constexpr int32_t PatternShift = 32;
+constexpr int32_t SignShift = 56;
 
 constexpr PlainFieldTable MakePlainFieldTable() {
     PlainFieldTable table = {};
     uint64_t place = 10000;
     for (int32_t i = 0; i < FieldWidth; ++i, place /= 10) {
+        const uint64_t bit = uint64_t{1} << (FieldWidth - 1 - i);
         for (int32_t ch = 0; ch < 256; ++ch) {
             table.entry[i][ch] = uint64_t{1} << (PatternShift + 16);
         }
         table.entry[i][' '] = 0;
+        table.entry[i]['-'] = bit << PatternShift | bit << SignShift;
         for (int32_t d = 0; d < 10; ++d) {
-            table.entry[i]['0' + d] = d * place | uint64_t{1}
-                                                      << (PatternShift + FieldWidth - 1 - i);
+            table.entry[i]['0' + d] = d * place | bit << PatternShift;
         }
     }
     return table;
@@ -302,17 +306,20 @@ constexpr PlainFieldTable MakePlainFieldTable() {
 
 constexpr PlainFieldTable PlainField = MakePlainFieldTable();
 
-int32_t ReadPlainField(const char* text) {
+bool ReadPlainField(const char* text, int32_t& value) {
     const auto& entry = PlainField.entry;
     const uint64_t sum =
         entry[0][static_cast<uint8_t>(text[0])] + entry[1][static_cast<uint8_t>(text[1])] +
         entry[2][static_cast<uint8_t>(text[2])] + entry[3][static_cast<uint8_t>(text[3])] +
         entry[4][static_cast<uint8_t>(text[4])];
-    const uint64_t pattern = sum >> PatternShift;
-    if ((pattern & (pattern + 1)) != 0) {
-        return -1;
+    const uint64_t pattern = (sum >> PatternShift) & 0xFFFFFF;
+    const uint64_t sign = sum >> SignShift;
+    if ((pattern & (pattern + 1)) != 0 || (sign != 0 && sign != (pattern + 1) >> 1)) {
+        return false;
     }
-    return static_cast<int32_t>(sum & 0xFFFFFFFFu);
+    const int32_t digits = static_cast<int32_t>(sum & 0xFFFFFFFFu);
+    value = sign != 0 ? -digits : digits;
+    return true;
 }
 
 // The fields a row keeps: all N up to 320, else the 320 that the resampling
@@ -350,8 +357,8 @@ void ParseKeptFields(int16_t row, const char* line, int32_t length, const KeptFi
     }
     for (int32_t k = 0; k < whole; ++k) {
         const char* text = line + kept.column[k];
-        const int32_t plain = ReadPlainField(text);
-        cells[k] = plain >= 0 ? HeightCellValue(plain) : UnusualFieldCell(text);
+        int32_t value = 0;
+        cells[k] = ReadPlainField(text, value) ? HeightCellValue(value) : UnusualFieldCell(text);
     }
     for (int32_t k = whole; k < kept.count; ++k) {
         // A field cut by the end of the line (which need not be followed by a
@@ -425,11 +432,10 @@ bool SetMeshSpacings(const char* header, int32_t a) {
 // 320 rows when there are more.
 void ReadMapRows(MapFileReader& reader, const char* header, int32_t headerLength, int32_t a) {
     static char spare[DataBufferSize];
-    DosPrintf("\nReading....\n\n");
-    for (int32_t k = 0; k < a; k += 10) {
-        DosPrintf(".");
-    }
-    DosPrintf("\r");
+    // One dot for every ten rows, then back to the line start, where the
+    // marks of the rows read overwrite them; printed at once.
+    const std::string dots((a + 9) / 10, '.');
+    DosPrintf("\nReading....\n\n%s\r", dots.c_str());
 
     // A flagged row whose line is missing (the file ends early) reads as an
     // empty line: its cells hold no data.

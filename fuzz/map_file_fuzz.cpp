@@ -1,7 +1,8 @@
 // Fuzz target: the mesh map loader and the band pass, as start-up runs them.
 // A loaded map must leave a grid the renderer can walk: 80..320 rows, a
 // positive north-south spacing, bands 0..254 and a rising height table. The
-// file with CR LF line ends must load alike.
+// file with CR LF line ends must load alike, and so must the file read as a
+// stream from a pipe instead of mapped into memory.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const double spacingNS = MeshSpacingNS;
     const double spacingEW = MeshSpacingEW;
     const std::vector<uint16_t> cells(HeightGrid, HeightGrid + LoadingCells);
+
+    const char* pipe = PipeFile(data, size);
+    if (pipe != nullptr &&
+        (LoadMapFile(pipe) != status ||
+         (status == 0 &&
+          (GridSize != gridSize || MeshSpacingNS != spacingNS || MeshSpacingEW != spacingEW ||
+           std::memcmp(HeightGrid, cells.data(), LoadingCells * 2) != 0)))) {
+        std::abort();
+    }
 
     const std::string crlf = WithCrLf(data, size);
     if (LoadMapFile(MemoryFile(reinterpret_cast<const uint8_t*>(crlf.data()), crlf.size())) !=

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -273,6 +276,63 @@ TEST_F(MapLoaderTest, LongLinesAreCutWithoutShiftingRows) {
     // the line: the last stored column holds no data.
     EXPECT_EQ(Source(0, 318), 795);
     EXPECT_EQ(Loaded(0, 319), 0);
+}
+
+// A file that cannot be mapped (a pipe) is read as a stream, in blocks: every
+// kind of line the blocks may cut, a line far longer than a block, a last line
+// without its line end, and files that end inside the header load alike.
+TEST_F(MapLoaderTest, PipeLoadsExactlyLikeTheMappedFile) {
+    MeshMapLayout crlf = EncodedMap(794);
+    crlf.crlf = true;
+    // Every third line ends with its CR where the kept field 4 would start.
+    crlf.field = [](int r, int c) { return r % 3 == 0 && c >= 4 ? "" : HeightField(c); };
+    MeshMapLayout longRow = EncodedMap(200);
+    longRow.field = [](int r, int c) {
+        return r == 7 && c == 199 ? HeightField(2000) + std::string(150000, '7') : HeightField(c);
+    };
+    std::string lastWithCr = MeshMapText(EncodedMap(90));
+    lastWithCr.back() = '\r';
+    const std::string texts[] = {MeshMapText(RidgeMap801()),
+                                 MeshMapText(crlf),
+                                 MeshMapText(longRow),
+                                 lastWithCr,
+                                 MeshMapText(EncodedMap(100)).substr(0, 30000),
+                                 MeshMapText(EncodedMap(100)).substr(0, 500),
+                                 ""};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.size());
+        const int16_t fromFile = LoadText(text);
+        const std::vector<uint8_t> fileBlock = block;
+        const Printed filePrinted = printed;
+        const int16_t fileSize = GridSize;
+
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        std::thread writer([&] {
+            for (size_t at = 0; at < text.size();) {
+                const ssize_t wrote = write(ends[1], text.data() + at, text.size() - at);
+                if (wrote <= 0) {
+                    break;
+                }
+                at += static_cast<size_t>(wrote);
+            }
+            close(ends[1]);
+        });
+        const std::string path = "/proc/self/fd/" + std::to_string(ends[0]);
+        int16_t fromPipe = 0;
+        printed = Capture([&] { fromPipe = LoadMapFile(path.c_str()); });
+        // Whatever the loader left unread, so that the writer can finish.
+        char rest[4096];
+        while (read(ends[0], rest, sizeof rest) > 0) {
+        }
+        writer.join();
+        close(ends[0]);
+
+        EXPECT_EQ(fromPipe, fromFile);
+        EXPECT_EQ(printed.out, filePrinted.out);
+        EXPECT_EQ(GridSize, fileSize);
+        EXPECT_TRUE(block == fileBlock);
+    }
 }
 
 TEST_F(MapLoaderTest, FileEndingEarlyLeavesTheMissingRowsEmpty) {

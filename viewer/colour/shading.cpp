@@ -64,19 +64,23 @@ int16_t ShadeOfSteps(int16_t step1, int16_t step2) {
 // The shades a pass has worked out, by their pair of steps: a map's cells
 // share a few thousand pairs at most, so nearly every cell finds its pair here
 // and is spared the square root and the three divisions. Slot by a hash of the
-// pair; a pair whose slot another pair holds is worked out again.
+// pair, in a table large enough that few pairs share a slot; a pair whose
+// slot another pair holds is worked out again. A slot is known when it was
+// written in this pass, so that a new pass need not clear the table.
 struct KnownShade {
     uint32_t steps; // step1 in the high half, step2 in the low half
     int16_t shade;
-    bool known;
+    uint16_t pass; // the pass that wrote it; 0: none
 };
-KnownShade KnownShades[4096];
+constexpr int32_t KnownShadeBits = 14;
+KnownShade KnownShades[1 << KnownShadeBits];
+uint16_t ShadePass = 0;
 
 int16_t ShadeOfStepsKept(int16_t step1, int16_t step2) {
     const uint32_t steps = (static_cast<uint32_t>(WrapU16(step1)) << 16) | WrapU16(step2);
-    KnownShade& slot = KnownShades[(steps * 2654435761u) >> 20];
-    if (!slot.known || slot.steps != steps) {
-        slot = {steps, ShadeOfSteps(step1, step2), true};
+    KnownShade& slot = KnownShades[(steps * 2654435761u) >> (32 - KnownShadeBits)];
+    if (slot.pass != ShadePass || slot.steps != steps) {
+        slot = {steps, ShadeOfSteps(step1, step2), ShadePass};
     }
     return slot.shade;
 }
@@ -100,9 +104,15 @@ void ShadeGrid() {
     LightVector[2] = -std::cos(e);
     LightVector[3] = std::sin(e);
 
-    // The shades kept from an earlier pass were worked out for its light.
-    for (KnownShade& slot : KnownShades) {
-        slot.known = false;
+    // The shades kept from an earlier pass were worked out for its light:
+    // a new pass number makes them unknown. Once the numbers wrap round, the
+    // slots of the pass that had the new number are cleared.
+    ShadePass = WrapU16(ShadePass + 1);
+    if (ShadePass == 0) {
+        for (KnownShade& slot : KnownShades) {
+            slot.pass = 0;
+        }
+        ShadePass = 1;
     }
 
     const int32_t n = GridSize;

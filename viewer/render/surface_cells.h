@@ -28,19 +28,21 @@ inline int16_t LimitScreen(int32_t v) {
 }
 
 // Projects the points of the walk's current line into line, in walk order.
+// A point not projected gets clip code 16, and its screen position is never
+// used; it is formed all the same, so that the loop has no branches and the
+// compiler does many points at once.
 inline void ProjectLine(LineWalk& w, ProjectedLine& line) {
-    WalkNextLine(w, [&line](int32_t k, uint16_t cell, PointProjection p) {
-        line.color[k] = static_cast<uint16_t>((cell >> 8) * 257); // the colour in both bytes
-        if (!p.projected) {
-            line.clipCode[k] = 16; // screenX and screenY keep stale values
-            return;
-        }
-        const int16_t x = LimitScreen(p.column);
-        const int16_t y = LimitScreen(p.row);
+    static LineProjection points;
+    ProjectNextLine(w, points);
+    for (int32_t k = 0; k < w.n; ++k) {
+        line.color[k] = static_cast<uint16_t>((points.cell[k] >> 8) * 257); // colour in both bytes
+        const int16_t x = LimitScreen(points.column[k]);
+        const int16_t y = LimitScreen(points.row[k]);
         line.screenX[k] = x;
         line.screenY[k] = y;
-        line.clipCode[k] = Wrap16(((y < 0 || y > 199) ? 2 : 0) + ((x < 0 || x > 319) ? 1 : 0));
-    });
+        const int16_t code = Wrap16(((y < 0 || y > 199) ? 2 : 0) + ((x < 0 || x > 319) ? 1 : 0));
+        line.clipCode[k] = points.projected[k] != 0 ? code : int16_t{16};
+    }
 }
 
 // Each cell's sum of clip codes and the box of its corners, for a whole line.
@@ -58,8 +60,8 @@ template <typename Fills> void EmitCells(const ProjectedLine& P, const Projected
     const int32_t cells = GridSize - 1;
     // The sums and boxes first, over the whole line: the same few operations
     // on every cell, which the compiler does for many cells at once. Boxes
-    // are formed from stale positions too; only those of cells without a
-    // corner too near are used.
+    // are formed from the positions of points not projected too; only those
+    // of cells without such a corner are used.
     CellLine c;
     for (int32_t k = 0; k < cells; ++k) {
         c.codeSum[k] = static_cast<int16_t>(P.clipCode[k] + Q.clipCode[k] + Q.clipCode[k + 1] +

@@ -5,8 +5,8 @@
 
 // One line of the walk as projected, point by point in walk order; the first
 // GridSize entries of each array are used. A point's clip code is 0 on
-// screen, 1 column off, 2 row off, 3 both, 16 too near (its screen position
-// then stale); its colour index is in both bytes.
+// screen, 1 column off, 2 row off, 3 both, 16 too near or not projected
+// (its screen position then of no use); its colour index is in both bytes.
 struct ProjectedLine {
     int16_t clipCode[320];
     uint16_t color[320];

@@ -3,6 +3,8 @@
 // tables through which the rest of the viewer sees a band.
 #include "viewer/terrain/height_bands.h"
 
+#include <string>
+
 #include "viewer/arith.h"
 #include "viewer/platform/pc.h"
 #include "viewer/terrain/map_loader.h"
@@ -16,30 +18,29 @@ int16_t ShadeCount = 8;
 void NormaliseHeights() {
     const int32_t n = GridSize;
 
+    // One dot for every ten rows, printed at once, then back to the line
+    // start for the marks of the rows done.
     DosPrintf(" \n\n");
-    for (int32_t k = 0; k < n; k += 10) {
-        ConsolePrintf(".");
-    }
-    ConsolePrintf("\r");
+    const std::string dots(n > 0 ? (n + 9) / 10 : 0, '.');
+    ConsolePrintf("%s\r", dots.c_str());
 
     // Largest and smallest nonzero height, unsigned; the smallest starts at
     // 32,767, so a map whose heights all lie above it is scaled from there.
+    // Without a branch, so that the compiler vectorises it: a 0 does not raise
+    // the largest, and the smallest is taken less 1, where a 0 wraps round to
+    // 65,535.
     uint16_t highest = 0;
-    uint16_t lowest = 32767;
+    uint16_t lowestLess1 = 32766;
     for (int32_t r = 0; r < n; ++r) {
         const uint16_t* row = HeightGrid + r * LoadingStride;
         for (int32_t c = 0; c < n; ++c) {
             const uint16_t w = row[c];
-            if (w != 0) {
-                if (w > highest) {
-                    highest = w;
-                }
-                if (w < lowest) {
-                    lowest = w;
-                }
-            }
+            const uint16_t less1 = WrapU16(w - 1);
+            highest = w > highest ? w : highest;
+            lowestLess1 = less1 < lowestLess1 ? less1 : lowestLess1;
         }
     }
+    const uint16_t lowest = WrapU16(lowestLess1 + 1);
     // 16-bit on purpose: a map without data gives 0 - 32,767 + 1 = 32,770.
     HeightRange = WrapU16(highest - lowest + 1);
     if (HeightRange < 1000) {
@@ -47,26 +48,31 @@ void NormaliseHeights() {
     }
 
     // In place: the output position r * N + c never passes the loading
-    // position r * 320 + c, so every cell is read before it is overwritten.
-    // The high byte at the output position is left as it is.
+    // position r * 320 + c, so every cell is read before it is overwritten;
+    // a row's bands are worked out into `bands` first, in a loop the compiler
+    // vectorises. The high byte at the output position is left as it is.
     //
     // The band division by HeightRange (1000..65,535) is a multiplication by
-    // its reciprocal rounded up to 40 fraction bits: for every dividend below
-    // 2^24 (at most 65,535 x 254) the error of the reciprocal stays below one
-    // step of the quotient, so the quotient is exactly the divided one.
+    // its reciprocal rounded up to 40 fraction bits (below 2^31, as HeightRange
+    // is at least 1000): for every dividend below 2^24 (at most 65,535 x 254)
+    // the error of the reciprocal stays below one step of the quotient, so the
+    // quotient is exactly the divided one.
     const uint64_t reciprocal = ((uint64_t{1} << 40) + HeightRange - 1) / HeightRange;
-    int32_t out = 0;
+    const uint32_t reciprocal32 = static_cast<uint32_t>(reciprocal);
+    uint16_t* out = HeightGrid;
     for (int32_t r = 0; r < n; ++r) {
+        const uint16_t* row = HeightGrid + r * LoadingStride;
+        uint16_t bands[LoadingStride];
         for (int32_t c = 0; c < n; ++c) {
-            const uint16_t w = HeightGrid[r * LoadingStride + c];
-            uint16_t band = 0;
-            if (w != 0) {
-                const uint32_t above = WrapU16(w - lowest);
-                band = static_cast<uint16_t>(((above * 254u * reciprocal) >> 40) + 1u);
-            }
-            HeightGrid[out] = static_cast<uint16_t>((HeightGrid[out] & 0xFF00u) | band);
-            ++out;
+            const uint16_t w = row[c];
+            const uint32_t above = WrapU16(w - lowest);
+            const uint64_t quotient = (uint64_t{above * 254u} * reciprocal32) >> 40;
+            bands[c] = w != 0 ? static_cast<uint16_t>(quotient + 1u) : uint16_t{0};
         }
+        for (int32_t c = 0; c < n; ++c) {
+            out[c] = static_cast<uint16_t>((out[c] & 0xFF00u) | bands[c]);
+        }
+        out += n;
         if ((r + 1) % 10 == 0) {
             DosPrintf("o");
         }

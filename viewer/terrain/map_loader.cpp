@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "viewer/arith.h"
+#include "viewer/platform/mapped_file.h"
 #include "viewer/platform/pc.h"
 
 uint16_t* HeightGrid = nullptr;
@@ -23,9 +25,12 @@ constexpr int32_t FlagColumn = 225;     // presence flag of row 0
 constexpr int32_t FirstFieldColumn = 9; // height field of column 0
 constexpr int32_t FieldWidth = 5;
 
-// The map file, read a block at a time: the lines are taken out of the block
-// instead of a character at a time from the stream.
+// The map file, mapped into memory where the host allows, so that its lines
+// are taken in place; otherwise read a block at a time, and the lines are
+// taken out of the block instead of a character at a time from the stream.
 struct MapFileReader {
+    MappedFile mapped; // bytes == nullptr: the file is read as a stream
+    size_t at;         // first byte of the mapped file not yet taken
     std::FILE* file;
     int32_t next;   // first byte of the block not yet taken
     int32_t filled; // bytes read into the block
@@ -82,6 +87,82 @@ int32_t ReadMapLine(MapFileReader& reader, char* line, int32_t size) {
     }
     line[length] = '\0';
     return any ? length : -1;
+}
+
+// A data line as the reader delivers it: its first `length` characters at
+// `text` (the line end and whatever lies beyond the stored part not counted).
+struct MapLine {
+    const char* text;
+    int32_t length;
+};
+
+// The characters ReadMapLine would store of a line of `raw` characters before
+// its line end: at most size - 1, less the CR before the line end when the
+// whole line fits.
+int32_t StoredLength(const char* text, int32_t raw, int32_t size) {
+    if (raw > size - 1) {
+        return size - 1;
+    }
+    return raw > 0 && text[raw - 1] == '\r' ? raw - 1 : raw;
+}
+
+// The next line, with the same characters as ReadMapLine would store, taken
+// in place from the block when its line end lies there: a line costs one
+// memchr and no copy. A line that runs past the block's end has the rest of
+// the block moved to its front and the block refilled behind it. Only a line
+// longer than half the block, or the last line of a file without a line end,
+// is assembled by ReadMapLine into `spare` (size bytes). -1 at the end of the
+// file.
+MapLine NextMappedLine(MapFileReader& reader, int32_t size) {
+    const MappedFile& file = reader.mapped;
+    if (reader.at >= file.size) {
+        return {file.bytes, -1};
+    }
+    const char* from = file.bytes + reader.at;
+    const size_t available = file.size - reader.at;
+    const char* end = static_cast<const char*>(std::memchr(from, '\n', available));
+    if (end == nullptr) {
+        // The last line, without a line end: its CR (if any) is a character of it.
+        reader.at = file.size;
+        return {from, static_cast<int32_t>(std::min(available, static_cast<size_t>(size - 1)))};
+    }
+    const size_t raw = static_cast<size_t>(end - from);
+    reader.at += raw + 1;
+    return {from,
+            StoredLength(from, static_cast<int32_t>(std::min(raw, size_t{0x7FFFFFFF})), size)};
+}
+
+MapLine NextMapLine(MapFileReader& reader, char* spare, int32_t size) {
+    if (reader.mapped.bytes != nullptr) {
+        return NextMappedLine(reader, size);
+    }
+    constexpr int32_t BlockSize = sizeof reader.block;
+    int32_t scanned = 0; // bytes from reader.next on known to hold no line end
+    for (;;) {
+        const char* from = reader.block + reader.next;
+        const int32_t available = reader.filled - reader.next;
+        const char* end = static_cast<const char*>(
+            std::memchr(from + scanned, '\n', static_cast<size_t>(available - scanned)));
+        if (end != nullptr) {
+            const int32_t raw = static_cast<int32_t>(end - from);
+            reader.next += raw + 1;
+            return {from, StoredLength(from, raw, size)};
+        }
+        if (available > BlockSize / 2) {
+            break;
+        }
+        std::memmove(reader.block, from, static_cast<size_t>(available));
+        reader.next = 0;
+        reader.filled = available;
+        const size_t got = std::fread(reader.block + available, 1,
+                                      static_cast<size_t>(BlockSize - available), reader.file);
+        if (got == 0) {
+            break;
+        }
+        reader.filled += static_cast<int32_t>(got);
+        scanned = available;
+    }
+    return {spare, ReadMapLine(reader, spare, size)};
 }
 
 void ClearLoadingGrid() {
@@ -189,39 +270,56 @@ int32_t ReadWholeField(const char* text) {
     return negative != 0 ? -value : value;
 }
 
-// The usual field, spaces then digits (or only spaces), read from its five
-// bytes at once: a byte mask of the spaces must be a prefix and the digits
-// must fill the rest. Every other field goes to ReadWholeField. Returns -1
-// when it does not apply, which no field of this form can give.
-int32_t ReadPlainField(const char* text) {
-    constexpr uint64_t Ones = 0x0101010101ull;       // one bit per byte of the field
-    constexpr uint64_t Highs = 0x80ull * Ones;       // the top bit of each byte
-    constexpr uint64_t FieldBytes = 0xFFFFFFFFFFull; // the five bytes
-    // First character in the low byte; read as four bytes and one, since a
-    // five-byte copy into a wider word goes through memory.
-    uint32_t firstFour = 0;
-    std::memcpy(&firstFour, text, 4);
-    const uint64_t v = firstFour | static_cast<uint64_t>(static_cast<uint8_t>(text[4])) << 32;
-    if ((v & Highs) != 0) {
-        return -1; // the byte arithmetic below needs bytes below 0x80
+// The usual field, spaces, an optional minus sign and digits (or only
+// spaces), read with one table look-up per character. An entry holds the
+// character's digit value times its place (a space counts 0) in the low 32
+// bits; above them a digit or a sign sets the bit of its place (the last
+// character the lowest), any character that is neither space, sign nor digit
+// adds 1 << 16, and a sign also sets the bit of its place at SignShift. The
+// sum of the five entries holds the value and the field's pattern: spaces
+// first, then signs and digits up to the end, leave 2^m - 1, which no other
+// field gives, and the sign, if any, must be the first of the m. Every other
+// field goes to ReadWholeField. False when the form does not apply.
+struct PlainFieldTable {
+    uint64_t entry[FieldWidth][256];
+};
+
+constexpr int32_t PatternShift = 32;
+constexpr int32_t SignShift = 56;
+
+constexpr PlainFieldTable MakePlainFieldTable() {
+    PlainFieldTable table = {};
+    uint64_t place = 10000;
+    for (int32_t i = 0; i < FieldWidth; ++i, place /= 10) {
+        const uint64_t bit = uint64_t{1} << (FieldWidth - 1 - i);
+        for (int32_t ch = 0; ch < 256; ++ch) {
+            table.entry[i][ch] = uint64_t{1} << (PatternShift + 16);
+        }
+        table.entry[i][' '] = 0;
+        table.entry[i]['-'] = bit << PatternShift | bit << SignShift;
+        for (int32_t d = 0; d < 10; ++d) {
+            table.entry[i]['0' + d] = d * place | bit << PatternShift;
+        }
     }
-    // Top bit set in each byte from '0' on, and in each byte below ':'.
-    const uint64_t fromZero = (v + (0x80 - '0') * Ones) & Highs;
-    const uint64_t belowColon = ~(v + (0x80 - ':') * Ones) & Highs;
-    const uint64_t digits = ((fromZero & belowColon) >> 7) * 0xFF;
-    const uint64_t x = v ^ (static_cast<uint64_t>(' ') * Ones); // spaces become 0
-    const uint64_t nonzero = (((x & ~Highs) + ~Highs) | x) & Highs;
-    const uint64_t spaces = ((~nonzero & Highs & FieldBytes) >> 7) * 0xFF;
-    if ((spaces | digits) != FieldBytes || (spaces & (spaces + 1)) != 0) {
-        return -1;
+    return table;
+}
+
+constexpr PlainFieldTable PlainField = MakePlainFieldTable();
+
+bool ReadPlainField(const char* text, int32_t& value) {
+    const auto& entry = PlainField.entry;
+    const uint64_t sum =
+        entry[0][static_cast<uint8_t>(text[0])] + entry[1][static_cast<uint8_t>(text[1])] +
+        entry[2][static_cast<uint8_t>(text[2])] + entry[3][static_cast<uint8_t>(text[3])] +
+        entry[4][static_cast<uint8_t>(text[4])];
+    const uint64_t pattern = (sum >> PatternShift) & 0xFFFFFF;
+    const uint64_t sign = sum >> SignShift;
+    if ((pattern & (pattern + 1)) != 0 || (sign != 0 && sign != (pattern + 1) >> 1)) {
+        return false;
     }
-    // The digit values as eight digits with three leading zeros (the spaces
-    // read as 0 too), then pairs, fours and the whole in three multiplications.
-    uint64_t d = (v & digits & (0x0F * Ones)) << 24;
-    d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFull;
-    d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFull;
-    d = d * 10000 + (d >> 32);
-    return static_cast<int32_t>(d & 0xFFFFFFFFu);
+    const int32_t digits = static_cast<int32_t>(sum & 0xFFFFFFFFu);
+    value = sign != 0 ? -digits : digits;
+    return true;
 }
 
 // The fields a row keeps: all N up to 320, else the 320 that the resampling
@@ -229,41 +327,47 @@ int32_t ReadPlainField(const char* text) {
 // once per map.
 struct KeptFields {
     int32_t count;
-    int16_t field[MaxStoredLines];
+    int32_t column[MaxStoredLines]; // the first character of each, in the line
 };
 
 KeptFields PlanKeptFields(int32_t n) {
     KeptFields kept = {0, {}};
-    if (n <= MaxStoredLines) {
-        for (int32_t j = 0; j < n; ++j) {
-            kept.field[kept.count++] = Wrap16(j);
-        }
-        return kept;
-    }
     const double step = 320.0 / n;
     double acc = 1.0;
-    for (int32_t j = 0; j < n; ++j) {
-        if (ResampleKeeps(acc, step) && kept.count < MaxStoredLines) {
-            kept.field[kept.count++] = Wrap16(j);
+    for (int32_t j = 0; j < n && kept.count < MaxStoredLines; ++j) {
+        if (n <= MaxStoredLines || ResampleKeeps(acc, step)) {
+            kept.column[kept.count++] = FirstFieldColumn + FieldWidth * j;
         }
     }
     return kept;
 }
 
+// A field that is not of the plain form, read as ParseFixedField reads it.
+[[gnu::noinline]] uint16_t UnusualFieldCell(const char* text) {
+    return HeightCellValue(ReadWholeField(text));
+}
+
 void ParseKeptFields(int16_t row, const char* line, int32_t length, const KeptFields& kept) {
     uint16_t* cells = HeightGrid + static_cast<int32_t>(row) * LoadingStride;
-    for (int32_t k = 0; k < kept.count; ++k) {
-        // A field that starts beyond the end of the line (a short line, or one
-        // cut at the buffer size) holds no data.
-        const int32_t column = FirstFieldColumn + FieldWidth * kept.field[k];
-        uint16_t value = 0;
-        if (column + FieldWidth <= length) {
-            const int32_t plain = ReadPlainField(line + column);
-            value = HeightCellValue(plain >= 0 ? plain : ReadWholeField(line + column));
-        } else if (column < length) {
-            value = HeightCellValue(ParseFixedField(line + column, FieldWidth));
-        }
-        cells[k] = value;
+    // The fields wholly inside the line: all but the last few of a line cut
+    // at the buffer size, all of a whole line.
+    int32_t whole = kept.count;
+    while (whole > 0 && kept.column[whole - 1] + FieldWidth > length) {
+        --whole;
+    }
+    for (int32_t k = 0; k < whole; ++k) {
+        const char* text = line + kept.column[k];
+        int32_t value = 0;
+        cells[k] = ReadPlainField(text, value) ? HeightCellValue(value) : UnusualFieldCell(text);
+    }
+    for (int32_t k = whole; k < kept.count; ++k) {
+        // A field cut by the end of the line (which need not be followed by a
+        // 0) reads up to there; one that starts beyond it (a short line, or
+        // one cut at the buffer size) holds no data.
+        const int32_t column = kept.column[k];
+        cells[k] = column < length
+                       ? HeightCellValue(ParseFixedField(line + column, Wrap16(length - column)))
+                       : 0;
     }
 }
 
@@ -278,7 +382,11 @@ namespace {
 // The header line's counts A and B; 0 unless they are equal and 80..801.
 int32_t ReadMapHeader(MapFileReader& reader, char* header, int32_t& headerLength) {
     std::memset(header, 0, HeaderBufferSize);
-    headerLength = ReadMapLine(reader, header, HeaderBufferSize);
+    const MapLine line = NextMapLine(reader, header, HeaderBufferSize);
+    headerLength = line.length;
+    if (line.text != header && headerLength > 0) {
+        std::memcpy(header, line.text, static_cast<size_t>(headerLength));
+    }
     if (headerLength < 0) {
         headerLength = 0; // an empty file: no digits in the counts
     }
@@ -323,29 +431,27 @@ bool SetMeshSpacings(const char* header, int32_t a) {
 // The data lines of the A flagged rows into the loading layout, resampled to
 // 320 rows when there are more.
 void ReadMapRows(MapFileReader& reader, const char* header, int32_t headerLength, int32_t a) {
-    static char line[DataBufferSize];
-    DosPrintf("\nReading....\n\n");
-    for (int32_t k = 0; k < a; k += 10) {
-        DosPrintf(".");
-    }
-    DosPrintf("\r");
+    static char spare[DataBufferSize];
+    // One dot for every ten rows, then back to the line start, where the
+    // marks of the rows read overwrite them; printed at once.
+    const std::string dots((a + 9) / 10, '.');
+    DosPrintf("\nReading....\n\n%s\r", dots.c_str());
 
     // A flagged row whose line is missing (the file ends early) reads as an
     // empty line: its cells hold no data.
     const KeptFields kept = PlanKeptFields(a);
-    int32_t lineLength = 0;
+    MapLine line = {spare, 0};
     auto readNext = [&]() {
-        lineLength = ReadMapLine(reader, line, DataBufferSize);
-        if (lineLength < 0) {
-            line[0] = '\0';
-            lineLength = 0;
+        line = NextMapLine(reader, spare, DataBufferSize);
+        if (line.length < 0) {
+            line.length = 0;
         }
     };
     if (a <= MaxStoredLines) {
         for (int32_t i = 0; i < a; ++i) {
             if (RowPresent(header, headerLength, i)) {
                 readNext();
-                ParseKeptFields(Wrap16(i), line, lineLength, kept);
+                ParseKeptFields(Wrap16(i), line.text, line.length, kept);
             }
             MarkRowDone(i);
         }
@@ -358,7 +464,7 @@ void ReadMapRows(MapFileReader& reader, const char* header, int32_t headerLength
         if (RowPresent(header, headerLength, i)) {
             readNext();
             if (ResampleKeeps(acc, step) && stored < MaxStoredLines) {
-                ParseKeptFields(Wrap16(stored), line, lineLength, kept);
+                ParseKeptFields(Wrap16(stored), line.text, line.length, kept);
                 ++stored;
             }
         }
@@ -369,16 +475,32 @@ void ReadMapRows(MapFileReader& reader, const char* header, int32_t headerLength
 
 } // namespace
 
-int16_t LoadMapFile(const char* path) {
-    // Read in binary; ReadMapLine does the text-mode line-end handling, so the
-    // file reads the same on every host.
-    static MapFileReader reader;
-    reader.file = std::fopen(path, "rb");
-    if (reader.file == nullptr) {
-        return -1;
+namespace {
+
+void CloseMapFile(MapFileReader& reader) {
+    if (reader.mapped.bytes != nullptr) {
+        UnmapFile(reader.mapped);
+    } else {
+        std::fclose(reader.file);
     }
+}
+
+} // namespace
+
+int16_t LoadMapFile(const char* path) {
+    // Read in binary; the line reader does the text-mode line-end handling,
+    // so the file reads the same on every host.
+    static MapFileReader reader;
+    reader.at = 0;
+    reader.file = nullptr;
     reader.next = 0;
     reader.filled = 0;
+    if (!MapFile(path, reader.mapped)) {
+        reader.file = std::fopen(path, "rb");
+        if (reader.file == nullptr) {
+            return -1;
+        }
+    }
     ClearLoadingGrid();
     DosPrintf("\nLOADING MAPFILE...\n");
 
@@ -386,17 +508,17 @@ int16_t LoadMapFile(const char* path) {
     int32_t headerLength = 0;
     const int32_t a = ReadMapHeader(reader, header, headerLength);
     if (a == 0) {
-        std::fclose(reader.file);
+        CloseMapFile(reader);
         return 1;
     }
     DosPrintf("\nMap size =  %d * %d\n", static_cast<int>(a), static_cast<int>(a));
     GridSize = Wrap16(a);
 
     if (!SetMeshSpacings(header, a)) {
-        std::fclose(reader.file);
+        CloseMapFile(reader);
         return 1;
     }
     ReadMapRows(reader, header, headerLength, a);
-    std::fclose(reader.file);
+    CloseMapFile(reader);
     return 0;
 }

@@ -1,21 +1,58 @@
 // Point projection and the point renderer.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "tests/render/render_scene.h"
 #include "viewer/render/point_mode.h"
 
 namespace {
 
-PointProjection Project(int16_t x, int16_t y, int16_t d, int16_t limit = PointNearLimit,
-                        uint16_t cell = 0) {
-    const int16_t f = FocalLength;
-    return ProjectPoint(cell, x * 65536, y * 65536, d * 65536, limit, f);
+// A walk of one line of points from the 16.16 view position start, stepping
+// by step, over the cells given (backwards when backwards is set), with the
+// height row up.
+struct OneLine {
+    std::vector<uint16_t> cells;
+    LineWalk walk = {};
+    LineProjection out = {};
+
+    OneLine(std::vector<uint16_t> c, const int32_t start[3], const int32_t step[3],
+            int16_t limit = PointNearLimit, int16_t focal = 220, const int16_t up[3] = nullptr,
+            bool backwards = false)
+        : cells(std::move(c)) {
+        walk.setup.startX = start[0];
+        walk.setup.startY = start[1];
+        walk.setup.startZ = start[2];
+        walk.setup.pointStepX = step[0];
+        walk.setup.pointStepY = step[1];
+        walk.setup.pointStepZ = step[2];
+        walk.n = static_cast<int32_t>(cells.size());
+        walk.setup.firstPointOffset = backwards ? 2 * (walk.n - 1) : 0;
+        walk.setup.pointStride = backwards ? -2 : 2;
+        walk.grid = cells.data();
+        if (up != nullptr) {
+            walk.upX = up[0];
+            walk.upY = up[1];
+            walk.upZ = up[2];
+        }
+        walk.nearLimit = limit;
+        walk.focal = focal;
+        ProjectNextLine(walk, out);
+    }
+};
+
+// The single point at integer view position (x, y, d).
+OneLine Project(int16_t x, int16_t y, int16_t d, int16_t limit = PointNearLimit,
+                int16_t focal = 220) {
+    const int32_t start[3] = {x * 65536, y * 65536, d * 65536};
+    const int32_t step[3] = {0, 0, 0};
+    return OneLine({0}, start, step, limit, focal);
 }
 
-TEST(ProjectPoint, NearTestAndRounding) {
+TEST(ProjectNextLine, NearTestAndRounding) {
     RenderScene scene;
-    scene.Use(2);
-    BuildBandOffsets(); // all heights 0: no band offsets
+    scene.Use(2); // all heights 0: no band offsets
     struct Case {
         int16_t x, y, d, limit;
         bool projected;
@@ -36,6 +73,9 @@ TEST(ProjectPoint, NearTestAndRounding) {
         {0, 0, 16, 16, true, 160, 100},
         {0, 0, 15, 16, false, 0, 0},
         {0, 0, 16, 32, false, 0, 0},
+        // Depths 0 and below are never projected.
+        {0, 0, 0, 16, false, 0, 0},
+        {5, 5, -300, 16, false, 0, 0},
         // q = 0.5: halves go to the even neighbour.
         {3, 1, 440, 32, true, 162, 100},
         {5, 3, 440, 32, true, 162, 98},
@@ -46,64 +86,124 @@ TEST(ProjectPoint, NearTestAndRounding) {
         {0, -819, 360, 32, true, 160, 601},
     };
     for (const Case& c : cases) {
-        const PointProjection p = Project(c.x, c.y, c.d, c.limit);
-        EXPECT_EQ(p.depth, c.d);
-        EXPECT_EQ(p.projected, c.projected) << c.x << " " << c.y << " " << c.d;
-        if (c.projected && p.projected) {
-            EXPECT_EQ(p.column, c.column) << c.x << " " << c.y << " " << c.d;
-            EXPECT_EQ(p.row, c.row) << c.x << " " << c.y << " " << c.d;
+        const OneLine p = Project(c.x, c.y, c.d, c.limit);
+        EXPECT_EQ(p.out.projected[0] != 0, c.projected) << c.x << " " << c.y << " " << c.d;
+        if (c.projected && p.out.projected[0] != 0) {
+            EXPECT_EQ(p.out.column[0], c.column) << c.x << " " << c.y << " " << c.d;
+            EXPECT_EQ(p.out.row[0], c.row) << c.x << " " << c.y << " " << c.d;
         }
     }
 }
 
-TEST(ProjectPoint, ZoomDividesAfreshForTheNewFocalLength) {
-    RenderScene scene;
-    scene.Use(2);
-    BuildBandOffsets();
-    // The quotient of each depth is kept from frame to frame; a zoom in, out
-    // and back must project as a fresh division does.
-    for (const int16_t f : {220, 300, 47, 220}) {
-        FocalLength = f;
-        for (const int16_t d : {300, 1000, 4096}) {
-            const PointProjection p = Project(1000, -700, d);
+TEST(ProjectNextLine, ScaleIsTheQuotientOfTheFocalLength) {
+    // The zoom's focal lengths and the tests' own, each depth divided afresh.
+    for (const int16_t f : {220, 300, 47, 800, 220}) {
+        for (const int16_t d : {300, 1000, 4096, 32767}) {
+            const OneLine p = Project(1000, -700, d, PointNearLimit, f);
             const double q = static_cast<double>(f) / d;
-            EXPECT_EQ(p.column, 160 + RoundHalfEven(1000 * q)) << f << " " << d;
-            EXPECT_EQ(p.row, 100 - RoundHalfEven(-700 * q)) << f << " " << d;
+            EXPECT_EQ(p.out.column[0], 160 + RoundHalfEven(1000 * q)) << f << " " << d;
+            EXPECT_EQ(p.out.row[0], 100 - RoundHalfEven(-700 * q)) << f << " " << d;
         }
     }
 }
 
-TEST(ProjectPoint, IntegerPartsRoundDownAndBandOffsetsWrap) {
-    RenderScene scene;
-    scene.Use(2);
-    BandOffsets[5] = {10, -20, 30};
-    // -1/65536 has the integer part -1; 65535/65536 has 0.
-    PointProjection p = ProjectPoint(0x0305, -1, 65535, 190 * 65536, 32, 220);
-    EXPECT_TRUE(p.projected);
-    EXPECT_EQ(p.depth, 220);
-    EXPECT_EQ(p.column, 160 + 9);
-    EXPECT_EQ(p.row, 100 + 20);
-    // A depth that wraps past 32767 is behind the viewer.
-    BandOffsets[6] = {0, 0, 1};
-    p = ProjectPoint(0x0006, 0, 0, 32767 * 65536, 32, 220);
-    EXPECT_EQ(p.depth, -32768);
-    EXPECT_FALSE(p.projected);
-}
-
-TEST(BandOffsets, HeightRowOfTheTransformRoundedDown) {
+TEST(ProjectNextLine, IntegerPartsRoundDownAndBandOffsetsWrap) {
     RenderScene scene;
     scene.Use(2);
     ViewTransform = ViewFromAngles(0.0, 30.0);
+    const ViewTransformRecord& v = ViewTransform;
+    const int16_t up[3] = {v.rot[1][0], v.rotYScaled[1], v.rot[1][2]};
+    // Up entries 0, 14189 x 5/6 = 11824 and depth entry -8192: band 1 (height
+    // -1) lies at (0, -1, 0), band 2 (height 120) at (0, 86, -60), each
+    // product shifted right, rounding down.
     HeightScaleTable[1] = -1;
     HeightScaleTable[2] = 120;
-    BuildBandOffsets();
-    // Up entry 14189 x 5/6 = 11824, depth entry -8192.
-    EXPECT_EQ(BandOffsets[0].y, 0);
-    EXPECT_EQ(BandOffsets[1].y, -1); // -11824 >> 14
-    EXPECT_EQ(BandOffsets[1].z, 0);  // 8192 >> 14
-    EXPECT_EQ(BandOffsets[2].x, 0);
-    EXPECT_EQ(BandOffsets[2].y, 86); // 1,418,880 >> 14
-    EXPECT_EQ(BandOffsets[2].z, -60);
+    // At depth F the scale is 1: -1/65536 has the integer part -1 and
+    // 65535/65536 has 0.
+    const int32_t start1[3] = {-1, 65535, 220 * 65536};
+    const int32_t step[3] = {0, 0, 0};
+    const OneLine p1({0x0301}, start1, step, PointNearLimit, 220, up);
+    EXPECT_TRUE(p1.out.projected[0]);
+    EXPECT_EQ(p1.out.cell[0], 0x0301);
+    EXPECT_EQ(p1.out.column[0], 160 - 1);
+    EXPECT_EQ(p1.out.row[0], 100 + 1);
+    const int32_t start2[3] = {0, 0, 280 * 65536};
+    const OneLine p2({0x0302}, start2, step, PointNearLimit, 220, up);
+    EXPECT_EQ(p2.out.column[0], 160);
+    EXPECT_EQ(p2.out.row[0], 100 - 86);
+    // A depth that wraps past 32767 is behind the viewer: band 3 lies one
+    // unit deeper (height 2 x 8192 >> 14).
+    HeightScaleTable[3] = 2;
+    const int16_t deeper[3] = {0, 0, 8192};
+    const int32_t start3[3] = {0, 0, 32767 * 65536};
+    const OneLine p3({0x0303}, start3, step, PointNearLimit, 220, deeper);
+    EXPECT_FALSE(p3.out.projected[0]);
+}
+
+TEST(ProjectNextLine, PointsStepInWrappingSixteenSixteen) {
+    RenderScene scene;
+    scene.Use(2);
+    // A line of 300 points whose x passes 2^31 and wraps, with depths
+    // falling through the near limit and below 0; every point as one
+    // repeated 32-bit addition of the steps finds it.
+    const int32_t start[3] = {0x7F000000, -3 * 65536 - 7, 900 * 65536};
+    const int32_t step[3] = {0x00F00001, 40000, -5 * 65536 + 3};
+    std::vector<uint16_t> cells(300);
+    for (size_t k = 0; k < cells.size(); ++k) {
+        cells[k] = static_cast<uint16_t>(k * 0x0101);
+    }
+    const OneLine line(cells, start, step);
+    int32_t x = start[0], y = start[1], z = start[2];
+    for (size_t k = 0; k < cells.size(); ++k) {
+        const OneLine one = Project(Wrap16(Sar(x, 16)), Wrap16(Sar(y, 16)), Wrap16(Sar(z, 16)));
+        ASSERT_EQ(line.out.cell[k], cells[k]) << k;
+        ASSERT_EQ(line.out.projected[k], one.out.projected[0]) << k;
+        if (one.out.projected[0] != 0) {
+            ASSERT_EQ(line.out.column[k], one.out.column[0]) << k;
+            ASSERT_EQ(line.out.row[k], one.out.row[0]) << k;
+        }
+        x = WrapAdd32(x, step[0]);
+        y = WrapAdd32(y, step[1]);
+        z = WrapAdd32(z, step[2]);
+    }
+}
+
+TEST(ProjectNextLine, EveryBandsHeightAlongALineEitherWay) {
+    // Lines read in blocks (the cells and the heights of their bands at
+    // once) against the same points one at a time, over every band, heights
+    // of both signs, and a line long enough to leave a remainder.
+    RenderScene scene;
+    scene.Use(2);
+    for (int b = 0; b < 256; ++b) {
+        HeightScaleTable[b] = static_cast<int16_t>((b * 2654435761u) >> 20) - 2048;
+    }
+    ViewTransform = ViewFromAngles(20.0, 35.0);
+    const ViewTransformRecord& v = ViewTransform;
+    const int16_t up[3] = {v.rot[1][0], v.rotYScaled[1], v.rot[1][2]};
+    std::vector<uint16_t> cells(317);
+    for (size_t k = 0; k < cells.size(); ++k) {
+        cells[k] = static_cast<uint16_t>((k & 0xFF) << 8 | ((k * 7 + 3) & 0xFF));
+    }
+    const int32_t start[3] = {-40 * 65536, 30 * 65536, 1500 * 65536};
+    const int32_t step[3] = {65536 + 123, -20000, -3 * 65536};
+    const int32_t still[3] = {0, 0, 0};
+    for (const bool backwards : {false, true}) {
+        const OneLine line(cells, start, step, PointNearLimit, 220, up, backwards);
+        int32_t at[3] = {start[0], start[1], start[2]};
+        for (size_t k = 0; k < cells.size(); ++k) {
+            const uint16_t cell = cells[backwards ? cells.size() - 1 - k : k];
+            const OneLine one({cell}, at, still, PointNearLimit, 220, up);
+            ASSERT_EQ(line.out.cell[k], cell) << k;
+            ASSERT_EQ(line.out.projected[k], one.out.projected[0]) << k;
+            if (one.out.projected[0] != 0) {
+                ASSERT_EQ(line.out.column[k], one.out.column[0]) << k;
+                ASSERT_EQ(line.out.row[k], one.out.row[0]) << k;
+            }
+            for (int j = 0; j < 3; ++j) {
+                at[j] = WrapAdd32(at[j], step[j]);
+            }
+        }
+    }
 }
 
 // A two-point map whose point (0, 0), colour 0x21, is seen at view (x, y, F);

@@ -43,7 +43,7 @@ int16_t ClipDivide(int16_t a, int16_t b, int16_t d) {
 
 void InitRaster() {
     for (int16_t y = 0; y < RowCount; ++y) {
-        RowOffsetTable[y] = WrapU16(FrameOffset + RowBytes * y);
+        RowOffsetTable[y] = RowOffset(y);
     }
     ClipWindow = {0, 319, 0, 199};
 }

@@ -4,12 +4,20 @@
 
 #include <cstdint>
 
+#include "viewer/arith.h"
+
 // The frame buffer is the start of FrameBlock. Pixel (x, y) is the byte at
 // FrameSegment + RowOffsetTable[y] + x; FrameOffset is the offset of the
 // buffer's first byte within FrameSegment.
 extern uint8_t* FrameSegment;
 extern uint16_t FrameOffset;
 extern uint16_t RowOffsetTable[200];
+
+// The offset RowOffsetTable holds for row y: FrameOffset + 320 y, kept to 16
+// bits (a formula for loops that compute it rather than read the table).
+inline uint16_t RowOffset(int32_t y) {
+    return WrapU16(FrameOffset + 320 * y);
+}
 
 struct ClipWindowRecord {
     int16_t xmin;

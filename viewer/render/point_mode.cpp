@@ -1,6 +1,8 @@
 // Point render mode: one pixel per grid point, walked back to front.
 #include "viewer/render/point_mode.h"
 
+#include <cstring>
+
 #include "viewer/arith.h"
 #include "viewer/camera/keyboard_controls.h"
 #include "viewer/camera/view_transform.h"
@@ -10,48 +12,181 @@
 #include "viewer/terrain/height_bands.h"
 #include "viewer/terrain/map_loader.h"
 
-BandOffset BandOffsets[256] = {};
-double DepthQuotient[32768] = {};
-int16_t DepthQuotientFocal[32768] = {};
-
-// The view-space offset of each band's height, from the height row of the
-// transform; the up value is aspect-scaled like every view y.
-void BuildBandOffsets() {
-    const ViewTransformRecord& v = ViewTransform;
-    for (int k = 0; k < 256; ++k) {
-        const int16_t h = HeightScaleTable[k];
-        BandOffsets[k].x = Wrap16(MulShift14(h, v.rot[1][0]));
-        BandOffsets[k].y = Wrap16(MulShift14(h, v.rotYScaled[1]));
-        BandOffsets[k].z = Wrap16(MulShift14(h, v.rot[1][2]));
-    }
-}
+// On x86-64 with GCC the loops of the line are built for AVX-512, AVX2 and
+// the baseline, and the loader picks what the processor runs; all do the same
+// IEEE operations. Elsewhere (the web build, clang) they are built once.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define LINE_LOOPS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define LINE_LOOPS
+#endif
 
 LineWalk BeginWalk(int16_t nearLimit) {
-    BuildBandOffsets();
     LineWalk w;
     SetUpTraversal(w.setup, DrawOrder);
     w.line = w.setup.firstLineOffset;
     w.n = GridSize;
     w.grid = HeightGrid;
+    // The up value is aspect-scaled like every view y.
+    w.upX = ViewTransform.rot[1][0];
+    w.upY = ViewTransform.rotYScaled[1];
+    w.upZ = ViewTransform.rot[1][2];
     w.nearLimit = nearLimit;
     w.focal = FocalLength;
     return w;
 }
 
+namespace {
+
+// The cells of a line and their bands' heights, from the cell index first
+// stepping by step, for the points from k on.
+void ReadCells(const uint16_t* grid, int32_t first, int32_t step, int32_t k, int32_t n,
+               uint16_t* cells, int16_t* heights) {
+#pragma GCC unroll 4
+    for (; k < n; ++k) {
+        const uint16_t cell = grid[first + k * step];
+        cells[k] = cell;
+        heights[k] = HeightScaleTable[cell & 0xFF];
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// With AVX-512 a line along a grid row reads its cells 32 at a time, and the
+// heights from the 256-entry table held in eight registers: two-register
+// permutes pick by the band's low six bits, selects by its top two. Returns
+// how many points it read (whole blocks of 32); ReadCells reads the rest.
+using Words = int16_t __attribute__((vector_size(64)));
+
+__attribute__((target("avx512bw"))) int32_t ReadRowCells(const uint16_t* grid, int32_t first,
+                                                         int32_t step, int32_t n, uint16_t* cells,
+                                                         int16_t* heights) {
+    Words table[8];
+    std::memcpy(table, HeightScaleTable, sizeof table);
+    const Words reverse = {31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,
+                           15, 14, 13, 12, 11, 10, 9,  8,  7,  6,  5,  4,  3,  2,  1,  0};
+    int32_t k = 0;
+    for (; k + 32 <= n; k += 32) {
+        Words c;
+        if (step > 0) {
+            std::memcpy(&c, grid + first + k, sizeof c);
+        } else {
+            std::memcpy(&c, grid + first - k - 31, sizeof c);
+            c = __builtin_shuffle(c, reverse);
+        }
+        const Words band = c & 0xFF;
+        const Words low = (band & 64) != 0 ? __builtin_shuffle(table[2], table[3], band)
+                                           : __builtin_shuffle(table[0], table[1], band);
+        const Words high = (band & 64) != 0 ? __builtin_shuffle(table[6], table[7], band)
+                                            : __builtin_shuffle(table[4], table[5], band);
+        const Words h = (band & 128) != 0 ? high : low;
+        std::memcpy(cells + k, &c, sizeof c);
+        std::memcpy(heights + k, &h, sizeof h);
+    }
+    return k;
+}
+
+bool RowCellsInRegisters() {
+    static const bool yes = __builtin_cpu_supports("avx512bw");
+    return yes;
+}
+#else
+int32_t ReadRowCells(const uint16_t*, int32_t, int32_t, int32_t, uint16_t*, int16_t*) {
+    return 0;
+}
+bool RowCellsInRegisters() {
+    return false;
+}
+#endif
+
+} // namespace
+
+// The line is projected in two passes: the table reads (cells and their
+// bands' heights) first, then the arithmetic in a loop without branches that
+// the compiler turns into vector code, the divisions F / d included.
+LINE_LOOPS void ProjectNextLine(LineWalk& w, LineProjection& out) {
+    const TraversalSetup s = w.setup;
+    const int32_t n = w.n;
+    const int32_t nearLimit = w.nearLimit;
+    const int32_t focal = w.focal;
+
+    // Offsets and strides are byte offsets of 16-bit cells, all even: the
+    // walk steps the cell index, their halves.
+    int16_t height[LoadingStride];
+    {
+        const int32_t first = (w.line + s.firstPointOffset) / 2;
+        const int32_t step = s.pointStride / 2;
+        int32_t k = 0;
+        if ((step == 1 || step == -1) && RowCellsInRegisters()) {
+            k = ReadRowCells(w.grid, first, step, n, out.cell, height);
+        }
+        ReadCells(w.grid, first, step, k, n, out.cell, height);
+    }
+
+    // Point k's 16.16 position is the line start plus k steps, formed in
+    // unsigned arithmetic, which wraps as WrapAdd32 does. A depth below 1
+    // (never projected) is divided as 1, so that no division is by zero.
+    uint32_t px = static_cast<uint32_t>(s.startX);
+    uint32_t py = static_cast<uint32_t>(s.startY);
+    uint32_t pz = static_cast<uint32_t>(s.startZ);
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t h = height[k];
+        const int32_t x = Wrap16Wide(Sar(static_cast<int32_t>(px), 16) + Sar(h * w.upX, 14));
+        const int32_t y = Wrap16Wide(Sar(static_cast<int32_t>(py), 16) + Sar(h * w.upY, 14));
+        const int32_t d = Wrap16Wide(Sar(static_cast<int32_t>(pz), 16) + Sar(h * w.upZ, 14));
+        px += static_cast<uint32_t>(s.pointStepX);
+        py += static_cast<uint32_t>(s.pointStepY);
+        pz += static_cast<uint32_t>(s.pointStepZ);
+        const bool inWindow = x >= -focal && x < focal && y >= -focal && y < focal;
+        out.projected[k] = d >= nearLimit && (d >= focal || inWindow);
+        const double q = static_cast<double>(focal) / static_cast<double>(d < 1 ? 1 : d);
+        out.column[k] = 160 + RoundHalfEven(static_cast<double>(x) * q);
+        out.row[k] = 100 - RoundHalfEven(static_cast<double>(y) * q);
+    }
+
+    w.setup.startX = WrapAdd32(s.startX, s.lineStepX);
+    w.setup.startY = WrapAdd32(s.startY, s.lineStepY);
+    w.setup.startZ = WrapAdd32(s.startZ, s.lineStepZ);
+    w.line += s.lineStride;
+}
+
+namespace {
+
+// The byte that points off the screen are stored to, so that the plotting
+// loop has no branch.
+uint8_t OffScreen = 0;
+
+// The byte each point of the line is stored to: its pixel when it is shown,
+// within the fixed screen bounds (not the clip window), else OffScreen.
+// Column and row are exact here; a 16-bit column or row could wrap only for
+// values far outside the screen, never into it. Compared unsigned, a negative
+// row or column is beyond the bound as well.
+LINE_LOOPS void PointTargets(const LineProjection& line, int32_t n, uint8_t* frame,
+                             uint8_t** target) {
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t row = line.row[k];
+        const int32_t column = line.column[k];
+        const bool shown = line.projected[k] != 0 && static_cast<uint32_t>(row) < 200 &&
+                           static_cast<uint32_t>(column) < 320;
+        const int32_t offset = shown ? RowOffset(row) + column : 0;
+        target[k] = shown ? frame + offset : &OffScreen;
+    }
+}
+
+} // namespace
+
 void DrawPoints() {
     LineWalk w = BeginWalk(PointNearLimit);
-    uint8_t* frame = FrameSegment;
+    uint8_t* const frame = FrameSegment;
+    LineProjection line;
+    uint8_t* target[LoadingStride];
     for (int32_t i = 0; i < w.n; ++i) {
-        WalkNextLine(w, [frame](int32_t, uint16_t cell, PointProjection p) {
-            // The fixed screen bounds, not the clip window. Column and row are
-            // exact here; a 16-bit column or row could wrap only for values
-            // far outside the screen, never into it. Compared unsigned, a
-            // negative row or column is beyond the bound as well.
-            if (p.projected && static_cast<uint32_t>(p.row) < 200 &&
-                static_cast<uint32_t>(p.column) < 320) {
-                frame[RowOffsetTable[p.row] + p.column] = static_cast<uint8_t>(cell >> 8);
-            }
-        });
+        ProjectNextLine(w, line);
+        PointTargets(line, w.n, frame, target);
+        // The bytes in walk order, so that a later point wins its pixel.
+#pragma GCC unroll 4
+        for (int32_t k = 0; k < w.n; ++k) {
+            *target[k] = static_cast<uint8_t>(line.cell[k] >> 8);
+        }
         // Interrupts reach the program only between frames here, so this one
         // 32-bit addition is never split by the timer handler.
         PointCount = WrapAdd32(PointCount, w.n);

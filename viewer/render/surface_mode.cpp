@@ -27,18 +27,20 @@ int16_t LimitScreen(int32_t v) {
 
 // Projects the points of the walk's current line into row, in walk order.
 void ProjectLine(LineWalk& w, ProjectedVertex* row) {
-    WalkNextLine(w, [row](int32_t k, uint16_t cell, PointProjection p) {
+    static LineProjection line;
+    ProjectNextLine(w, line);
+    for (int32_t k = 0; k < w.n; ++k) {
         ProjectedVertex& v = row[k];
-        v.color = static_cast<uint16_t>((cell >> 8) * 257); // the colour in both bytes
-        if (!p.projected) {
+        v.color = static_cast<uint16_t>((line.cell[k] >> 8) * 257); // the colour in both bytes
+        if (line.projected[k] == 0) {
             v.clipCode = 16; // screenX and screenY keep stale values
-            return;
+            continue;
         }
-        v.screenX = LimitScreen(p.column);
-        v.screenY = LimitScreen(p.row);
+        v.screenX = LimitScreen(line.column[k]);
+        v.screenY = LimitScreen(line.row[k]);
         v.clipCode = Wrap16(((v.screenY < 0 || v.screenY > 199) ? 2 : 0) +
                             ((v.screenX < 0 || v.screenX > 319) ? 1 : 0));
-    });
+    }
 }
 
 } // namespace

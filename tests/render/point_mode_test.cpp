@@ -10,14 +10,16 @@
 namespace {
 
 // A walk of one line of points from the 16.16 view position start, stepping
-// by step, over the cells given, with the height row up.
+// by step, over the cells given (backwards when backwards is set), with the
+// height row up.
 struct OneLine {
     std::vector<uint16_t> cells;
     LineWalk walk = {};
     LineProjection out = {};
 
     OneLine(std::vector<uint16_t> c, const int32_t start[3], const int32_t step[3],
-            int16_t limit = PointNearLimit, int16_t focal = 220, const int16_t up[3] = nullptr)
+            int16_t limit = PointNearLimit, int16_t focal = 220, const int16_t up[3] = nullptr,
+            bool backwards = false)
         : cells(std::move(c)) {
         walk.setup.startX = start[0];
         walk.setup.startY = start[1];
@@ -25,8 +27,9 @@ struct OneLine {
         walk.setup.pointStepX = step[0];
         walk.setup.pointStepY = step[1];
         walk.setup.pointStepZ = step[2];
-        walk.setup.pointStride = 2;
         walk.n = static_cast<int32_t>(cells.size());
+        walk.setup.firstPointOffset = backwards ? 2 * (walk.n - 1) : 0;
+        walk.setup.pointStride = backwards ? -2 : 2;
         walk.grid = cells.data();
         if (up != nullptr) {
             walk.upX = up[0];
@@ -162,6 +165,44 @@ TEST(ProjectNextLine, PointsStepInWrappingSixteenSixteen) {
         x = WrapAdd32(x, step[0]);
         y = WrapAdd32(y, step[1]);
         z = WrapAdd32(z, step[2]);
+    }
+}
+
+TEST(ProjectNextLine, EveryBandsHeightAlongALineEitherWay) {
+    // Lines read in blocks (the cells and the heights of their bands at
+    // once) against the same points one at a time, over every band, heights
+    // of both signs, and a line long enough to leave a remainder.
+    RenderScene scene;
+    scene.Use(2);
+    for (int b = 0; b < 256; ++b) {
+        HeightScaleTable[b] = static_cast<int16_t>((b * 2654435761u) >> 20) - 2048;
+    }
+    ViewTransform = ViewFromAngles(20.0, 35.0);
+    const ViewTransformRecord& v = ViewTransform;
+    const int16_t up[3] = {v.rot[1][0], v.rotYScaled[1], v.rot[1][2]};
+    std::vector<uint16_t> cells(317);
+    for (size_t k = 0; k < cells.size(); ++k) {
+        cells[k] = static_cast<uint16_t>((k & 0xFF) << 8 | ((k * 7 + 3) & 0xFF));
+    }
+    const int32_t start[3] = {-40 * 65536, 30 * 65536, 1500 * 65536};
+    const int32_t step[3] = {65536 + 123, -20000, -3 * 65536};
+    const int32_t still[3] = {0, 0, 0};
+    for (const bool backwards : {false, true}) {
+        const OneLine line(cells, start, step, PointNearLimit, 220, up, backwards);
+        int32_t at[3] = {start[0], start[1], start[2]};
+        for (size_t k = 0; k < cells.size(); ++k) {
+            const uint16_t cell = cells[backwards ? cells.size() - 1 - k : k];
+            const OneLine one({cell}, at, still, PointNearLimit, 220, up);
+            ASSERT_EQ(line.out.cell[k], cell) << k;
+            ASSERT_EQ(line.out.projected[k], one.out.projected[0]) << k;
+            if (one.out.projected[0] != 0) {
+                ASSERT_EQ(line.out.column[k], one.out.column[0]) << k;
+                ASSERT_EQ(line.out.row[k], one.out.row[0]) << k;
+            }
+            for (int j = 0; j < 3; ++j) {
+                at[j] = WrapAdd32(at[j], step[j]);
+            }
+        }
     }
 }
 

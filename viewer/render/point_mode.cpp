@@ -1,6 +1,8 @@
 // Point render mode: one pixel per grid point, walked back to front.
 #include "viewer/render/point_mode.h"
 
+#include <cstring>
+
 #include "viewer/arith.h"
 #include "viewer/camera/keyboard_controls.h"
 #include "viewer/camera/view_transform.h"
@@ -34,30 +36,90 @@ LineWalk BeginWalk(int16_t nearLimit) {
     return w;
 }
 
+namespace {
+
+// The cells of a line and their bands' heights, from the cell index first
+// stepping by step, for the points from k on.
+void ReadCells(const uint16_t* grid, int32_t first, int32_t step, int32_t k, int32_t n,
+               uint16_t* cells, int16_t* heights) {
+#pragma GCC unroll 4
+    for (; k < n; ++k) {
+        const uint16_t cell = grid[first + k * step];
+        cells[k] = cell;
+        heights[k] = HeightScaleTable[cell & 0xFF];
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// With AVX-512 a line along a grid row reads its cells 32 at a time, and the
+// heights from the 256-entry table held in eight registers: two-register
+// permutes pick by the band's low six bits, selects by its top two. Returns
+// how many points it read (whole blocks of 32); ReadCells reads the rest.
+using Words = int16_t __attribute__((vector_size(64)));
+
+__attribute__((target("avx512bw"))) int32_t ReadRowCells(const uint16_t* grid, int32_t first,
+                                                         int32_t step, int32_t n, uint16_t* cells,
+                                                         int16_t* heights) {
+    Words table[8];
+    std::memcpy(table, HeightScaleTable, sizeof table);
+    const Words reverse = {31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,
+                           15, 14, 13, 12, 11, 10, 9,  8,  7,  6,  5,  4,  3,  2,  1,  0};
+    int32_t k = 0;
+    for (; k + 32 <= n; k += 32) {
+        Words c;
+        if (step > 0) {
+            std::memcpy(&c, grid + first + k, sizeof c);
+        } else {
+            std::memcpy(&c, grid + first - k - 31, sizeof c);
+            c = __builtin_shuffle(c, reverse);
+        }
+        const Words band = c & 0xFF;
+        const Words low = (band & 64) != 0 ? __builtin_shuffle(table[2], table[3], band)
+                                           : __builtin_shuffle(table[0], table[1], band);
+        const Words high = (band & 64) != 0 ? __builtin_shuffle(table[6], table[7], band)
+                                            : __builtin_shuffle(table[4], table[5], band);
+        const Words h = (band & 128) != 0 ? high : low;
+        std::memcpy(cells + k, &c, sizeof c);
+        std::memcpy(heights + k, &h, sizeof h);
+    }
+    return k;
+}
+
+bool RowCellsInRegisters() {
+    static const bool yes = __builtin_cpu_supports("avx512bw");
+    return yes;
+}
+#else
+int32_t ReadRowCells(const uint16_t*, int32_t, int32_t, int32_t, uint16_t*, int16_t*) {
+    return 0;
+}
+bool RowCellsInRegisters() {
+    return false;
+}
+#endif
+
+} // namespace
+
 // The line is projected in two passes: the table reads (cells and their
-// bands' heights) in a plain loop, then the arithmetic in a loop without
-// branches that the compiler turns into vector code, the divisions F / d
-// included.
+// bands' heights) first, then the arithmetic in a loop without branches that
+// the compiler turns into vector code, the divisions F / d included.
 LINE_LOOPS void ProjectNextLine(LineWalk& w, LineProjection& out) {
     const TraversalSetup s = w.setup;
     const int32_t n = w.n;
     const int32_t nearLimit = w.nearLimit;
     const int32_t focal = w.focal;
 
-    // Each cell word with its band's height in the high half. Offsets and
-    // strides are byte offsets of 16-bit cells, all even: the walk steps the
-    // cell index, their halves.
-    uint32_t cellAndHeight[LoadingStride];
+    // Offsets and strides are byte offsets of 16-bit cells, all even: the
+    // walk steps the cell index, their halves.
+    int16_t height[LoadingStride];
     {
-        const uint16_t* const grid = w.grid;
-        int32_t index = (w.line + s.firstPointOffset) / 2;
-        const int32_t indexStep = s.pointStride / 2;
-        for (int32_t k = 0; k < n; ++k) {
-            const uint16_t cell = grid[index];
-            const uint16_t height = static_cast<uint16_t>(HeightScaleTable[cell & 0xFF]);
-            cellAndHeight[k] = static_cast<uint32_t>(height) << 16 | cell;
-            index += indexStep;
+        const int32_t first = (w.line + s.firstPointOffset) / 2;
+        const int32_t step = s.pointStride / 2;
+        int32_t k = 0;
+        if ((step == 1 || step == -1) && RowCellsInRegisters()) {
+            k = ReadRowCells(w.grid, first, step, n, out.cell, height);
         }
+        ReadCells(w.grid, first, step, k, n, out.cell, height);
     }
 
     // Point k's 16.16 position is the line start plus k steps, formed in
@@ -67,8 +129,7 @@ LINE_LOOPS void ProjectNextLine(LineWalk& w, LineProjection& out) {
     uint32_t py = static_cast<uint32_t>(s.startY);
     uint32_t pz = static_cast<uint32_t>(s.startZ);
     for (int32_t k = 0; k < n; ++k) {
-        const int32_t h = Sar(static_cast<int32_t>(cellAndHeight[k]), 16);
-        out.cell[k] = static_cast<uint16_t>(cellAndHeight[k]);
+        const int32_t h = height[k];
         const int32_t x = Wrap16Wide(Sar(static_cast<int32_t>(px), 16) + Sar(h * w.upX, 14));
         const int32_t y = Wrap16Wide(Sar(static_cast<int32_t>(py), 16) + Sar(h * w.upY, 14));
         const int32_t d = Wrap16Wide(Sar(static_cast<int32_t>(pz), 16) + Sar(h * w.upZ, 14));
@@ -122,6 +183,7 @@ void DrawPoints() {
         ProjectNextLine(w, line);
         PointTargets(line, w.n, frame, target);
         // The bytes in walk order, so that a later point wins its pixel.
+#pragma GCC unroll 4
         for (int32_t k = 0; k < w.n; ++k) {
             *target[k] = static_cast<uint8_t>(line.cell[k] >> 8);
         }

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "tests/support/test_maps.h"
 #include "viewer/colour/shading.h"
 #include "viewer/frame/program.h"
+#include "viewer/platform/mapped_file.h"
 #include "viewer/terrain/height_bands.h"
 #include "viewer/terrain/map_loader.h"
 
@@ -80,7 +82,29 @@ void ReadFileBytes801(benchmark::State& state) {
     }
 }
 
+// Not a yardstick, a floor: map the file, as the loader does, and find every
+// line end, which any loader must do before it can tell one row from the next.
+void MapFileLineEnds801(benchmark::State& state) {
+    const std::string& path = MapPath();
+    for (auto _ : state) {
+        MappedFile file;
+        if (!MapFile(path.c_str(), file)) {
+            state.SkipWithError("the map cannot be mapped");
+            break;
+        }
+        size_t lines = 0;
+        for (const char* at = file.bytes; at != nullptr; ++lines) {
+            at = static_cast<const char*>(
+                std::memchr(at, '\n', static_cast<size_t>(file.bytes + file.size - at)));
+            at = at != nullptr ? at + 1 : nullptr;
+        }
+        UnmapFile(file);
+        benchmark::DoNotOptimize(lines);
+    }
+}
+
 BENCHMARK(LoadBandsShade801)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReadFileBytes801)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MapFileLineEnds801)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -9,7 +9,9 @@ processor time (user + system) of each run, which a busy machine disturbs less
 than the wall clock. Cases: point mode and surface mode in the start view, and
 both low over the terrain. Then, from the Google Benchmark binary, the bare
 divide-and-store loop that point mode is held to, and the 801 x 801 map's
-load, bands and shading against reading its bytes once.
+load, bands and shading against reading its bytes once (processor time, and
+the wall clock), with the least a loader that maps the file does: mapping it
+and finding its line ends.
 
     bench/whole_program.py [BUILD_DIR]    (default build-bench, a Release build)
     RUNS=9 LONG=3000 SHORT=300 bench/whole_program.py
@@ -60,20 +62,22 @@ def per_frame(prefix, folder):
     return (medians[long_frames] - medians[short_frames]) / (long_frames - short_frames)
 
 
-def bench_medians(pattern):
-    """Median processor time per iteration in seconds of each matching benchmark."""
+def bench_medians(pattern, clock="cpu_time"):
+    """Median time per iteration in seconds of each matching benchmark: the
+    processor time of its thread, or with clock="real_time" the wall clock."""
     out = subprocess.run(
         [os.path.join(build, "terrview_bench"), "--benchmark_filter=" + pattern,
          "--benchmark_repetitions=%d" % runs, "--benchmark_report_aggregates_only=true",
          "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
     scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
-    return {b["run_name"]: b["cpu_time"] * scale[b["time_unit"]]
+    return {b["run_name"]: b[clock] * scale[b["time_unit"]]
             for b in json.loads(out)["benchmarks"] if b.get("aggregate_name") == "median"}
 
 
 with tempfile.TemporaryDirectory() as folder:
     frame = {name: per_frame(prefix, folder) for name, prefix in CASES}
-parts = bench_medians("^(BareDivideStore|LoadBandsShade801|ReadFileBytes801)$")
+parts = bench_medians("^(BareDivideStore|LoadBandsShade801|ReadFileBytes801|MapFileLineEnds801)$")
+wall = bench_medians("^(LoadBandsShade801|ReadFileBytes801)$", "real_time")
 
 print("whole program, processor time per frame, medians of %d runs of %d and %d frames:"
       % (runs, long_frames, short_frames))
@@ -86,3 +90,7 @@ load = parts["LoadBandsShade801"]
 read = parts["ReadFileBytes801"]
 print("801 x 801 map: load, bands and shading %.0f us; reading its bytes %.0f us; ratio %.2f"
       % (load * 1e6, read * 1e6, load / read))
+print("  the same by the wall clock: %.0f us and %.0f us, ratio %.2f; mapping the file and "
+      "finding its line ends, %.0f us"
+      % (wall["LoadBandsShade801"] * 1e6, wall["ReadFileBytes801"] * 1e6,
+         wall["LoadBandsShade801"] / wall["ReadFileBytes801"], parts["MapFileLineEnds801"] * 1e6))

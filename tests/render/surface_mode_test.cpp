@@ -12,6 +12,25 @@ namespace {
 
 constexpr uint16_t Color9 = 0x0909;
 
+// One point of a projected line.
+struct ProjectedVertex {
+    int16_t clipCode;
+    uint16_t color;
+    int16_t screenX;
+    int16_t screenY;
+};
+
+void Put(ProjectedLine& line, int k, ProjectedVertex v) {
+    line.clipCode[k] = v.clipCode;
+    line.color[k] = v.color;
+    line.screenX[k] = v.screenX;
+    line.screenY[k] = v.screenY;
+}
+
+ProjectedVertex Get(const ProjectedLine& line, int k) {
+    return {line.clipCode[k], line.color[k], line.screenX[k], line.screenY[k]};
+}
+
 ProjectedVertex On(int16_t x, int16_t y, uint16_t color = Color9) {
     const int16_t code =
         static_cast<int16_t>(((y < 0 || y > 199) ? 2 : 0) + ((x < 0 || x > 319) ? 1 : 0));
@@ -24,16 +43,19 @@ ProjectedVertex Near(uint16_t color = Color9) {
 
 // One cell between P = {p0, p1} and Q = {q0, q1}, colour from P[0].
 struct CellScene : RenderScene {
-    ProjectedVertex P[2];
-    ProjectedVertex Q[2];
+    ProjectedLine P;
+    ProjectedLine Q;
+    void Set(ProjectedVertex p0, ProjectedVertex q0, ProjectedVertex q1, ProjectedVertex p1) {
+        Put(P, 0, p0);
+        Put(P, 1, p1);
+        Put(Q, 0, q0);
+        Put(Q, 1, q1);
+    }
     void Emit(ProjectedVertex p0, ProjectedVertex q0, ProjectedVertex q1, ProjectedVertex p1) {
         Use(2);
         ColorFromNextLine = 0;
         ColorFromNextPoint = 0;
-        P[0] = p0;
-        P[1] = p1;
-        Q[0] = q0;
-        Q[1] = q1;
+        Set(p0, q0, q1, p1);
         EmitCellPolygons(P, Q);
     }
 };
@@ -90,18 +112,12 @@ TEST(EmitCellPolygons, HiddenColorLeavesNoDataCellsOut) {
         scene.Use(2);
         HiddenColor = hidden;
         // A square of 110 pixels, then the 70-pixel triangle form.
-        scene.P[0] = On(10, 10, noData);
-        scene.Q[0] = On(20, 10, noData);
-        scene.Q[1] = On(20, 20, noData);
-        scene.P[1] = On(10, 20, noData);
+        scene.Set(On(10, 10, noData), On(20, 10, noData), On(20, 20, noData), On(10, 20, noData));
         EmitCellPolygons(scene.P, scene.Q);
         EXPECT_EQ(DrawColor, noData);
         EXPECT_EQ(scene.CountColor(1), hidden == 0 ? 110 : 0);
         scene.Clear();
-        scene.P[0] = Near(noData);
-        scene.Q[0] = On(10, 10, noData);
-        scene.Q[1] = On(20, 10, noData);
-        scene.P[1] = On(15, 20, noData);
+        scene.Set(Near(noData), On(10, 10, noData), On(20, 10, noData), On(15, 20, noData));
         EmitCellPolygons(scene.P, scene.Q);
         EXPECT_EQ(scene.CountColor(1), hidden == 0 ? 70 : 0);
     }
@@ -164,7 +180,7 @@ ProjectedVertex SurfaceVertexAt(int16_t x, int16_t y, int16_t d) {
     ViewTransform = IdentityView(Wrap16(x + 50), y, Wrap16(d - 50));
     DrawOrder = 1;
     DrawSurface();
-    return VertexRowA[0];
+    return Get(VertexRowA, 0);
 }
 
 TEST(DrawSurface, FarOffCoordinatesSaturateOnTheirOwnSide) {
@@ -225,9 +241,9 @@ TEST(DrawSurface, LowFlightKeepsVerticesWithinLimits) {
                 DrawOrder = ChooseDrawOrder();
                 DrawSurface();
                 DrawPoints();
-                for (const ProjectedVertex* row : {VertexRowA, VertexRowB}) {
+                for (const ProjectedLine* line : {&VertexRowA, &VertexRowB}) {
                     for (int k = 0; k < n; ++k) {
-                        const ProjectedVertex& v = row[k];
+                        const ProjectedVertex v = Get(*line, k);
                         if (v.clipCode == 16) {
                             ++tooNear;
                             continue;

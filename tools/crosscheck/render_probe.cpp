@@ -1,9 +1,8 @@
 // Renderer probe: reads one case per line on standard input and prints the
 // corner records, draw orders, the traversal records of all eight walks, the
 // point-mode frame buffer (hash, or its pixels with "dump") and the
-// surface-mode fill calls (hash, or the calls with "dump"). The three fills are
-// replaced by loggers defined here, so the link takes them instead of the
-// raster library's.
+// surface-mode fill calls (hash, or the calls with "dump"). The surface mode
+// runs with fills that log each call instead of drawing.
 //
 // Case line: id N EW NS F hidden rot[9] rotYScaled[3] offset[3] offsetYScaled
 //            nextra {rot02 rot22}*nextra HeightScaleTable[256] cells[N*N] (hex)
@@ -23,6 +22,7 @@
 #include "viewer/raster/polygon_fill.h"
 #include "viewer/render/draw_order.h"
 #include "viewer/render/point_mode.h"
+#include "viewer/render/surface_cells.h"
 #include "viewer/render/surface_mode.h"
 #include "viewer/terrain/height_bands.h"
 #include "viewer/terrain/map_loader.h"
@@ -50,22 +50,25 @@ uint64_t Fnv(const uint8_t* p, size_t n) {
     }
     return h;
 }
-} // namespace
 
-void FillTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3) {
-    const int16_t v[6] = {x1, y1, x2, y2, x3, y3};
-    LogCall("T", v, 6);
-}
-void FillQuadClipped(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
-                     int16_t x4, int16_t y4) {
-    const int16_t v[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
-    LogCall("C", v, 8);
-}
-void FillQuad(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3, int16_t x4,
-              int16_t y4) {
-    const int16_t v[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
-    LogCall("Q", v, 8);
-}
+// The surface mode's fills, logging each call.
+struct LoggingFills {
+    static void Triangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3) {
+        const int16_t v[6] = {x1, y1, x2, y2, x3, y3};
+        LogCall("T", v, 6);
+    }
+    static void Clipped(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
+                        int16_t x4, int16_t y4, QuadBox) {
+        const int16_t v[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
+        LogCall("C", v, 8);
+    }
+    static void Quad(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
+                     int16_t x4, int16_t y4, QuadBox) {
+        const int16_t v[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
+        LogCall("Q", v, 8);
+    }
+};
+} // namespace
 
 int main(int argc, char** argv) {
     const bool dump = argc > 1 && std::strcmp(argv[1], "dump") == 0;
@@ -185,7 +188,7 @@ int main(int argc, char** argv) {
         FillCalls = 0;
         PointCount = 0;
         DrawColor = 0xBEEF;
-        DrawSurface();
+        DrawSurfaceWith<LoggingFills>();
         std::printf("F %d %u %lld %016llx\n", PointCount, static_cast<unsigned>(DrawColor),
                     static_cast<long long>(FillCalls),
                     static_cast<unsigned long long>(

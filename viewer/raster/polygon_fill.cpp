@@ -70,6 +70,13 @@ bool WalkQuadChains(const Corner v[4], int t, int b, bool clipped) {
     return true;
 }
 
+QuadBox BoxOf(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3, int16_t x4,
+              int16_t y4) {
+    return {
+        std::min(std::min(x1, x2), std::min(x3, x4)), std::max(std::max(x1, x2), std::max(x3, x4)),
+        std::min(std::min(y1, y2), std::min(y3, y4)), std::max(std::max(y1, y2), std::max(y3, y4))};
+}
+
 struct ColumnExtent {
     int16_t minx;
     int16_t maxx;
@@ -109,13 +116,16 @@ bool RejectedOrFlat(ColumnExtent columns, int16_t ytop, int16_t ybottom, int16_t
     return true;
 }
 
-// The unclipped quadrilateral fill, given the corners' extent.
-void FillQuadInExtent(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
-                      int16_t x4, int16_t y4, int16_t minx, int16_t maxx, int16_t miny,
-                      int16_t maxy) {
+} // namespace
+
+void FillQuadByEdgesInBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
+                          int16_t x4, int16_t y4, QuadBox box) {
+    const int16_t minx = box.minx;
+    const int16_t maxx = box.maxx;
+    const int16_t miny = box.miny;
+    const int16_t maxy = box.maxy;
     // A cell no more than one pixel high and wide is the top left pixel of its
-    // box. Most cells of a distant view are that small, so this case comes
-    // first and stores its pixel directly.
+    // box.
     if (maxy - miny <= 1 && maxx - minx <= 1) {
         FrameSegment[RowOffsetTable[miny] + minx] = static_cast<uint8_t>(DrawColor & 0xFF);
         return;
@@ -140,23 +150,17 @@ void FillQuadInExtent(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3
 // comparison the fills make with the window comes out the same there. The
 // pattern of each of the 9^4 corner placements is taken once from the general
 // fill itself, drawn into a scratch buffer, so the two agree by construction.
-constexpr int SmallBox = 3;
-constexpr int SmallPlaces = SmallBox * SmallBox;
+uint16_t SmallCellPattern[6561] = {};
+
+namespace {
+
+constexpr int SmallPlaces = SmallCellBox * SmallCellBox;
 constexpr int SmallShapes = SmallPlaces * SmallPlaces * SmallPlaces * SmallPlaces;
-uint16_t SmallCellPattern[SmallShapes]; // bit r * 3 + c: pixel (c, r) of the box
+static_assert(SmallShapes == sizeof SmallCellPattern / sizeof SmallCellPattern[0]);
 bool SmallCellPatternReady = false;
 
-int SmallCellIndex(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
-                   int16_t x4, int16_t y4, int16_t minx, int16_t miny) {
-    auto place = [&](int16_t x, int16_t y) { return (x - minx) + SmallBox * (y - miny); };
-    return place(x1, y1) +
-           SmallPlaces *
-               (place(x2, y2) + SmallPlaces * (place(x3, y3) + SmallPlaces * place(x4, y4)));
-}
-
 // Draws every placement with the general fill at (Origin, Origin) of a
-// scratch buffer in the full window and keeps the pixels it paints. The
-// program's frame buffer, window, colour and edge tables are left as found.
+// scratch buffer in the full window and keeps the pixels it paints.
 void BuildSmallCellPatterns() {
     constexpr int16_t Origin = 8;
     static uint8_t scratch[65536 + 320];
@@ -176,15 +180,15 @@ void BuildSmallCellPatterns() {
         int16_t x[4];
         int16_t y[4];
         for (int i = 0, rest = shape; i < 4; ++i, rest /= SmallPlaces) {
-            x[i] = static_cast<int16_t>(Origin + rest % SmallPlaces % SmallBox);
-            y[i] = static_cast<int16_t>(Origin + rest % SmallPlaces / SmallBox);
+            x[i] = static_cast<int16_t>(Origin + rest % SmallPlaces % SmallCellBox);
+            y[i] = static_cast<int16_t>(Origin + rest % SmallPlaces / SmallCellBox);
         }
         FillQuadByEdges(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3]);
         uint16_t pattern = 0;
-        for (int r = 0; r < SmallBox; ++r) {
+        for (int r = 0; r < SmallCellBox; ++r) {
             uint8_t* const row = scratch + RowOffsetTable[Origin + r] + Origin;
-            for (int c = 0; c < SmallBox; ++c) {
-                pattern = static_cast<uint16_t>(pattern | (row[c] << (r * SmallBox + c)));
+            for (int c = 0; c < SmallCellBox; ++c) {
+                pattern = static_cast<uint16_t>(pattern | (row[c] << (r * SmallCellBox + c)));
                 row[c] = 0;
             }
         }
@@ -199,30 +203,17 @@ void BuildSmallCellPatterns() {
     SmallCellPatternReady = true;
 }
 
-void FillSmallCell(int pattern, int16_t minx, int16_t miny) {
-    const uint8_t colour = static_cast<uint8_t>(DrawColor & 0xFF);
-    for (int r = 0; r < SmallBox; ++r, pattern >>= SmallBox) {
-        if ((pattern & 7) == 0) {
-            continue;
-        }
-        uint8_t* const row = FrameSegment + RowOffsetTable[miny + r] + minx;
-        for (int c = 0; c < SmallBox; ++c) {
-            if (pattern & (1 << c)) {
-                row[c] = colour;
-            }
-        }
+} // namespace
+
+void PrepareSmallCellPatterns() {
+    if (!SmallCellPatternReady) {
+        BuildSmallCellPatterns();
     }
 }
 
-} // namespace
-
 void FillQuadByEdges(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
                      int16_t x4, int16_t y4) {
-    const int16_t minx = std::min(std::min(x1, x2), std::min(x3, x4));
-    const int16_t maxx = std::max(std::max(x1, x2), std::max(x3, x4));
-    const int16_t miny = std::min(std::min(y1, y2), std::min(y3, y4));
-    const int16_t maxy = std::max(std::max(y1, y2), std::max(y3, y4));
-    FillQuadInExtent(x1, y1, x2, y2, x3, y3, x4, y4, minx, maxx, miny, maxy);
+    FillQuadByEdgesInBox(x1, y1, x2, y2, x3, y3, x4, y4, BoxOf(x1, y1, x2, y2, x3, y3, x4, y4));
 }
 
 void FillTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3) {
@@ -267,22 +258,6 @@ void FillQuadClipped(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3,
 
 void FillQuad(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3, int16_t x4,
               int16_t y4) {
-    const int16_t minx = std::min(std::min(x1, x2), std::min(x3, x4));
-    const int16_t maxx = std::max(std::max(x1, x2), std::max(x3, x4));
-    const int16_t miny = std::min(std::min(y1, y2), std::min(y3, y4));
-    const int16_t maxy = std::max(std::max(y1, y2), std::max(y3, y4));
-    // Cells of one pixel take the first step of the general fill; the rest of
-    // those in a 3 x 3 box are painted from their pattern.
-    const int16_t w = Wrap16(maxx - minx);
-    const int16_t h = Wrap16(maxy - miny);
-    if (w < SmallBox && h < SmallBox && (w > 1 || h > 1) && minx > ClipWindow.xmin &&
-        maxx < ClipWindow.xmax && miny > ClipWindow.ymin && maxy < ClipWindow.ymax) {
-        if (!SmallCellPatternReady) {
-            BuildSmallCellPatterns();
-        }
-        FillSmallCell(SmallCellPattern[SmallCellIndex(x1, y1, x2, y2, x3, y3, x4, y4, minx, miny)],
-                      minx, miny);
-        return;
-    }
-    FillQuadInExtent(x1, y1, x2, y2, x3, y3, x4, y4, minx, maxx, miny, maxy);
+    PrepareSmallCellPatterns();
+    FillQuadInBox(x1, y1, x2, y2, x3, y3, x4, y4, BoxOf(x1, y1, x2, y2, x3, y3, x4, y4));
 }

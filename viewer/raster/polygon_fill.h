@@ -3,11 +3,29 @@
 
 #include <cstdint>
 
+#include "viewer/raster/frame_buffer.h"
+
 void FillTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3);
 void FillQuadClipped(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
                      int16_t x4, int16_t y4);
 void FillQuad(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3, int16_t x4,
               int16_t y4);
+
+// The box of a quadrilateral's corners, both ends of each range included.
+struct QuadBox {
+    int16_t minx;
+    int16_t maxx;
+    int16_t miny;
+    int16_t maxy;
+};
+
+// FillQuad for corners whose box is known. The cells of a distant view are
+// mostly tiny, so their two cases are inline here: a cell in a 3 x 3 box
+// strictly inside the clip window is painted from its pattern, and one no
+// more than one pixel high and wide elsewhere is the top left pixel of its
+// box. The rest go to the edge-table fill.
+inline void FillQuadInBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
+                          int16_t x4, int16_t y4, QuadBox box);
 
 // FillQuad without its stored patterns for the cells of a 3 x 3 box: one
 // pixel for a cell of one pixel, else both chains walked into the edge tables
@@ -15,3 +33,44 @@ void FillQuad(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_
 // to it.
 void FillQuadByEdges(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
                      int16_t x4, int16_t y4);
+
+// The 3 x 3 patterns: one per placement of the four corners in the box, bit
+// r * 3 + c set for each pixel (c, r) of the box the edge-table fill paints.
+// Index: the sum of 9^i times corner i's place (x - minx) + 3 (y - miny).
+inline constexpr int SmallCellBox = 3;
+extern uint16_t SmallCellPattern[6561];
+// Takes the patterns from the edge-table fill on first use; the program's
+// frame buffer, window, colour and edge tables are left as found.
+void PrepareSmallCellPatterns();
+// The edge-table fill of the cells FillQuadInBox does not paint itself.
+void FillQuadByEdgesInBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
+                          int16_t x4, int16_t y4, QuadBox box);
+
+inline void FillQuadInBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
+                          int16_t x4, int16_t y4, QuadBox box) {
+    const int32_t w = box.maxx - box.minx;
+    const int32_t h = box.maxy - box.miny;
+    const uint8_t colour = static_cast<uint8_t>(DrawColor & 0xFF);
+    if (w <= 1 && h <= 1) {
+        FrameSegment[RowOffsetTable[box.miny] + box.minx] = colour;
+        return;
+    }
+    if (w < SmallCellBox && h < SmallCellBox && box.minx > ClipWindow.xmin &&
+        box.maxx < ClipWindow.xmax && box.miny > ClipWindow.ymin && box.maxy < ClipWindow.ymax) {
+        auto place = [&box](int16_t x, int16_t y) {
+            return (x - box.minx) + SmallCellBox * (y - box.miny);
+        };
+        int32_t pattern = SmallCellPattern[place(x1, y1) + 9 * place(x2, y2) + 81 * place(x3, y3) +
+                                           729 * place(x4, y4)];
+        for (int r = 0; r < SmallCellBox && pattern != 0; ++r, pattern >>= SmallCellBox) {
+            uint8_t* const row = FrameSegment + RowOffsetTable[box.miny + r] + box.minx;
+            for (int c = 0; c < SmallCellBox; ++c) {
+                if (pattern & (1 << c)) {
+                    row[c] = colour;
+                }
+            }
+        }
+        return;
+    }
+    FillQuadByEdgesInBox(x1, y1, x2, y2, x3, y3, x4, y4, box);
+}

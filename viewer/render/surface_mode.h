@@ -3,22 +3,27 @@
 
 #include <cstdint>
 
-struct ProjectedVertex {
-    int16_t clipCode; // 0 on screen, 1 column off, 2 row off, 3 both, 16 too near
-    uint16_t color;   // colour index in both bytes
-    int16_t screenX;
-    int16_t screenY;
+// One line of the walk as projected, point by point in walk order; the first
+// GridSize entries of each array are used. A point's clip code is 0 on
+// screen, 1 column off, 2 row off, 3 both, 16 too near or not projected
+// (its screen position then of no use); its colour index is in both bytes.
+struct ProjectedLine {
+    int16_t clipCode[320];
+    uint16_t color[320];
+    int16_t screenX[320];
+    int16_t screenY[320];
 };
 
-// The two vertex rows: the previous line's projected points and the current
-// line's, in walk order; the first GridSize of each are used.
-extern ProjectedVertex VertexRowA[320];
-extern ProjectedVertex VertexRowB[320];
+// The two lines of cells being drawn: the previous line's projected points
+// and the current line's.
+extern ProjectedLine VertexRowA;
+extern ProjectedLine VertexRowB;
 
 // Projected screen columns and rows are held within -ScreenLimit..ScreenLimit,
 // so that they never wrap in 16 bits and any two of them differ by a value
 // that fits in 16 bits.
 inline constexpr int32_t ScreenLimit = 16000;
 
-void EmitCellPolygons(const ProjectedVertex* previous, const ProjectedVertex* current);
+// The cells between two lines, drawn with the raster's fills.
+void EmitCellPolygons(const ProjectedLine& previous, const ProjectedLine& current);
 void DrawSurface();

@@ -1,0 +1,134 @@
+// The surface mode's projection of a line and its cell dispatch, written once
+// for whichever fills they are given. A Fills type has
+//   static void Quad(x1, y1, x2, y2, x3, y3, x4, y4, QuadBox box);     all on screen
+//   static void Clipped(x1, y1, x2, y2, x3, y3, x4, y4, QuadBox box);  some off
+//   static void Triangle(x1, y1, x2, y2, x3, y3);                      one too near
+// with the corners in the cell's cyclic order and box the box of its four
+// corners. The renderer gives it the raster's fills; the render probe gives
+// it fills that log each call.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "viewer/arith.h"
+#include "viewer/frame/shared_state.h"
+#include "viewer/raster/frame_buffer.h"
+#include "viewer/raster/polygon_fill.h"
+#include "viewer/render/point_mode.h"
+#include "viewer/render/surface_mode.h"
+#include "viewer/terrain/map_loader.h"
+
+// A screen coordinate limited to -ScreenLimit..ScreenLimit. Points near the
+// viewer can project far beyond 16 bits (up to F * F / 16 from the centre);
+// saturating keeps them on their own side of the screen, so their clip code
+// and the edges the fills clip stay on the right side.
+inline int16_t LimitScreen(int32_t v) {
+    return Wrap16(std::clamp(v, -ScreenLimit, ScreenLimit));
+}
+
+// Projects the points of the walk's current line into line, in walk order.
+// A point not projected gets clip code 16, and its screen position is never
+// used; it is formed all the same, so that the loop has no branches and the
+// compiler does many points at once.
+inline void ProjectLine(LineWalk& w, ProjectedLine& line) {
+    static LineProjection points;
+    ProjectNextLine(w, points);
+    for (int32_t k = 0; k < w.n; ++k) {
+        line.color[k] = static_cast<uint16_t>((points.cell[k] >> 8) * 257); // colour in both bytes
+        const int16_t x = LimitScreen(points.column[k]);
+        const int16_t y = LimitScreen(points.row[k]);
+        line.screenX[k] = x;
+        line.screenY[k] = y;
+        const int16_t code = Wrap16(((y < 0 || y > 199) ? 2 : 0) + ((x < 0 || x > 319) ? 1 : 0));
+        line.clipCode[k] = points.projected[k] != 0 ? code : int16_t{16};
+    }
+}
+
+// Each cell's sum of clip codes and the box of its corners, for a whole line.
+struct CellLine {
+    int16_t codeSum[319];
+    int16_t minx[319];
+    int16_t maxx[319];
+    int16_t miny[319];
+    int16_t maxy[319];
+};
+
+// The cells k (corners P[k], Q[k], Q[k + 1], P[k + 1]) between the previous
+// line P and the current line Q, in walk order.
+template <typename Fills> void EmitCells(const ProjectedLine& P, const ProjectedLine& Q) {
+    const int32_t cells = GridSize - 1;
+    // The sums and boxes first, over the whole line: the same few operations
+    // on every cell, which the compiler does for many cells at once. Boxes
+    // are formed from the positions of points not projected too; only those
+    // of cells without such a corner are used.
+    CellLine c;
+    for (int32_t k = 0; k < cells; ++k) {
+        c.codeSum[k] = static_cast<int16_t>(P.clipCode[k] + Q.clipCode[k] + Q.clipCode[k + 1] +
+                                            P.clipCode[k + 1]);
+        c.minx[k] = std::min(std::min(P.screenX[k], Q.screenX[k]),
+                             std::min(Q.screenX[k + 1], P.screenX[k + 1]));
+        c.maxx[k] = std::max(std::max(P.screenX[k], Q.screenX[k]),
+                             std::max(Q.screenX[k + 1], P.screenX[k + 1]));
+        c.miny[k] = std::min(std::min(P.screenY[k], Q.screenY[k]),
+                             std::min(Q.screenY[k + 1], P.screenY[k + 1]));
+        c.maxy[k] = std::max(std::max(P.screenY[k], Q.screenY[k]),
+                             std::max(Q.screenY[k + 1], P.screenY[k + 1]));
+    }
+
+    // The corner with the smallest grid row and column gives the cell its colour.
+    const uint16_t* const colors = (ColorFromNextLine == 1 ? Q : P).color;
+    const int32_t colorOffset = ColorFromNextPoint == 1 ? 1 : 0;
+    const uint16_t hidden = WrapU16(HiddenColor);
+    for (int32_t k = 0; k < cells; ++k) {
+        const int32_t s = c.codeSum[k];
+        if (s >= 32) {
+            continue; // two or more corners too near
+        }
+        DrawColor = colors[k + colorOffset];
+        if (DrawColor == hidden) {
+            continue;
+        }
+        const int16_t x1 = P.screenX[k], y1 = P.screenY[k];
+        const int16_t x2 = Q.screenX[k], y2 = Q.screenY[k];
+        const int16_t x3 = Q.screenX[k + 1], y3 = Q.screenY[k + 1];
+        const int16_t x4 = P.screenX[k + 1], y4 = P.screenY[k + 1];
+        if (s < 12) {
+            const QuadBox box = {c.minx[k], c.maxx[k], c.miny[k], c.maxy[k]};
+            if (s == 0) {
+                Fills::Quad(x1, y1, x2, y2, x3, y3, x4, y4, box);
+            } else {
+                Fills::Clipped(x1, y1, x2, y2, x3, y3, x4, y4, box);
+            }
+            continue;
+        }
+        // One corner too near: the triangle of the other three, in the cell's
+        // cyclic order. Four corners all off in both directions (sum 12) have
+        // none too near and are not drawn.
+        if (P.clipCode[k] == 16) {
+            Fills::Triangle(x2, y2, x3, y3, x4, y4);
+        } else if (Q.clipCode[k] == 16) {
+            Fills::Triangle(x1, y1, x3, y3, x4, y4);
+        } else if (P.clipCode[k + 1] == 16) {
+            Fills::Triangle(x1, y1, x2, y2, x3, y3);
+        } else if (Q.clipCode[k + 1] == 16) {
+            Fills::Triangle(x1, y1, x2, y2, x4, y4);
+        }
+    }
+}
+
+// The surface of one frame: every line projected, and the cells between it
+// and the line before drawn.
+template <typename Fills> void DrawSurfaceWith() {
+    LineWalk w = BeginWalk(SurfaceNearLimit);
+    ProjectLine(w, VertexRowA);
+    for (int32_t i = 1; i < w.n; ++i) {
+        ProjectedLine& line = (i % 2 == 1) ? VertexRowB : VertexRowA;
+        const ProjectedLine& other = (i % 2 == 1) ? VertexRowA : VertexRowB;
+        ProjectLine(w, line);
+        // Interrupts reach the program only between frames here, so this one
+        // 32-bit addition is never split by the timer handler.
+        PointCount = WrapAdd32(PointCount, w.n);
+        EmitCells<Fills>(other, line);
+    }
+}

@@ -47,6 +47,9 @@ const Camera Cameras[] = {
     {"overview", 30.0, 35.0, -4000.0, 9000.0, -14000.0},
     {"low_flight", 45.0, 5.0, 1000.0, 600.0, -3000.0},
     {"straight_down", 0.0, 90.0, 0.0, 9000.0, 0.0},
+    // Looking along the rows, so that each line of the walk runs across them
+    // (point mode only).
+    {"side", 90.0, 14.0, -6000.0, 2000.0, 0.0},
 };
 
 template <void (*Draw)()> void Render(benchmark::State& state) {
@@ -91,7 +94,7 @@ void BareDivideStore(benchmark::State& state) {
 }
 
 BENCHMARK(BareDivideStore)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Render<DrawPoints>)->Name("DrawPoints")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Render<DrawPoints>)->Name("DrawPoints")->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Render<DrawSurface>)
     ->Name("DrawSurface")
     ->DenseRange(0, 3)

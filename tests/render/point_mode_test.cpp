@@ -1,7 +1,7 @@
 // Point projection and the point renderer.
 #include <gtest/gtest.h>
 
-#include <utility>
+#include <cstdlib>
 #include <vector>
 
 #include "tests/render/render_scene.h"
@@ -10,27 +10,32 @@
 namespace {
 
 // A walk of one line of points from the 16.16 view position start, stepping
-// by step, over the cells given (backwards when backwards is set), with the
-// height row up.
+// by step, over the cells given in walk order, laid out in the grid
+// cellStep cells apart (backwards when negative), with the height row up.
 struct OneLine {
-    std::vector<uint16_t> cells;
+    std::vector<uint16_t> grid;
     LineWalk walk = {};
     LineProjection out = {};
 
-    OneLine(std::vector<uint16_t> c, const int32_t start[3], const int32_t step[3],
+    OneLine(const std::vector<uint16_t>& cells, const int32_t start[3], const int32_t step[3],
             int16_t limit = PointNearLimit, int16_t focal = 220, const int16_t up[3] = nullptr,
-            bool backwards = false)
-        : cells(std::move(c)) {
+            int32_t cellStep = 1) {
+        const int32_t n = static_cast<int32_t>(cells.size());
+        const int32_t first = cellStep < 0 ? (n - 1) * -cellStep : 0;
+        grid.assign(static_cast<size_t>(n) * std::abs(cellStep), 0xFFFF);
+        for (int32_t k = 0; k < n; ++k) {
+            grid[static_cast<size_t>(first + k * cellStep)] = cells[static_cast<size_t>(k)];
+        }
         walk.setup.startX = start[0];
         walk.setup.startY = start[1];
         walk.setup.startZ = start[2];
         walk.setup.pointStepX = step[0];
         walk.setup.pointStepY = step[1];
         walk.setup.pointStepZ = step[2];
-        walk.n = static_cast<int32_t>(cells.size());
-        walk.setup.firstPointOffset = backwards ? 2 * (walk.n - 1) : 0;
-        walk.setup.pointStride = backwards ? -2 : 2;
-        walk.grid = cells.data();
+        walk.setup.firstPointOffset = 2 * first;
+        walk.setup.pointStride = 2 * cellStep;
+        walk.n = n;
+        walk.grid = grid.data();
         if (up != nullptr) {
             walk.upX = up[0];
             walk.upY = up[1];
@@ -168,10 +173,11 @@ TEST(ProjectNextLine, PointsStepInWrappingSixteenSixteen) {
     }
 }
 
-TEST(ProjectNextLine, EveryBandsHeightAlongALineEitherWay) {
+TEST(ProjectNextLine, EveryBandsHeightAlongAndAcrossTheRows) {
     // Lines read in blocks (the cells and the heights of their bands at
     // once) against the same points one at a time, over every band, heights
-    // of both signs, and a line long enough to leave a remainder.
+    // of both signs, and a line long enough to leave a remainder; along a
+    // row either way and across the rows.
     RenderScene scene;
     scene.Use(2);
     for (int b = 0; b < 256; ++b) {
@@ -187,17 +193,16 @@ TEST(ProjectNextLine, EveryBandsHeightAlongALineEitherWay) {
     const int32_t start[3] = {-40 * 65536, 30 * 65536, 1500 * 65536};
     const int32_t step[3] = {65536 + 123, -20000, -3 * 65536};
     const int32_t still[3] = {0, 0, 0};
-    for (const bool backwards : {false, true}) {
-        const OneLine line(cells, start, step, PointNearLimit, 220, up, backwards);
+    for (const int32_t cellStep : {1, -1, 317, -317}) {
+        const OneLine line(cells, start, step, PointNearLimit, 220, up, cellStep);
         int32_t at[3] = {start[0], start[1], start[2]};
         for (size_t k = 0; k < cells.size(); ++k) {
-            const uint16_t cell = cells[backwards ? cells.size() - 1 - k : k];
-            const OneLine one({cell}, at, still, PointNearLimit, 220, up);
-            ASSERT_EQ(line.out.cell[k], cell) << k;
-            ASSERT_EQ(line.out.projected[k], one.out.projected[0]) << k;
+            const OneLine one({cells[k]}, at, still, PointNearLimit, 220, up);
+            ASSERT_EQ(line.out.cell[k], cells[k]) << cellStep << " " << k;
+            ASSERT_EQ(line.out.projected[k], one.out.projected[0]) << cellStep << " " << k;
             if (one.out.projected[0] != 0) {
-                ASSERT_EQ(line.out.column[k], one.out.column[0]) << k;
-                ASSERT_EQ(line.out.row[k], one.out.row[0]) << k;
+                ASSERT_EQ(line.out.column[k], one.out.column[0]) << cellStep << " " << k;
+                ASSERT_EQ(line.out.row[k], one.out.row[0]) << cellStep << " " << k;
             }
             for (int j = 0; j < 3; ++j) {
                 at[j] = WrapAdd32(at[j], step[j]);

@@ -158,10 +158,11 @@ TEST_F(MapLoaderTest, ParseFixedFieldReadsAtMostItsWidth) {
     EXPECT_EQ(ParseFixedField("  -  ", 5), 0);
 }
 
-// Every five-character field over spaces, digits, signs, a tab and a letter
+// Every five-character field over spaces, digits, signs, a tab, a letter, a NUL
+// and a byte above 127 that is a digit in its low seven bits
 // gives the cell that reading it a character at a time gives.
 TEST_F(MapLoaderTest, RowFieldsReadLikeParseFixedField) {
-    const char alphabet[] = {' ', '0', '1', '9', '-', '+', '\t', 'x'};
+    const char alphabet[] = {' ', '0', '1', '9', '-', '+', '\t', 'x', '\0', '\xB0'};
     const int size = static_cast<int>(std::size(alphabet));
     GridSize = 80;
     std::vector<std::string> fields;
@@ -172,19 +173,24 @@ TEST_F(MapLoaderTest, RowFieldsReadLikeParseFixedField) {
         }
         fields.push_back(field);
     }
-    for (size_t first = 0; first < fields.size(); first += 80) {
-        const size_t end = std::min(first + 80, fields.size());
-        std::string line(9, ' ');
-        for (size_t j = first; j < end; ++j) {
-            line += fields[j];
-        }
-        ParseMapRow(0, line.c_str(), static_cast<int32_t>(line.size()));
-        for (size_t j = first; j < end; ++j) {
-            ASSERT_EQ(Loaded(0, static_cast<int>(j - first)),
-                      HeightCellValue(ParseFixedField(fields[j].c_str(), 5)))
-                << '"' << fields[j] << '"';
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "wide reads" : "one field at a time");
+        WideFieldReadsAllowed = wide;
+        for (size_t first = 0; first < fields.size(); first += 80) {
+            const size_t end = std::min(first + 80, fields.size());
+            std::string line(9, ' ');
+            for (size_t j = first; j < end; ++j) {
+                line += fields[j];
+            }
+            ParseMapRow(0, line.c_str(), static_cast<int32_t>(line.size()));
+            for (size_t j = first; j < end; ++j) {
+                ASSERT_EQ(Loaded(0, static_cast<int>(j - first)),
+                          HeightCellValue(ParseFixedField(fields[j].c_str(), 5)))
+                    << '"' << fields[j] << '"';
+            }
         }
     }
+    WideFieldReadsAllowed = true;
 }
 
 TEST_F(MapLoaderTest, AbsentRowStaysEmptyWithoutResampling) {

@@ -50,11 +50,20 @@ void ReadCells(const uint16_t* grid, int32_t first, int32_t step, int32_t k, int
     }
 }
 
+// The cells of a line, from the cell index first stepping by step.
+void CopyCells(const uint16_t* grid, int32_t first, int32_t step, int32_t n, uint16_t* cells) {
+#pragma GCC unroll 4
+    for (int32_t k = 0; k < n; ++k) {
+        cells[k] = grid[first + k * step];
+    }
+}
+
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 // With AVX-512 a line along a grid row reads its cells 32 at a time, and the
 // heights from the 256-entry table held in eight registers: two-register
 // permutes pick by the band's low six bits, selects by its top two. Returns
-// how many points it read (whole blocks of 32); ReadCells reads the rest.
+// how many points it read (whole blocks of 32); ReadCells reads the rest. A
+// line across the rows is first copied into a row of its own.
 using Words = int16_t __attribute__((vector_size(64)));
 
 __attribute__((target("avx512bw"))) int32_t ReadRowCells(const uint16_t* grid, int32_t first,
@@ -116,8 +125,13 @@ LINE_LOOPS void ProjectNextLine(LineWalk& w, LineProjection& out) {
         const int32_t first = (w.line + s.firstPointOffset) / 2;
         const int32_t step = s.pointStride / 2;
         int32_t k = 0;
-        if ((step == 1 || step == -1) && RowCellsInRegisters()) {
-            k = ReadRowCells(w.grid, first, step, n, out.cell, height);
+        if (RowCellsInRegisters()) {
+            if (step == 1 || step == -1) {
+                k = ReadRowCells(w.grid, first, step, n, out.cell, height);
+            } else {
+                CopyCells(w.grid, first, step, n, out.cell);
+                k = ReadRowCells(out.cell, 0, 1, n, out.cell, height);
+            }
         }
         ReadCells(w.grid, first, step, k, n, out.cell, height);
     }

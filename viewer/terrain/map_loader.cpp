@@ -14,6 +14,7 @@
 #include "viewer/platform/pc.h"
 
 uint16_t* HeightGrid = nullptr;
+bool WideFieldReadsAllowed = true;
 int16_t GridSize = 0;
 double MeshSpacingNS = 0.0;
 double MeshSpacingEW = 0.0;
@@ -106,13 +107,7 @@ int32_t StoredLength(const char* text, int32_t raw, int32_t size) {
     return raw > 0 && text[raw - 1] == '\r' ? raw - 1 : raw;
 }
 
-// The next line, with the same characters as ReadMapLine would store, taken
-// in place from the block when its line end lies there: a line costs one
-// memchr and no copy. A line that runs past the block's end has the rest of
-// the block moved to its front and the block refilled behind it. Only a line
-// longer than half the block, or the last line of a file without a line end,
-// is assembled by ReadMapLine into `spare` (size bytes). -1 at the end of the
-// file.
+// The next line of a mapped file, taken in place: one memchr, no copy.
 MapLine NextMappedLine(MapFileReader& reader, int32_t size) {
     const MappedFile& file = reader.mapped;
     if (reader.at >= file.size) {
@@ -132,6 +127,13 @@ MapLine NextMappedLine(MapFileReader& reader, int32_t size) {
             StoredLength(from, static_cast<int32_t>(std::min(raw, size_t{0x7FFFFFFF})), size)};
 }
 
+// The next line, with the same characters as ReadMapLine would store (its
+// length -1 at the end of the file). Of a stream, the line is taken in place
+// from the block when its line end lies there: one memchr and no copy. A line
+// that runs past the block's end has the rest of the block moved to its front
+// and the block refilled behind it. Only a line longer than half the block,
+// or the last line of a file without a line end, is assembled by ReadMapLine
+// into `spare` (size bytes).
 MapLine NextMapLine(MapFileReader& reader, char* spare, int32_t size) {
     if (reader.mapped.bytes != nullptr) {
         return NextMappedLine(reader, size);
@@ -347,6 +349,66 @@ KeptFields PlanKeptFields(int32_t n) {
     return HeightCellValue(ReadWholeField(text));
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// With AVX-512 the fields wholly inside a line are read sixteen at a time:
+// the same plain forms as ReadPlainField, each character's class and digit
+// value worked out without a branch or a table, so that the compiler turns
+// the loop into vector code that gathers the fields' bytes by their columns.
+// A field of another form gets a mark in `unusual`; returns whether any did.
+// (Without 512-bit vectors the loop is slower than the table.)
+__attribute__((target("arch=x86-64-v4"))) bool
+ReadPlainFieldsWide(const char* __restrict line, const int32_t* __restrict column, int32_t count,
+                    uint16_t* __restrict cells, uint8_t* __restrict unusual) {
+    uint32_t any = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        // The five characters from two four-byte reads, both inside the field.
+        uint32_t head = 0;
+        uint32_t tail = 0;
+        std::memcpy(&head, line + column[k], 4);
+        std::memcpy(&tail, line + column[k] + 1, 4);
+        const uint32_t chars[FieldWidth] = {head & 0xFF, (head >> 8) & 0xFF, (head >> 16) & 0xFF,
+                                            head >> 24, tail >> 24};
+        // As in ReadPlainField: the value of the digits, a bit for each digit
+        // or sign (the first character the highest), the bits of the signs.
+        uint32_t value = 0;
+        uint32_t pattern = 0;
+        uint32_t sign = 0;
+        uint32_t other = 0;
+        for (const uint32_t ch : chars) {
+            const uint32_t digit = ch - '0';
+            const uint32_t isDigit = digit < 10 ? 1u : 0u;
+            const uint32_t isSign = ch == '-' ? 1u : 0u;
+            const uint32_t isSpace = ch == ' ' ? 1u : 0u;
+            value = value * 10 + (digit & (0u - isDigit));
+            pattern = pattern * 2 + (isDigit | isSign);
+            sign = sign * 2 + isSign;
+            other |= (isDigit | isSign | isSpace) ^ 1u;
+        }
+        const uint32_t badPattern = (pattern & (pattern + 1)) != 0 ? 1u : 0u;
+        const uint32_t badSign = sign != 0 && sign != (pattern + 1) >> 1 ? 1u : 0u;
+        // HeightCellValue of -value and of value.
+        const uint32_t negative = value > 999 ? 0u : 1u;
+        const uint32_t positive = value < 10 ? 1u : (value >= 65535 ? 65535u : value + 1);
+        cells[k] = static_cast<uint16_t>(sign != 0 ? negative : positive);
+        unusual[k] = static_cast<uint8_t>(other | badPattern | badSign);
+        any |= other | badPattern | badSign;
+    }
+    return any != 0;
+}
+
+bool WideFieldReads() {
+    static const bool yes = __builtin_cpu_supports("avx512bw");
+    return yes && WideFieldReadsAllowed;
+}
+#else
+bool ReadPlainFieldsWide(const char*, const int32_t*, int32_t, uint16_t*, uint8_t*) {
+    return false;
+}
+bool WideFieldReads() {
+    return false;
+}
+#endif
+
 void ParseKeptFields(int16_t row, const char* line, int32_t length, const KeptFields& kept) {
     uint16_t* cells = HeightGrid + static_cast<int32_t>(row) * LoadingStride;
     // The fields wholly inside the line: all but the last few of a line cut
@@ -355,10 +417,22 @@ void ParseKeptFields(int16_t row, const char* line, int32_t length, const KeptFi
     while (whole > 0 && kept.column[whole - 1] + FieldWidth > length) {
         --whole;
     }
-    for (int32_t k = 0; k < whole; ++k) {
-        const char* text = line + kept.column[k];
-        int32_t value = 0;
-        cells[k] = ReadPlainField(text, value) ? HeightCellValue(value) : UnusualFieldCell(text);
+    if (WideFieldReads()) {
+        uint8_t unusual[MaxStoredLines];
+        if (ReadPlainFieldsWide(line, kept.column, whole, cells, unusual)) {
+            for (int32_t k = 0; k < whole; ++k) {
+                if (unusual[k] != 0) {
+                    cells[k] = UnusualFieldCell(line + kept.column[k]);
+                }
+            }
+        }
+    } else {
+        for (int32_t k = 0; k < whole; ++k) {
+            const char* text = line + kept.column[k];
+            int32_t value = 0;
+            cells[k] =
+                ReadPlainField(text, value) ? HeightCellValue(value) : UnusualFieldCell(text);
+        }
     }
     for (int32_t k = whole; k < kept.count; ++k) {
         // A field cut by the end of the line (which need not be followed by a

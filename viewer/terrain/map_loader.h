@@ -32,6 +32,11 @@ int16_t LoadMapFile(const char* path);
 // byte inside the line does not end it: fields stand at fixed columns.
 void ParseMapRow(int16_t row, const char* line, int32_t length);
 
+// Whether the fields of a row may be read with the wide vector loop where the
+// processor has one (AVX-512); otherwise, and where it has none, one field at
+// a time. Both give the same cells; the tests read with each.
+extern bool WideFieldReadsAllowed;
+
 // Copies up to `width` (at most 5) characters from `text`, stopping early at
 // the end of the text, and reads them as a signed decimal integer: leading
 // white space skipped, an optional sign, the digits up to the first non-digit;

@@ -105,6 +105,31 @@ TEST(EmitCellPolygons, OneCornerTooNearLeavesTheTriangleOfTheOthers) {
     EXPECT_GT(scene.CountColor(9), 0);
 }
 
+// Cells partly off screen, as quadrilaterals and as triangles (one corner too
+// near), lying on one row: one just beyond a side of the window draws
+// nothing, one touching it draws its run cut to the window.
+TEST(EmitCellPolygons, CellsBeyondTheWindowAreLeftOutButNotOnesTouchingIt) {
+    struct Case {
+        int16_t x0, x1, y;
+        int painted;
+    };
+    const Case cases[] = {
+        {-10, -1, 50, 0},  {-10, 0, 50, 1},   // left
+        {320, 330, 50, 0}, {319, 330, 50, 1}, // right
+        {-5, 10, -1, 0},   {-5, 10, 0, 11},   // top
+        {-5, 10, 200, 0},  {-5, 10, 199, 11}, // bottom
+    };
+    for (const Case& c : cases) {
+        const int16_t middle = static_cast<int16_t>((c.x0 + c.x1) / 2);
+        CellScene scene;
+        scene.Emit(On(c.x0, c.y), On(middle, c.y), On(c.x1, c.y), On(c.x0, c.y));
+        EXPECT_EQ(scene.CountColor(9), c.painted) << c.x0 << ".." << c.x1 << " row " << c.y;
+        scene.Clear();
+        scene.Emit(Near(), On(c.x0, c.y), On(middle, c.y), On(c.x1, c.y));
+        EXPECT_EQ(scene.CountColor(9), c.painted) << c.x0 << ".." << c.x1 << " row " << c.y;
+    }
+}
+
 TEST(EmitCellPolygons, HiddenColorLeavesNoDataCellsOut) {
     constexpr uint16_t noData = 0x0101;
     for (const int16_t hidden : {int16_t{0x0101}, int16_t{0}}) {

@@ -118,32 +118,6 @@ bool RejectedOrFlat(ColumnExtent columns, int16_t ytop, int16_t ybottom, int16_t
 
 } // namespace
 
-void FillQuadByEdgesInBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
-                          int16_t x4, int16_t y4, QuadBox box) {
-    const int16_t minx = box.minx;
-    const int16_t maxx = box.maxx;
-    const int16_t miny = box.miny;
-    const int16_t maxy = box.maxy;
-    // A cell no more than one pixel high and wide is the top left pixel of its
-    // box.
-    if (maxy - miny <= 1 && maxx - minx <= 1) {
-        FrameSegment[RowOffsetTable[miny] + minx] = static_cast<uint8_t>(DrawColor & 0xFF);
-        return;
-    }
-    // All on one row: the pixel at maxx is left out, unlike the clipped fills.
-    if (miny == maxy) {
-        FillRow(y1, minx, static_cast<int16_t>(maxx - 1));
-        return;
-    }
-    const Corner v[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
-    int t = 0;
-    int b = 0;
-    FindQuadTopBottom(v, t, b);
-    if (WalkQuadChains(v, t, b, false)) {
-        FillSpans(v[t].y, v[b].y);
-    }
-}
-
 // Small cells: a quadrilateral whose corners lie in a box of 4 x 4 pixels
 // strictly inside the clip window paints only pixels of that box, and which
 // ones depends only on where its corners lie in the box, because every
@@ -219,7 +193,25 @@ void PrepareSmallCellPatterns() {
 
 void FillQuadByEdges(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
                      int16_t x4, int16_t y4) {
-    FillQuadByEdgesInBox(x1, y1, x2, y2, x3, y3, x4, y4, BoxOf(x1, y1, x2, y2, x3, y3, x4, y4));
+    const QuadBox box = BoxOf(x1, y1, x2, y2, x3, y3, x4, y4);
+    // A cell no more than one pixel high and wide is the top left pixel of its
+    // box.
+    if (box.maxy - box.miny <= 1 && box.maxx - box.minx <= 1) {
+        FrameSegment[RowOffsetTable[box.miny] + box.minx] = static_cast<uint8_t>(DrawColor & 0xFF);
+        return;
+    }
+    // All on one row: the pixel at maxx is left out, unlike the clipped fills.
+    if (box.miny == box.maxy) {
+        FillRow(y1, box.minx, static_cast<int16_t>(box.maxx - 1));
+        return;
+    }
+    const Corner v[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
+    int t = 0;
+    int b = 0;
+    FindQuadTopBottom(v, t, b);
+    if (WalkQuadChains(v, t, b, false)) {
+        FillSpans(v[t].y, v[b].y);
+    }
 }
 
 void FillTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3) {

@@ -43,9 +43,6 @@ extern uint16_t SmallCellPattern[65536];
 // Takes the patterns from the edge-table fill on first use; the program's
 // frame buffer, window, colour and edge tables are left as found.
 void PrepareSmallCellPatterns();
-// The edge-table fill of the cells FillQuadInBox does not paint itself.
-void FillQuadByEdgesInBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
-                          int16_t x4, int16_t y4, QuadBox box);
 
 inline void FillQuadInBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
                           int16_t x4, int16_t y4, QuadBox box) {
@@ -73,5 +70,5 @@ inline void FillQuadInBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_
         }
         return;
     }
-    FillQuadByEdgesInBox(x1, y1, x2, y2, x3, y3, x4, y4, box);
+    FillQuadByEdges(x1, y1, x2, y2, x3, y3, x4, y4);
 }

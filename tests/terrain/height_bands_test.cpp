@@ -1,8 +1,10 @@
 #include "viewer/terrain/height_bands.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +66,49 @@ TEST_F(HeightBandsTest, BandsFromTheRangeOfNonzeroHeights) {
             col += 2;
         }
         EXPECT_EQ(Band(99, 99), 0);
+    }
+}
+
+// Every height of a range sweep, on maps of each size class the band pass's
+// loops meet (a whole number of vector widths and not), gets the band that
+// dividing by the range gives: the smallest and largest ranges, one clamped
+// to 1000, and a map whose heights all lie above 32,767.
+TEST_F(HeightBandsTest, EveryHeightGetsTheDividedBand) {
+    struct Case {
+        int size;
+        uint32_t low;
+        uint32_t high;
+    };
+    const Case cases[] = {
+        {320, 1, 65535}, {317, 5000, 5400}, {80, 2, 500}, {241, 40000, 65535}, {320, 1234, 60000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        EmptyMap(c.size);
+        const uint32_t span = c.high - c.low + 1;
+        int i = 0;
+        for (int r = 0; r < c.size; ++r) {
+            for (int col = 0; col < c.size; ++col, ++i) {
+                // Every seventh cell holds no data; the sweep reaches both ends.
+                Loaded(r, col) = i % 7 == 3 ? 0 : static_cast<uint16_t>(c.low + i * 7919u % span);
+            }
+        }
+        Loaded(0, 0) = static_cast<uint16_t>(c.low);
+        Loaded(0, 1) = static_cast<uint16_t>(c.high);
+        std::vector<uint16_t> heights;
+        for (int r = 0; r < c.size; ++r) {
+            for (int col = 0; col < c.size; ++col) {
+                heights.push_back(Loaded(r, col));
+            }
+        }
+        Normalise();
+        const uint32_t lowest = c.low < 32767 ? c.low : 32767;
+        const uint32_t range = std::max<uint32_t>(c.high - lowest + 1, 1000);
+        ASSERT_EQ(HeightRange, range);
+        for (size_t k = 0; k < heights.size(); ++k) {
+            const int expected =
+                heights[k] == 0 ? 0 : static_cast<int>((heights[k] - lowest) * 254 / range + 1);
+            ASSERT_EQ(HeightGrid[k] & 0xFF, expected) << k << ": " << heights[k];
+        }
     }
 }
 

@@ -15,6 +15,50 @@ uint16_t BandColorTable[256] = {};
 int16_t BaseColorCount = 30;
 int16_t ShadeCount = 8;
 
+// The band pass's two loops, built for the vector units the processor has
+// (picked when the program starts): the same results in every build.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define BAND_LOOPS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define BAND_LOOPS
+#endif
+
+namespace {
+
+// Largest and smallest nonzero height, unsigned; the smallest starts at
+// 32,767, so a map whose heights all lie above it is scaled from there.
+// Without a branch, so that the compiler vectorises it: a 0 does not raise
+// the largest, and the smallest is taken less 1, where a 0 wraps round to
+// 65,535.
+BAND_LOOPS void HeightLimits(int32_t n, uint16_t& highest, uint16_t& lowest) {
+    uint16_t high = 0;
+    uint16_t lowLess1 = 32766;
+    for (int32_t r = 0; r < n; ++r) {
+        const uint16_t* row = HeightGrid + r * LoadingStride;
+        for (int32_t c = 0; c < n; ++c) {
+            const uint16_t w = row[c];
+            const uint16_t less1 = WrapU16(w - 1);
+            high = w > high ? w : high;
+            lowLess1 = less1 < lowLess1 ? less1 : lowLess1;
+        }
+    }
+    highest = high;
+    lowest = WrapU16(lowLess1 + 1);
+}
+
+// The bands of one row of n heights (see NormaliseHeights).
+BAND_LOOPS void RowBands(const uint16_t* row, int32_t n, uint16_t lowest, uint32_t reciprocal,
+                         uint16_t* bands) {
+    for (int32_t c = 0; c < n; ++c) {
+        const uint16_t w = row[c];
+        const uint32_t above = WrapU16(w - lowest);
+        const uint64_t quotient = (uint64_t{above * 254u} * reciprocal) >> 40;
+        bands[c] = w != 0 ? static_cast<uint16_t>(quotient + 1u) : uint16_t{0};
+    }
+}
+
+} // namespace
+
 void NormaliseHeights() {
     const int32_t n = GridSize;
 
@@ -24,23 +68,9 @@ void NormaliseHeights() {
     const std::string dots(n > 0 ? (n + 9) / 10 : 0, '.');
     ConsolePrintf("%s\r", dots.c_str());
 
-    // Largest and smallest nonzero height, unsigned; the smallest starts at
-    // 32,767, so a map whose heights all lie above it is scaled from there.
-    // Without a branch, so that the compiler vectorises it: a 0 does not raise
-    // the largest, and the smallest is taken less 1, where a 0 wraps round to
-    // 65,535.
     uint16_t highest = 0;
-    uint16_t lowestLess1 = 32766;
-    for (int32_t r = 0; r < n; ++r) {
-        const uint16_t* row = HeightGrid + r * LoadingStride;
-        for (int32_t c = 0; c < n; ++c) {
-            const uint16_t w = row[c];
-            const uint16_t less1 = WrapU16(w - 1);
-            highest = w > highest ? w : highest;
-            lowestLess1 = less1 < lowestLess1 ? less1 : lowestLess1;
-        }
-    }
-    const uint16_t lowest = WrapU16(lowestLess1 + 1);
+    uint16_t lowest = 0;
+    HeightLimits(n, highest, lowest);
     // 16-bit on purpose: a map without data gives 0 - 32,767 + 1 = 32,770.
     HeightRange = WrapU16(highest - lowest + 1);
     if (HeightRange < 1000) {
@@ -63,12 +93,7 @@ void NormaliseHeights() {
     for (int32_t r = 0; r < n; ++r) {
         const uint16_t* row = HeightGrid + r * LoadingStride;
         uint16_t bands[LoadingStride];
-        for (int32_t c = 0; c < n; ++c) {
-            const uint16_t w = row[c];
-            const uint32_t above = WrapU16(w - lowest);
-            const uint64_t quotient = (uint64_t{above * 254u} * reciprocal32) >> 40;
-            bands[c] = w != 0 ? static_cast<uint16_t>(quotient + 1u) : uint16_t{0};
-        }
+        RowBands(row, n, lowest, reciprocal32, bands);
         for (int32_t c = 0; c < n; ++c) {
             out[c] = static_cast<uint16_t>((out[c] & 0xFF00u) | bands[c]);
         }

@@ -168,10 +168,10 @@ TEST_F(PolygonFillTest, ClippedFillsOfExtremeCornersStayInsideTheBuffer) {
 }
 
 // The small cells FillQuad paints from stored patterns: every quadrilateral
-// with its corners in a box of 4 x 4 pixels (the shortcut takes those in 3 x
-// 3) is painted exactly as the edge-table fill paints it, with the box in
-// the middle of the screen and against each side of it; those in 3 x 3 also
-// one and two pixels in from each side.
+// with its corners in a box of 4 x 4 pixels is painted exactly as the
+// edge-table fill paints it, with the box in the middle of the screen,
+// against each side of it and one pixel in from each side; those in 5 x 5,
+// which the shortcut leaves to the edge-table fill, in the middle.
 TEST_F(PolygonFillTest, SmallCellsMatchTheEdgeTableFillEverywhere) {
     constexpr int Margin = 2;
     auto compare = [](int span, int ox, int oy) {
@@ -216,19 +216,12 @@ TEST_F(PolygonFillTest, SmallCellsMatchTheEdgeTableFillEverywhere) {
     };
     // The bounds decide only by comparison, so the offsets next to each side
     // and one in the middle meet every way a comparison can come out.
-    for (int o : {0, 1, 2, 3}) {
-        for (int p : {0, 1, 2, 3}) {
-            compare(3, o == 3 ? 158 : o, p == 3 ? 98 : p);
-            compare(3, o == 3 ? 158 : 317 - o, p == 3 ? 98 : 197 - p);
-            compare(3, o == 3 ? 158 : o, p == 3 ? 98 : 197 - p);
-            compare(3, o == 3 ? 158 : 317 - o, p == 3 ? 98 : p);
-        }
-    }
-    for (int ox : {0, 158, 316}) {
-        for (int oy : {0, 98, 196}) {
+    for (int ox : {0, 1, 158, 315, 316}) {
+        for (int oy : {0, 1, 98, 195, 196}) {
             compare(4, ox, oy);
         }
     }
+    compare(5, 158, 98);
 }
 
 } // namespace

@@ -144,13 +144,13 @@ void FillQuadByEdgesInBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_
     }
 }
 
-// Small cells: a quadrilateral whose corners lie in a box of 3 x 3 pixels
+// Small cells: a quadrilateral whose corners lie in a box of 4 x 4 pixels
 // strictly inside the clip window paints only pixels of that box, and which
 // ones depends only on where its corners lie in the box, because every
 // comparison the fills make with the window comes out the same there. The
-// pattern of each of the 9^4 corner placements is taken once from the general
+// pattern of each of the 16^4 corner placements is taken once from the general
 // fill itself, drawn into a scratch buffer, so the two agree by construction.
-uint16_t SmallCellPattern[6561] = {};
+uint16_t SmallCellPattern[65536] = {};
 
 namespace {
 
@@ -182,6 +182,12 @@ void BuildSmallCellPatterns() {
         for (int i = 0, rest = shape; i < 4; ++i, rest /= SmallPlaces) {
             x[i] = static_cast<int16_t>(Origin + rest % SmallPlaces % SmallCellBox);
             y[i] = static_cast<int16_t>(Origin + rest % SmallPlaces / SmallCellBox);
+        }
+        // Places count from the box's top left, so only placements with a
+        // corner in its first column and one in its first row are looked up.
+        if (std::min(std::min(x[0], x[1]), std::min(x[2], x[3])) != Origin ||
+            std::min(std::min(y[0], y[1]), std::min(y[2], y[3])) != Origin) {
+            continue;
         }
         FillQuadByEdges(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3]);
         uint16_t pattern = 0;

@@ -20,25 +20,26 @@ struct QuadBox {
 };
 
 // FillQuad for corners whose box is known. The cells of a distant view are
-// mostly tiny, so their two cases are inline here: a cell in a 3 x 3 box
-// strictly inside the clip window is painted from its pattern, and one no
-// more than one pixel high and wide elsewhere is the top left pixel of its
-// box. The rest go to the edge-table fill.
+// mostly tiny, so their two cases are inline here: a cell no more than one
+// pixel high and wide is the top left pixel of its box, and one in a 4 x 4
+// box strictly inside the clip window is painted from its pattern. The rest
+// go to the edge-table fill.
 inline void FillQuadInBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
                           int16_t x4, int16_t y4, QuadBox box);
 
-// FillQuad without its stored patterns for the cells of a 3 x 3 box: one
+// FillQuad without its stored patterns for the cells of a 4 x 4 box: one
 // pixel for a cell of one pixel, else both chains walked into the edge tables
 // and the rows between them filled. The patterns are taken from it and held
 // to it.
 void FillQuadByEdges(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
                      int16_t x4, int16_t y4);
 
-// The 3 x 3 patterns: one per placement of the four corners in the box, bit
-// r * 3 + c set for each pixel (c, r) of the box the edge-table fill paints.
-// Index: the sum of 9^i times corner i's place (x - minx) + 3 (y - miny).
-inline constexpr int SmallCellBox = 3;
-extern uint16_t SmallCellPattern[6561];
+// The 4 x 4 patterns: one per placement of the four corners in the box, bit
+// r * 4 + c set for each pixel (c, r) of the box the edge-table fill paints.
+// Index: the sum of 16^i times corner i's place (x - minx) + 4 (y - miny),
+// i = 0..3.
+inline constexpr int SmallCellBox = 4;
+extern uint16_t SmallCellPattern[65536];
 // Takes the patterns from the edge-table fill on first use; the program's
 // frame buffer, window, colour and edge tables are left as found.
 void PrepareSmallCellPatterns();
@@ -60,8 +61,8 @@ inline void FillQuadInBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_
         auto place = [&box](int16_t x, int16_t y) {
             return (x - box.minx) + SmallCellBox * (y - box.miny);
         };
-        int32_t pattern = SmallCellPattern[place(x1, y1) + 9 * place(x2, y2) + 81 * place(x3, y3) +
-                                           729 * place(x4, y4)];
+        int32_t pattern = SmallCellPattern[place(x1, y1) + 16 * place(x2, y2) +
+                                           256 * place(x3, y3) + 4096 * place(x4, y4)];
         for (int r = 0; r < SmallCellBox && pattern != 0; ++r, pattern >>= SmallCellBox) {
             uint8_t* const row = FrameSegment + RowOffsetTable[box.miny + r] + box.minx;
             for (int c = 0; c < SmallCellBox; ++c) {

@@ -143,10 +143,10 @@ LINE_LOOPS void ProjectNextLine(LineWalk& w, LineProjection& out) {
     uint32_t py = static_cast<uint32_t>(s.startY);
     uint32_t pz = static_cast<uint32_t>(s.startZ);
     for (int32_t k = 0; k < n; ++k) {
-        const int32_t h = height[k];
-        const int32_t x = Wrap16Wide(Sar(static_cast<int32_t>(px), 16) + Sar(h * w.upX, 14));
-        const int32_t y = Wrap16Wide(Sar(static_cast<int32_t>(py), 16) + Sar(h * w.upY, 14));
-        const int32_t d = Wrap16Wide(Sar(static_cast<int32_t>(pz), 16) + Sar(h * w.upZ, 14));
+        const int16_t h = height[k];
+        const int32_t x = Wrap16Wide(Sar(static_cast<int32_t>(px), 16) + MulShift14(h, w.upX));
+        const int32_t y = Wrap16Wide(Sar(static_cast<int32_t>(py), 16) + MulShift14(h, w.upY));
+        const int32_t d = Wrap16Wide(Sar(static_cast<int32_t>(pz), 16) + MulShift14(h, w.upZ));
         px += static_cast<uint32_t>(s.pointStepX);
         py += static_cast<uint32_t>(s.pointStepY);
         pz += static_cast<uint32_t>(s.pointStepZ);

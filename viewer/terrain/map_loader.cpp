@@ -297,8 +297,8 @@ constexpr PlainFieldTable MakePlainFieldTable() {
         for (int32_t ch = 0; ch < 256; ++ch) {
             table.entry[i][ch] = uint64_t{1} << (PatternShift + 16);
         }
-        table.entry[i][' '] = 0;
-        table.entry[i]['-'] = bit << PatternShift | bit << SignShift;
+        table.entry[i][static_cast<uint8_t>(' ')] = 0;
+        table.entry[i][static_cast<uint8_t>('-')] = bit << PatternShift | bit << SignShift;
         for (int32_t d = 0; d < 10; ++d) {
             table.entry[i]['0' + d] = d * place | bit << PatternShift;
         }

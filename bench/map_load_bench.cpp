@@ -67,6 +67,42 @@ void LoadBandsShade801(benchmark::State& state) {
     }
 }
 
+// The shading alone, of the map loaded and banded once: a new pass each
+// time, as after a change of the light.
+void Shade801(benchmark::State& state) {
+    std::vector<uint8_t> block(GridBlockSize + 16);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block.data());
+    HeightGrid = reinterpret_cast<uint16_t*>(block.data() + (16 - (start & 15)));
+    QuietConsole quiet;
+    if (LoadMapFile(MapPath().c_str()) != 0) {
+        state.SkipWithError("the map does not load");
+        return;
+    }
+    NormaliseHeights();
+    BuildBandColorTable();
+    for (auto _ : state) {
+        ShadeGrid();
+        benchmark::DoNotOptimize(HeightGrid[0]);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The loading alone, without the band pass and the shading.
+void Load801(benchmark::State& state) {
+    std::vector<uint8_t> block(GridBlockSize + 16);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block.data());
+    HeightGrid = reinterpret_cast<uint16_t*>(block.data() + (16 - (start & 15)));
+    QuietConsole quiet;
+    for (auto _ : state) {
+        if (LoadMapFile(MapPath().c_str()) != 0) {
+            state.SkipWithError("the map does not load");
+            break;
+        }
+        benchmark::DoNotOptimize(HeightGrid[0]);
+        benchmark::ClobberMemory();
+    }
+}
+
 // The yardstick: open the file and read all its bytes once.
 void ReadFileBytes801(benchmark::State& state) {
     const std::string& path = MapPath();
@@ -104,6 +140,8 @@ void MapFileLineEnds801(benchmark::State& state) {
 }
 
 BENCHMARK(LoadBandsShade801)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Shade801)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Load801)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReadFileBytes801)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MapFileLineEnds801)->Unit(benchmark::kMicrosecond);
 

@@ -167,4 +167,51 @@ TEST_F(ShadingTest, EdgesAndCellsWithoutData) {
     }
 }
 
+// Grids wide enough for the vector loop (blocks of 16 cells) and its
+// remainder, of bands from a few heights (pairs of steps repeat, so most
+// cells find their shade kept) and of heights over the whole 16-bit range
+// (steps that wrap), under several lights, each shaded with and without the
+// vector loop and over enough passes that the pass numbers run out and the
+// kept shades are cleared: every colour must be the one ShadeCell gives.
+TEST_F(ShadingTest, EveryWayOfShadingGivesTheColoursOfShadeCell) {
+    RestoreOnExit<bool> wide{WideShadingAllowed};
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int heights = 0; heights < 2; ++heights) {
+        for (int b = 1; b < 256; ++b) {
+            HeightScaleTable[b] = heights == 0 ? static_cast<int16_t>(50 * (next() % 5))
+                                               : static_cast<int16_t>(next() & 0xFFFF);
+            BandColorTable[b] = static_cast<uint16_t>(0x0101 * (next() & 0xFF));
+        }
+        const int16_t n = 37;
+        std::vector<uint8_t> bands(n * n);
+        for (uint8_t& band : bands) {
+            // One cell in eight without data.
+            band = next() % 8 == 0 ? 0 : static_cast<uint8_t>(1 + next() % 255);
+        }
+        for (int pass = 0; pass < 70; ++pass) {
+            WideShadingAllowed = pass % 2 == 0;
+            LightAzimuth = static_cast<int16_t>(pass % 7 * 50);
+            LightElevation = static_cast<int16_t>(pass % 5 * 20);
+            ShadeCount = static_cast<int16_t>(1 + pass % 15);
+            Shade(bands, n);
+            for (int r = 0; r + 1 < n; ++r) {
+                for (int c = 0; c + 1 < n; ++c) {
+                    const uint8_t b = bands[r * n + c];
+                    const int expected =
+                        b == 0 ? 1
+                               : ((BandColorTable[b] & 0xFF) +
+                                  ShadeCell(b, bands[r * n + c + 1], bands[r * n + c + n])) &
+                                     0xFF;
+                    ASSERT_EQ(Colour(r, c), expected) << "heights " << heights << " pass " << pass
+                                                      << " cell (" << r << ", " << c << ")";
+                }
+            }
+        }
+    }
+}
+
 } // namespace

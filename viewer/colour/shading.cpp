@@ -1,6 +1,8 @@
 #include "viewer/colour/shading.h"
 
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "viewer/arith.h"
 #include "viewer/frame/shared_state.h"
@@ -9,6 +11,7 @@
 
 double LightVector[4] = {};
 double ShadeScale = 0.0;
+bool WideShadingAllowed = true;
 
 namespace {
 
@@ -63,31 +66,144 @@ int16_t ShadeOfSteps(int16_t step1, int16_t step2) {
 
 // The shades a pass has worked out, by their pair of steps: a map's cells
 // share a few thousand pairs at most, so nearly every cell finds its pair here
-// and is spared the square root and the three divisions. Slot by a hash of the
-// pair, in a table large enough that few pairs share a slot; a pair whose
-// slot another pair holds is worked out again. A slot is known when it was
-// written in this pass, so that a new pass need not clear the table.
-struct KnownShade {
-    uint32_t steps; // step1 in the high half, step2 in the low half
-    int16_t shade;
-    uint16_t pass; // the pass that wrote it; 0: none
-};
+// and is spared the square root and the three divisions. A pair whose slot
+// another pair holds is worked out again.
+//
+// The pair (step1 in the high half, step2 in the low) is multiplied by an odd
+// constant, which maps the 32-bit numbers one to one onto themselves: the top
+// bits of the product pick the slot, and the slot keeps the rest of them as
+// its tag, which with the slot number gives back the pair. Beside the tag a
+// slot keeps the low byte of the shade (all a colour takes of it) and the
+// number of the pass that wrote it, so that a new pass need not clear the
+// table: one word a slot, so that the vector loop fetches a slot with one
+// gather.
 constexpr int32_t KnownShadeBits = 14;
-KnownShade KnownShades[1 << KnownShadeBits];
-uint16_t ShadePass = 0;
+constexpr int32_t TagBits = 32 - KnownShadeBits;
+constexpr uint32_t TagMask = (uint32_t{1} << TagBits) - 1;
+constexpr int32_t PassShift = TagBits + 8;
+constexpr uint32_t ShadeMask = uint32_t{0xFF} << TagBits;
+constexpr uint32_t LastPass = (uint32_t{1} << (32 - PassShift)) - 1;
+uint32_t KnownShades[1 << KnownShadeBits];
+uint32_t ShadePass = 0; // 1..LastPass; 0 in no slot written
 
-int16_t ShadeOfStepsKept(int16_t step1, int16_t step2) {
-    const uint32_t steps = (static_cast<uint32_t>(WrapU16(step1)) << 16) | WrapU16(step2);
-    KnownShade& slot = KnownShades[(steps * 2654435761u) >> (32 - KnownShadeBits)];
-    if (slot.pass != ShadePass || slot.steps != steps) {
-        slot = {steps, ShadeOfSteps(step1, step2), ShadePass};
+constexpr uint32_t PairHash(uint32_t steps) {
+    return steps * 2654435761u;
+}
+
+// The slot word of a pair found in this pass, without its shade byte.
+constexpr uint32_t SlotKey(uint32_t hash, uint32_t pass) {
+    return pass << PassShift | (hash & TagMask);
+}
+
+// The low byte of the shade of a pair of steps, from the kept shades or
+// worked out and kept.
+uint8_t ShadeOfStepsKept(int16_t step1, int16_t step2) {
+    const uint32_t hash = PairHash((static_cast<uint32_t>(WrapU16(step1)) << 16) | WrapU16(step2));
+    uint32_t& slot = KnownShades[hash >> TagBits];
+    const uint32_t key = SlotKey(hash, ShadePass);
+    if ((slot & ~ShadeMask) != key) {
+        slot = key | static_cast<uint32_t>(ShadeOfSteps(step1, step2) & 0xFF) << TagBits;
     }
-    return slot.shade;
+    return static_cast<uint8_t>((slot & ShadeMask) >> TagBits);
 }
 
 int16_t Step(uint8_t from, uint8_t to) {
     return Wrap16(HeightScaleTable[to] - HeightScaleTable[from]);
 }
+
+// What the row loop needs of a band, in one word: its height in the low half,
+// the first colour of its ramp above it (colour 1 for band 0), worked out once
+// per pass.
+uint32_t BandEntries[256];
+
+uint32_t BandEntry(uint8_t band) {
+    return WrapU16(HeightScaleTable[band]) | static_cast<uint32_t>(BandColorTable[band] & 0xFF)
+                                                 << 16;
+}
+
+int16_t EntryHeight(uint32_t entry) {
+    return static_cast<int16_t>(entry & 0xFFFF);
+}
+
+// The shading of the cells `from` to n - 2 of a row, from the band entries of
+// the row and of the row below: each cell's pair is looked up in the kept
+// shades, and a cell whose pair is found there is coloured; the others are
+// marked in `missed` (their colour is worked out afterwards). The kept shades
+// only spare work, so every way of looking them up gives the same colours.
+void ShadeRowCells(uint16_t* __restrict cell, const uint32_t* __restrict entries,
+                   const uint32_t* __restrict below, int32_t from, int32_t n,
+                   uint8_t* __restrict missed) {
+    const uint32_t pass = ShadePass;
+    for (int32_t c = from; c + 1 < n; ++c) {
+        const uint32_t e = entries[c];
+        const uint32_t hash = PairHash(((entries[c + 1] - e) << 16) | ((below[c] - e) & 0xFFFF));
+        const uint32_t slot = KnownShades[hash >> TagBits];
+        const uint32_t known = (slot & ~ShadeMask) == SlotKey(hash, pass);
+        const uint32_t data = (cell[c] & 0xFF) != 0;
+        const uint32_t colour = data != 0 ? (e >> 16) + (slot >> TagBits) : NoDataColor;
+        cell[c] = static_cast<uint16_t>((cell[c] & 0xFF) | (colour & 0xFF) << 8);
+        missed[c] = static_cast<uint8_t>(data & (known ^ 1));
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// With AVX-512 the same look-up sixteen cells at a time, the slots' two words
+// fetched with gathers (the compiler's built-in for the vpgatherdd
+// instruction, with the slot number as index and the slot size as scale).
+// Returns how many cells it did (whole blocks of 16); ShadeRowCells does the
+// rest.
+using Lanes = uint32_t __attribute__((vector_size(64)));
+using SignedLanes = int32_t __attribute__((vector_size(64)));
+using CellLanes = uint16_t __attribute__((vector_size(32)));
+using MarkLanes = uint8_t __attribute__((vector_size(16)));
+
+__attribute__((target("avx512f"))) Lanes GatherSlots(Lanes slot) {
+    return reinterpret_cast<Lanes>(__builtin_ia32_gathersiv16si(
+        SignedLanes{}, KnownShades, reinterpret_cast<SignedLanes>(slot), 0xFFFF, 4));
+}
+
+__attribute__((target("avx512f,avx512bw"))) int32_t
+ShadeRowWide(uint16_t* __restrict cell, const uint32_t* __restrict entries,
+             const uint32_t* __restrict below, int32_t n, uint8_t* __restrict missed) {
+    const uint32_t pass = ShadePass << PassShift;
+    int32_t c = 0;
+    for (; c + 17 <= n; c += 16) {
+        Lanes e;
+        Lanes right;
+        Lanes down;
+        CellLanes cells16;
+        std::memcpy(&e, entries + c, sizeof e);
+        std::memcpy(&right, entries + c + 1, sizeof right);
+        std::memcpy(&down, below + c, sizeof down);
+        std::memcpy(&cells16, cell + c, sizeof cells16);
+        const Lanes hash = (((right - e) << 16) | ((down - e) & 0xFFFF)) * 2654435761u;
+        const Lanes slot = GatherSlots(hash >> TagBits);
+        const Lanes band = __builtin_convertvector(cells16, Lanes) & 0xFF;
+        const Lanes colour =
+            band != 0 ? ((e >> 16) + (slot >> TagBits)) & 0xFF : Lanes{} + NoDataColor;
+        const Lanes known =
+            reinterpret_cast<Lanes>((slot & ~ShadeMask) == (pass | (hash & TagMask)));
+        const Lanes marks = reinterpret_cast<Lanes>(band != 0) & ~known & 1;
+        cells16 = __builtin_convertvector(band | colour << 8, CellLanes);
+        const MarkLanes marks8 = __builtin_convertvector(marks, MarkLanes);
+        std::memcpy(cell + c, &cells16, sizeof cells16);
+        std::memcpy(missed + c, &marks8, sizeof marks8);
+    }
+    return c;
+}
+
+bool WideShading() {
+    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return yes && WideShadingAllowed;
+}
+#else
+int32_t ShadeRowWide(uint16_t*, const uint32_t*, const uint32_t*, int32_t, uint8_t*) {
+    return 0;
+}
+bool WideShading() {
+    return false;
+}
+#endif
 
 } // namespace
 
@@ -105,32 +221,55 @@ void ShadeGrid() {
     LightVector[3] = std::sin(e);
 
     // The shades kept from an earlier pass were worked out for its light:
-    // a new pass number makes them unknown. Once the numbers wrap round, the
-    // slots of the pass that had the new number are cleared.
-    ShadePass = WrapU16(ShadePass + 1);
-    if (ShadePass == 0) {
-        for (KnownShade& slot : KnownShades) {
-            slot.pass = 0;
-        }
+    // a new pass number makes them unknown. Once the numbers run out, the
+    // table is cleared and they start again.
+    ShadePass = ShadePass + 1;
+    if (ShadePass > LastPass) {
+        std::memset(KnownShades, 0, sizeof KnownShades);
         ShadePass = 1;
     }
 
+    for (int32_t b = 0; b < 256; ++b) {
+        BandEntries[b] = BandEntry(static_cast<uint8_t>(b));
+    }
+
+    // The band entries of the row being shaded and of the row below it; the
+    // lower row's become the next row's.
     const int32_t n = GridSize;
     uint16_t* grid = HeightGrid;
+    uint32_t rows[2][LoadingStride];
+    uint8_t missed[LoadingStride + 8] = {};
+    uint32_t* entries = rows[0];
+    uint32_t* below = rows[1];
+    const bool wide = WideShading();
+    for (int32_t c = 0; c < n; ++c) {
+        entries[c] = BandEntries[Band(grid[c])];
+    }
     for (int32_t r = 0; r + 1 < n; ++r) {
         uint16_t* cell = grid + r * n;
-        const uint16_t* below = cell + n;
+        for (int32_t c = 0; c < n; ++c) {
+            below[c] = BandEntries[Band(cell[n + c])];
+        }
+        const int32_t done = wide ? ShadeRowWide(cell, entries, below, n, missed) : 0;
+        ShadeRowCells(cell, entries, below, done, n, missed);
+        // Eight marks at a time: nearly all cells found their pair.
         for (int32_t c = 0; c + 1 < n; ++c) {
-            const uint8_t b = Band(cell[c]);
-            if (b == 0) {
-                SetColour(cell[c], NoDataColor);
-            } else {
-                const uint8_t first = static_cast<uint8_t>(BandColorTable[b] & 0xFF);
-                SetColour(cell[c],
-                          static_cast<uint8_t>(first + ShadeOfStepsKept(Step(b, Band(cell[c + 1])),
-                                                                        Step(b, Band(below[c])))));
+            if ((c & 7) == 0) {
+                uint64_t marks = 0;
+                std::memcpy(&marks, missed + c, sizeof marks);
+                if (marks == 0) {
+                    c += 7;
+                    continue;
+                }
+            }
+            if (missed[c] != 0) {
+                const int16_t h = EntryHeight(entries[c]);
+                const uint8_t shade = ShadeOfStepsKept(Wrap16(EntryHeight(entries[c + 1]) - h),
+                                                       Wrap16(EntryHeight(below[c]) - h));
+                SetColour(cell[c], static_cast<uint8_t>((entries[c] >> 16) + shade));
             }
         }
+        std::swap(entries, below);
         // The last column has no right neighbour: it takes the whole colour
         // of its left neighbour, base colour included.
         SetColour(cell[n - 1], Colour(cell[n - 2]));

@@ -7,5 +7,10 @@
 extern double LightVector[4];
 extern double ShadeScale;
 
+// Whether ShadeGrid may look its kept shades up with the vector loop where
+// the processor has one (AVX-512); both give the same colours, the tests shade
+// with each.
+extern bool WideShadingAllowed;
+
 int16_t ShadeCell(uint8_t b0, uint8_t b1, uint8_t b2);
 void ShadeGrid();

@@ -13,7 +13,12 @@ load, bands and shading against reading its bytes once (processor time, and
 the wall clock), with the least a loader that maps the file does: mapping it
 and finding its line ends.
 
-    bench/whole_program.py [BUILD_DIR]    (default build-bench, a Release build)
+With a second build folder (a Release build of another commit, with its own
+terrview and data/), every run of a case alternates between the two builds,
+and each case also gives the other build's cost per frame and the ratio of the
+frame rates, measured side by side.
+
+    bench/whole_program.py [BUILD_DIR [OTHER_BUILD_DIR]]    (default build-bench)
     RUNS=9 LONG=3000 SHORT=300 bench/whole_program.py
 """
 import json
@@ -24,11 +29,11 @@ import sys
 import tempfile
 
 build = sys.argv[1] if len(sys.argv) > 1 else "build-bench"
+other = sys.argv[2] if len(sys.argv) > 2 else None
+builds = [build] + ([other] if other else [])
 runs = int(os.environ.get("RUNS", "7"))
 long_frames = int(os.environ.get("LONG", "2000"))
 short_frames = int(os.environ.get("SHORT", "200"))
-terrview = os.path.join(build, "terrview")
-sample = os.path.join(build, "data", "jacksboro.sem")
 
 # Down near the ground and forward, looking across the hills.
 LOW = "press KPPlus\nframes 40\nrelease KPPlus\npress Up\nframes 20\nrelease Up\n"
@@ -40,10 +45,12 @@ CASES = [
 ]
 
 
-def cpu_seconds(args):
-    """Processor seconds of one run of terrview with args."""
+def cpu_seconds(folder, args):
+    """Processor seconds of one run of the build's terrview on its sample with args."""
+    terrview = os.path.join(folder, "terrview")
+    sample = os.path.join(folder, "data", "jacksboro.sem")
     with open(os.devnull, "wb") as null:
-        child = subprocess.Popen([terrview] + args, stdout=null, stderr=null)
+        child = subprocess.Popen([terrview, sample] + args, stdout=null, stderr=null)
         _, status, usage = os.wait4(child.pid, 0)
     if status != 0:
         sys.exit("terrview failed: " + " ".join(args))
@@ -51,15 +58,20 @@ def cpu_seconds(args):
 
 
 def per_frame(prefix, folder):
-    """Median processor seconds per frame of the case, after its prefix."""
-    medians = {}
+    """Median processor seconds per frame of the case, after its prefix, for
+    each build; the builds take turns run by run."""
+    times = {(b, frames): [] for b in builds for frames in (long_frames, short_frames)}
     for frames in (long_frames, short_frames):
         script = os.path.join(folder, "script-%d.txt" % frames)
         with open(script, "w") as out:
             out.write(prefix + "frames %d\n" % frames)
-        args = [sample, "/b", "--headless", "--fps", "0", "--script", script]
-        medians[frames] = statistics.median(cpu_seconds(args) for _ in range(runs))
-    return (medians[long_frames] - medians[short_frames]) / (long_frames - short_frames)
+        args = ["/b", "--headless", "--fps", "0", "--script", script]
+        for run in range(runs):
+            for b in (builds if run % 2 == 0 else builds[::-1]):
+                times[(b, frames)].append(cpu_seconds(b, args))
+    return {b: (statistics.median(times[(b, long_frames)]) -
+                statistics.median(times[(b, short_frames)])) / (long_frames - short_frames)
+            for b in builds}
 
 
 def bench_medians(pattern, clock="cpu_time"):
@@ -75,7 +87,8 @@ def bench_medians(pattern, clock="cpu_time"):
 
 
 with tempfile.TemporaryDirectory() as folder:
-    frame = {name: per_frame(prefix, folder) for name, prefix in CASES}
+    frames_of = {name: per_frame(prefix, folder) for name, prefix in CASES}
+frame = {name: costs[build] for name, costs in frames_of.items()}
 parts = bench_medians("^(BareDivideStore|LoadBandsShade801|ReadFileBytes801|MapFileLineEnds801)$")
 wall = bench_medians("^(LoadBandsShade801|ReadFileBytes801)$", "real_time")
 
@@ -83,6 +96,10 @@ print("whole program, processor time per frame, medians of %d runs of %d and %d 
       % (runs, long_frames, short_frames))
 for name, seconds in frame.items():
     print("  %-20s %8.1f us  %7.0f frames/s" % (name, seconds * 1e6, 1.0 / seconds))
+    if other:
+        theirs = frames_of[name][other]
+        print("  %-20s %8.1f us  %7.0f frames/s in %s; frame rate %.2f x it"
+              % ("", theirs * 1e6, 1.0 / theirs, other, theirs / seconds))
 bare = parts["BareDivideStore"]
 print("  bare divide-and-store loop over 320 x 320 points: %.1f us; point mode (start view) "
       "is %.2f x it" % (bare * 1e6, frame["points, start view"] / bare))

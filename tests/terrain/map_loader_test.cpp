@@ -161,10 +161,9 @@ TEST_F(MapLoaderTest, ParseFixedFieldReadsAtMostItsWidth) {
 // Every five-character field over spaces, digits, signs, a tab, a letter, a NUL
 // and a byte above 127 that is a digit in its low seven bits
 // gives the cell that reading it a character at a time gives.
-TEST_F(MapLoaderTest, RowFieldsReadLikeParseFixedField) {
+std::vector<std::string> EveryField() {
     const char alphabet[] = {' ', '0', '1', '9', '-', '+', '\t', 'x', '\0', '\xB0'};
     const int size = static_cast<int>(std::size(alphabet));
-    GridSize = 80;
     std::vector<std::string> fields;
     for (int code = 0; code < size * size * size * size * size; ++code) {
         std::string field;
@@ -173,6 +172,12 @@ TEST_F(MapLoaderTest, RowFieldsReadLikeParseFixedField) {
         }
         fields.push_back(field);
     }
+    return fields;
+}
+
+TEST_F(MapLoaderTest, RowFieldsReadLikeParseFixedField) {
+    GridSize = 80;
+    const std::vector<std::string> fields = EveryField();
     for (const bool wide : {true, false}) {
         SCOPED_TRACE(wide ? "wide reads" : "one field at a time");
         WideFieldReadsAllowed = wide;
@@ -187,6 +192,36 @@ TEST_F(MapLoaderTest, RowFieldsReadLikeParseFixedField) {
                 ASSERT_EQ(Loaded(0, static_cast<int>(j - first)),
                           HeightCellValue(ParseFixedField(fields[j].c_str(), 5)))
                     << '"' << fields[j] << '"';
+            }
+        }
+    }
+    WideFieldReadsAllowed = true;
+}
+
+// The same fields in rows of an 801-field map, whose kept fields lie apart,
+// in lines cut at several lengths (whole, at the line buffer, short of a
+// group's window, inside a field): the wide reads give the cells of the reads
+// one field at a time.
+TEST_F(MapLoaderTest, ResampledRowFieldsReadAlikeBothWays) {
+    GridSize = 801;
+    const std::vector<std::string> fields = EveryField();
+    for (size_t first = 0; first + 801 <= fields.size(); first += 801) {
+        std::string line(9, ' ');
+        for (size_t j = first; j < first + 801; ++j) {
+            line += fields[j];
+        }
+        const int32_t full = static_cast<int32_t>(line.size());
+        const int32_t cut = static_cast<int32_t>(first / 801 * 37 % full);
+        for (const int32_t length : {full, DataBufferSize - 1, full - 130, cut}) {
+            uint16_t cells[2][320];
+            for (const bool wide : {true, false}) {
+                WideFieldReadsAllowed = wide;
+                ParseMapRow(0, line.c_str(), length);
+                std::memcpy(cells[wide ? 0 : 1], &Loaded(0, 0), sizeof cells[0]);
+            }
+            for (int c = 0; c < 320; ++c) {
+                ASSERT_EQ(cells[0][c], cells[1][c])
+                    << "line from field " << first << ", length " << length << ", cell " << c;
             }
         }
     }

@@ -327,19 +327,45 @@ bool ReadPlainField(const char* text, int32_t& value) {
 // The fields a row keeps: all N up to 320, else the 320 that the resampling
 // picks. They are the same for every row of a map, so they are worked out
 // once per map.
+//
+// For the wide reader the fields go in groups of eight, each group read from
+// the 128 bytes from its first field on: `picks` holds, for each group, the
+// byte of that window for each of the 64 bytes of eight 8-byte lanes, a field's
+// five characters in the last five bytes of its lane (the first three are
+// filled with spaces). `groups` counts the leading groups whose fields all lie
+// in their window.
+constexpr int32_t GroupFields = 8;
+constexpr int32_t GroupWindow = 128;
+constexpr int32_t LanePad = 8 - FieldWidth;
+
 struct KeptFields {
     int32_t count;
     int32_t column[MaxStoredLines]; // the first character of each, in the line
+    int32_t groups;
+    uint8_t picks[MaxStoredLines / GroupFields][GroupFields * 8];
 };
 
 KeptFields PlanKeptFields(int32_t n) {
-    KeptFields kept = {0, {}};
+    KeptFields kept = {};
     const double step = 320.0 / n;
     double acc = 1.0;
     for (int32_t j = 0; j < n && kept.count < MaxStoredLines; ++j) {
         if (n <= MaxStoredLines || ResampleKeeps(acc, step)) {
             kept.column[kept.count++] = FirstFieldColumn + FieldWidth * j;
         }
+    }
+    for (int32_t g = 0; (g + 1) * GroupFields <= kept.count; ++g) {
+        const int32_t* column = kept.column + g * GroupFields;
+        if (column[GroupFields - 1] + FieldWidth - column[0] > GroupWindow) {
+            break;
+        }
+        for (int32_t lane = 0; lane < GroupFields; ++lane) {
+            for (int32_t i = 0; i < 8; ++i) {
+                const int32_t at = i < LanePad ? 0 : column[lane] - column[0] + i - LanePad;
+                kept.picks[g][lane * 8 + i] = static_cast<uint8_t>(at);
+            }
+        }
+        kept.groups = g + 1;
     }
     return kept;
 }
@@ -350,59 +376,104 @@ KeptFields PlanKeptFields(int32_t n) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-// With AVX-512 the fields wholly inside a line are read sixteen at a time:
-// the same plain forms as ReadPlainField, each character's class and digit
-// value worked out without a branch or a table, so that the compiler turns
-// the loop into vector code that gathers the fields' bytes by their columns.
-// A field of another form gets a mark in `unusual`; returns whether any did.
-// (Without 512-bit vectors the loop is slower than the table.)
-__attribute__((target("arch=x86-64-v4"))) bool
-ReadPlainFieldsWide(const char* __restrict line, const int32_t* __restrict column, int32_t count,
-                    uint16_t* __restrict cells, uint8_t* __restrict unusual) {
-    uint32_t any = 0;
-    for (int32_t k = 0; k < count; ++k) {
-        // The five characters from two four-byte reads, both inside the field.
-        uint32_t head = 0;
-        uint32_t tail = 0;
-        std::memcpy(&head, line + column[k], 4);
-        std::memcpy(&tail, line + column[k] + 1, 4);
-        const uint32_t chars[FieldWidth] = {head & 0xFF, (head >> 8) & 0xFF, (head >> 16) & 0xFF,
-                                            head >> 24, tail >> 24};
-        // As in ReadPlainField: the value of the digits, a bit for each digit
-        // or sign (the first character the highest), the bits of the signs.
-        uint32_t value = 0;
-        uint32_t pattern = 0;
-        uint32_t sign = 0;
-        uint32_t other = 0;
-        for (const uint32_t ch : chars) {
-            const uint32_t digit = ch - '0';
-            const uint32_t isDigit = digit < 10 ? 1u : 0u;
-            const uint32_t isSign = ch == '-' ? 1u : 0u;
-            const uint32_t isSpace = ch == ' ' ? 1u : 0u;
-            value = value * 10 + (digit & (0u - isDigit));
-            pattern = pattern * 2 + (isDigit | isSign);
-            sign = sign * 2 + isSign;
-            other |= (isDigit | isSign | isSpace) ^ 1u;
-        }
-        const uint32_t badPattern = (pattern & (pattern + 1)) != 0 ? 1u : 0u;
-        const uint32_t badSign = sign != 0 && sign != (pattern + 1) >> 1 ? 1u : 0u;
-        // HeightCellValue of -value and of value.
-        const uint32_t negative = value > 999 ? 0u : 1u;
-        const uint32_t positive = value < 10 ? 1u : (value >= 65535 ? 65535u : value + 1);
-        cells[k] = static_cast<uint16_t>(sign != 0 ? negative : positive);
-        unusual[k] = static_cast<uint8_t>(other | badPattern | badSign);
-        any |= other | badPattern | badSign;
+// With AVX-512 (and its byte permutes) the fields are read eight at a time:
+// two contiguous 64-byte loads of a group's window, one permute that puts
+// each field into an 8-byte lane (see KeptFields), then for all 64 bytes at
+// once whether each is a digit, a space or a minus sign, as bit masks, and
+// the digits' values. A field is of the plain form of ReadPlainField when its
+// lane holds only those, no space after a digit or sign, and a sign only
+// where a space stands before it; its value is the lane's digits read as one
+// decimal number in three multiply-and-add steps. A field of another form is
+// read by UnusualFieldCell. Only groups whose window lies inside the line are
+// read so; returns how many fields were (whole groups), the table loop reads
+// the rest.
+using Bytes = uint8_t __attribute__((vector_size(64)));
+using ByteMask = char __attribute__((vector_size(64)));
+using Quads = uint64_t __attribute__((vector_size(64)));
+using Words = int16_t __attribute__((vector_size(64)));
+using Doubles = int32_t __attribute__((vector_size(64)));
+using CellQuads = uint16_t __attribute__((vector_size(16)));
+
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vbmi"))) uint64_t Bits(ByteMask mask) {
+    // The compiler's built-in for vpmovb2m: the top bit of each byte.
+    return __builtin_ia32_cvtb2mask512(mask);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vbmi"))) int32_t
+ReadPlainFieldsWide(const char* line, int32_t length, const KeptFields& kept, int32_t whole,
+                    uint16_t* cells) {
+    constexpr uint64_t LaneFirst = 0x0101010101010101u;
+    constexpr uint64_t LaneLast = 0x8080808080808080u;
+    Bytes pad = {};
+    Bytes TenAndOne = {};
+    Words HundredAndOne = {};
+    for (int32_t i = 0; i < 64; ++i) {
+        pad[i] = i % 8 < LanePad ? 0xFF : 0;
+        TenAndOne[i] = i % 2 == 0 ? 10 : 1;
     }
-    return any != 0;
+    for (int32_t i = 0; i < 32; ++i) {
+        HundredAndOne[i] = i % 2 == 0 ? 100 : 1;
+    }
+    int32_t k = 0;
+    for (int32_t g = 0; g < kept.groups && k + GroupFields <= whole; ++g, k += GroupFields) {
+        const char* window = line + kept.column[k];
+        if (kept.column[k] + GroupWindow > length) {
+            break;
+        }
+        Bytes low;
+        Bytes high;
+        Bytes picks;
+        std::memcpy(&low, window, sizeof low);
+        std::memcpy(&high, window + 64, sizeof high);
+        std::memcpy(&picks, kept.picks[g], sizeof picks);
+        const Bytes chars = (__builtin_shuffle(low, high, picks) & ~pad) | (pad & ' ');
+        const Bytes digit = chars - '0';
+        const ByteMask isDigit = reinterpret_cast<ByteMask>(digit < 10);
+        const ByteMask isMinus = reinterpret_cast<ByteMask>(chars == '-');
+        const uint64_t digits = Bits(isDigit);
+        const uint64_t minus = Bits(isMinus);
+        const uint64_t spaces = Bits(reinterpret_cast<ByteMask>(chars == ' '));
+        const uint64_t marks = digits | minus;
+        const uint64_t unusual = ~(marks | spaces) | (marks & ~(marks >> 1) & ~LaneLast) |
+                                 (minus & (marks << 1) & ~LaneFirst);
+
+        // The lane's bytes, first character lowest, as the digits of one
+        // number: pairs of digits, then fours (the compiler's built-ins for
+        // vpmaddubsw and vpmaddwd), then the two fours of the lane.
+        const Bytes values = digit & reinterpret_cast<Bytes>(isDigit);
+        const Words pairs = __builtin_ia32_pmaddubsw512_mask(reinterpret_cast<ByteMask>(values),
+                                                             reinterpret_cast<ByteMask>(TenAndOne),
+                                                             Words{}, 0xFFFFFFFFu);
+        const Quads fours = reinterpret_cast<Quads>(
+            __builtin_ia32_pmaddwd512_mask(pairs, HundredAndOne, Doubles{}, 0xFFFF));
+        const Quads v = (fours & 0xFFFFFFFFu) * 10000 + (fours >> 32);
+        // HeightCellValue of -v and of v.
+        const Quads negative = reinterpret_cast<Quads>(reinterpret_cast<Quads>(isMinus) != 0);
+        const Quads ofMinus = v > 999 ? Quads{} : Quads{} + 1;
+        const Quads ofPlus = v < 10 ? Quads{} + 1 : (v >= 65535 ? Quads{} + 65535 : v + 1);
+        const Quads cell = (negative & ofMinus) | (~negative & ofPlus);
+        const CellQuads cells8 = __builtin_convertvector(cell, CellQuads);
+        std::memcpy(cells + k, &cells8, sizeof cells8);
+        if (unusual != 0) {
+            for (int32_t lane = 0; lane < GroupFields; ++lane) {
+                if (((unusual >> (8 * lane)) & 0xFF) != 0) {
+                    cells[k + lane] = UnusualFieldCell(line + kept.column[k + lane]);
+                }
+            }
+        }
+    }
+    return k;
 }
 
 bool WideFieldReads() {
-    static const bool yes = __builtin_cpu_supports("avx512bw");
+    static const bool yes = __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512dq") &&
+                            __builtin_cpu_supports("avx512vbmi");
     return yes && WideFieldReadsAllowed;
 }
 #else
-bool ReadPlainFieldsWide(const char*, const int32_t*, int32_t, uint16_t*, uint8_t*) {
-    return false;
+int32_t ReadPlainFieldsWide(const char*, int32_t, const KeptFields&, int32_t, uint16_t*) {
+    return 0;
 }
 bool WideFieldReads() {
     return false;
@@ -417,22 +488,12 @@ void ParseKeptFields(int16_t row, const char* line, int32_t length, const KeptFi
     while (whole > 0 && kept.column[whole - 1] + FieldWidth > length) {
         --whole;
     }
-    if (WideFieldReads()) {
-        uint8_t unusual[MaxStoredLines];
-        if (ReadPlainFieldsWide(line, kept.column, whole, cells, unusual)) {
-            for (int32_t k = 0; k < whole; ++k) {
-                if (unusual[k] != 0) {
-                    cells[k] = UnusualFieldCell(line + kept.column[k]);
-                }
-            }
-        }
-    } else {
-        for (int32_t k = 0; k < whole; ++k) {
-            const char* text = line + kept.column[k];
-            int32_t value = 0;
-            cells[k] =
-                ReadPlainField(text, value) ? HeightCellValue(value) : UnusualFieldCell(text);
-        }
+    const int32_t wide =
+        WideFieldReads() ? ReadPlainFieldsWide(line, length, kept, whole, cells) : 0;
+    for (int32_t k = wide; k < whole; ++k) {
+        const char* text = line + kept.column[k];
+        int32_t value = 0;
+        cells[k] = ReadPlainField(text, value) ? HeightCellValue(value) : UnusualFieldCell(text);
     }
     for (int32_t k = whole; k < kept.count; ++k) {
         // A field cut by the end of the line (which need not be followed by a

@@ -136,7 +136,8 @@ TEST(EmitCellPolygons, HiddenColorLeavesNoDataCellsOut) {
         CellScene scene;
         scene.Use(2);
         HiddenColor = hidden;
-        // A square of 110 pixels, then the 70-pixel triangle form.
+        // A square of 110 pixels, the 70-pixel triangle form and a cell of
+        // one pixel, which takes the short way; each sets the colour.
         scene.Set(On(10, 10, noData), On(20, 10, noData), On(20, 20, noData), On(10, 20, noData));
         EmitCellPolygons(scene.P, scene.Q);
         EXPECT_EQ(DrawColor, noData);
@@ -145,6 +146,12 @@ TEST(EmitCellPolygons, HiddenColorLeavesNoDataCellsOut) {
         scene.Set(Near(noData), On(10, 10, noData), On(20, 10, noData), On(15, 20, noData));
         EmitCellPolygons(scene.P, scene.Q);
         EXPECT_EQ(scene.CountColor(1), hidden == 0 ? 70 : 0);
+        scene.Clear();
+        DrawColor = 0;
+        scene.Set(On(10, 10, noData), On(11, 10, noData), On(11, 11, noData), On(10, 11, noData));
+        EmitCellPolygons(scene.P, scene.Q);
+        EXPECT_EQ(DrawColor, noData);
+        EXPECT_EQ(scene.CountColor(1), hidden == 0 ? 1 : 0);
     }
 }
 

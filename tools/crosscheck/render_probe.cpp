@@ -67,6 +67,10 @@ struct LoggingFills {
         const int16_t v[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
         LogCall("Q", v, 8);
     }
+    static void TinyQuad(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
+                         int16_t x4, int16_t y4, QuadBox box) {
+        Quad(x1, y1, x2, y2, x3, y3, x4, y4, box);
+    }
 };
 } // namespace
 

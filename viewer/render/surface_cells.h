@@ -1,11 +1,13 @@
 // The surface mode's projection of a line and its cell dispatch, written once
 // for whichever fills they are given. A Fills type has
 //   static void Quad(x1, y1, x2, y2, x3, y3, x4, y4, QuadBox box);     all on screen
+//   static void TinyQuad(x1, y1, x2, y2, x3, y3, x4, y4, QuadBox box); the same, in 2 x 2
 //   static void Clipped(x1, y1, x2, y2, x3, y3, x4, y4, QuadBox box);  some off
 //   static void Triangle(x1, y1, x2, y2, x3, y3);                      one too near
 // with the corners in the cell's cyclic order and box the box of its four
-// corners. The renderer gives it the raster's fills; the render probe gives
-// it fills that log each call.
+// corners; TinyQuad takes the cells all on screen whose box is no more than
+// two pixels wide and high, which a fill may paint more quickly. The renderer gives it the raster's
+// fills; the render probe gives it fills that log each call.
 #pragma once
 
 #include <algorithm>
@@ -45,21 +47,24 @@ inline void ProjectLine(LineWalk& w, ProjectedLine& line) {
     }
 }
 
-// Each cell's sum of clip codes and the box of its corners, for a whole line.
+// Each cell's sum of clip codes, the box of its corners and whether it is all
+// on screen in a box of 2 x 2 pixels (1) or not (0), for a whole line.
 struct CellLine {
     int16_t codeSum[319];
     int16_t minx[319];
     int16_t maxx[319];
     int16_t miny[319];
     int16_t maxy[319];
+    int16_t tiny[319];
 };
 
 // The cells k (corners P[k], Q[k], Q[k + 1], P[k + 1]) between the previous
 // line P and the current line Q, in walk order.
 template <typename Fills> void EmitCells(const ProjectedLine& P, const ProjectedLine& Q) {
     const int32_t cells = GridSize - 1;
-    // The sums and boxes first, over the whole line: the same few operations
-    // on every cell, which the compiler does for many cells at once. Boxes
+    // The sums, boxes and tiny cells first, over the whole line: the same few
+    // operations on every cell, which the compiler does for many cells at
+    // once. Boxes
     // are formed from the positions of points not projected too; only those
     // of cells without such a corner are used.
     CellLine c;
@@ -74,6 +79,8 @@ template <typename Fills> void EmitCells(const ProjectedLine& P, const Projected
                              std::min(Q.screenY[k + 1], P.screenY[k + 1]));
         c.maxy[k] = std::max(std::max(P.screenY[k], Q.screenY[k]),
                              std::max(Q.screenY[k + 1], P.screenY[k + 1]));
+        c.tiny[k] = static_cast<int16_t>(c.codeSum[k] == 0 && c.maxx[k] - c.minx[k] <= 1 &&
+                                         c.maxy[k] - c.miny[k] <= 1);
     }
 
     // The corner with the smallest grid row and column gives the cell its colour.
@@ -81,6 +88,22 @@ template <typename Fills> void EmitCells(const ProjectedLine& P, const Projected
     const int32_t colorOffset = ColorFromNextPoint == 1 ? 1 : 0;
     const uint16_t hidden = WrapU16(HiddenColor);
     for (int32_t k = 0; k < cells; ++k) {
+        const QuadBox box = {c.minx[k], c.maxx[k], c.miny[k], c.maxy[k]};
+        // Most cells of a distant view are tiny: they are known before the
+        // loop and go their own short way, with none of the tests below.
+        if (c.tiny[k] != 0) {
+            DrawColor = colors[k + colorOffset];
+            if (DrawColor != hidden) {
+                Fills::TinyQuad(P.screenX[k], P.screenY[k], Q.screenX[k], Q.screenY[k],
+                                Q.screenX[k + 1], Q.screenY[k + 1], P.screenX[k + 1],
+                                P.screenY[k + 1], box);
+            }
+            continue;
+        }
+        const int16_t x1 = P.screenX[k], y1 = P.screenY[k];
+        const int16_t x2 = Q.screenX[k], y2 = Q.screenY[k];
+        const int16_t x3 = Q.screenX[k + 1], y3 = Q.screenY[k + 1];
+        const int16_t x4 = P.screenX[k + 1], y4 = P.screenY[k + 1];
         const int32_t s = c.codeSum[k];
         if (s >= 32) {
             continue; // two or more corners too near
@@ -89,12 +112,7 @@ template <typename Fills> void EmitCells(const ProjectedLine& P, const Projected
         if (DrawColor == hidden) {
             continue;
         }
-        const int16_t x1 = P.screenX[k], y1 = P.screenY[k];
-        const int16_t x2 = Q.screenX[k], y2 = Q.screenY[k];
-        const int16_t x3 = Q.screenX[k + 1], y3 = Q.screenY[k + 1];
-        const int16_t x4 = P.screenX[k + 1], y4 = P.screenY[k + 1];
         if (s < 12) {
-            const QuadBox box = {c.minx[k], c.maxx[k], c.miny[k], c.maxy[k]};
             if (s == 0) {
                 Fills::Quad(x1, y1, x2, y2, x3, y3, x4, y4, box);
             } else {

@@ -115,6 +115,15 @@ int16_t Step(uint8_t from, uint8_t to) {
 // the first colour of its ramp above it (colour 1 for band 0), worked out once
 // per pass.
 uint32_t BandEntries[256];
+uint16_t BandEntryHalves[2][256]; // the low halves, the high halves
+
+// The band entries of a row of cells.
+void RowEntries(const uint16_t* __restrict cells, int32_t from, int32_t n,
+                uint32_t* __restrict entries) {
+    for (int32_t c = from; c < n; ++c) {
+        entries[c] = BandEntries[cells[c] & 0xFF];
+    }
+}
 
 uint32_t BandEntry(uint8_t band) {
     return WrapU16(HeightScaleTable[band]) | static_cast<uint32_t>(BandColorTable[band] & 0xFF)
@@ -147,9 +156,9 @@ void ShadeRowCells(uint16_t* __restrict cell, const uint32_t* __restrict entries
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-// With AVX-512 the same look-up sixteen cells at a time, the slots' two words
-// fetched with gathers (the compiler's built-in for the vpgatherdd
-// instruction, with the slot number as index and the slot size as scale).
+// With AVX-512 the same look-up sixteen cells at a time, the slots fetched
+// with a gather (the compiler's built-in for the vpgatherdd instruction, with
+// the slot number as index).
 // Returns how many cells it did (whole blocks of 16); ShadeRowCells does the
 // rest.
 using Lanes = uint32_t __attribute__((vector_size(64)));
@@ -192,12 +201,58 @@ ShadeRowWide(uint16_t* __restrict cell, const uint32_t* __restrict entries,
     return c;
 }
 
+// With AVX-512 the band entries of 32 cells at a time, their two halves from
+// the 256-entry tables held in registers (as the point renderer reads its
+// heights): two-register permutes pick by the band's low six bits, selects by
+// its top two; one more permute pairs the halves into words. Returns how many
+// it did (whole blocks of 32); RowEntries does the rest.
+using Words = uint16_t __attribute__((vector_size(64)));
+
+__attribute__((target("avx512f,avx512bw"))) Words PickHalf(const Words* table, Words band) {
+    const Words low = (band & 64) != 0 ? __builtin_shuffle(table[2], table[3], band)
+                                       : __builtin_shuffle(table[0], table[1], band);
+    const Words high = (band & 64) != 0 ? __builtin_shuffle(table[6], table[7], band)
+                                        : __builtin_shuffle(table[4], table[5], band);
+    return (band & 128) != 0 ? high : low;
+}
+
+__attribute__((target("avx512f,avx512bw"))) int32_t
+RowEntriesWide(const uint16_t* __restrict cells, int32_t n, uint32_t* __restrict entries) {
+    Words lows[8];
+    Words highs[8];
+    std::memcpy(lows, BandEntryHalves[0], sizeof lows);
+    std::memcpy(highs, BandEntryHalves[1], sizeof highs);
+    Words first;
+    Words second;
+    for (uint16_t i = 0; i < 16; ++i) {
+        first[2 * i] = i;
+        first[2 * i + 1] = static_cast<uint16_t>(32 + i);
+        second[2 * i] = static_cast<uint16_t>(16 + i);
+        second[2 * i + 1] = static_cast<uint16_t>(48 + i);
+    }
+    int32_t c = 0;
+    for (; c + 32 <= n; c += 32) {
+        Words band;
+        std::memcpy(&band, cells + c, sizeof band);
+        band &= 0xFF;
+        const Words low = PickHalf(lows, band);
+        const Words high = PickHalf(highs, band);
+        const Words pairs[2] = {__builtin_shuffle(low, high, first),
+                                __builtin_shuffle(low, high, second)};
+        std::memcpy(entries + c, pairs, sizeof pairs);
+    }
+    return c;
+}
+
 bool WideShading() {
     static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
     return yes && WideShadingAllowed;
 }
 #else
 int32_t ShadeRowWide(uint16_t*, const uint32_t*, const uint32_t*, int32_t, uint8_t*) {
+    return 0;
+}
+int32_t RowEntriesWide(const uint16_t*, int32_t, uint32_t*) {
     return 0;
 }
 bool WideShading() {
@@ -231,6 +286,8 @@ void ShadeGrid() {
 
     for (int32_t b = 0; b < 256; ++b) {
         BandEntries[b] = BandEntry(static_cast<uint8_t>(b));
+        BandEntryHalves[0][b] = static_cast<uint16_t>(BandEntries[b] & 0xFFFF);
+        BandEntryHalves[1][b] = static_cast<uint16_t>(BandEntries[b] >> 16);
     }
 
     // The band entries of the row being shaded and of the row below it; the
@@ -242,14 +299,10 @@ void ShadeGrid() {
     uint32_t* entries = rows[0];
     uint32_t* below = rows[1];
     const bool wide = WideShading();
-    for (int32_t c = 0; c < n; ++c) {
-        entries[c] = BandEntries[Band(grid[c])];
-    }
+    RowEntries(grid, wide ? RowEntriesWide(grid, n, entries) : 0, n, entries);
     for (int32_t r = 0; r + 1 < n; ++r) {
         uint16_t* cell = grid + r * n;
-        for (int32_t c = 0; c < n; ++c) {
-            below[c] = BandEntries[Band(cell[n + c])];
-        }
+        RowEntries(cell + n, wide ? RowEntriesWide(cell + n, n, below) : 0, n, below);
         const int32_t done = wide ? ShadeRowWide(cell, entries, below, n, missed) : 0;
         ShadeRowCells(cell, entries, below, done, n, missed);
         // Eight marks at a time: nearly all cells found their pair.

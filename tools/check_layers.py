@@ -6,7 +6,7 @@ usage: check_layers.py SOURCE_DIR GRAPH_FILE
 GRAPH_FILE is the build's list of targets, their sources and the targets they
 link (CMake writes it at configure time). A header belongs to the target that
 builds the .cpp of the same name in its folder, else to the target that builds
-most of that folder's files; viewer/arith.h belongs to none and may be
+most of that folder's files; viewer/arith.h and viewer/vector_builds.h belong to none and may be
 included by every file, and so may the helper headers of a test program's
 folder, which nothing links.
 
@@ -35,7 +35,7 @@ LAYERS = [
     ["viewer_frame"],
 ]
 RANK = {target: rank for rank, layer in enumerate(LAYERS, 1) for target in layer}
-FREE_HEADERS = {"viewer/arith.h"}
+FREE_HEADERS = {"viewer/arith.h", "viewer/vector_builds.h"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.M)
 SYSTEM_LIBRARY = re.compile(r"^(SDL2?/|SDL[._]|gdal|ogr_|cpl_|emscripten|png\.h|gif_lib\.h)")

@@ -8,6 +8,7 @@
 #include "viewer/frame/shared_state.h"
 #include "viewer/terrain/height_bands.h"
 #include "viewer/terrain/map_loader.h"
+#include "viewer/vector_builds.h"
 
 double LightVector[4] = {};
 double ShadeScale = 0.0;
@@ -155,7 +156,7 @@ void ShadeRowCells(uint16_t* __restrict cell, const uint32_t* __restrict entries
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if WIDE_VECTOR_BUILDS
 // With AVX-512 the same look-up sixteen cells at a time, the slots fetched
 // with a gather (the compiler's built-in for the vpgatherdd instruction, with
 // the slot number as index).
@@ -203,18 +204,9 @@ ShadeRowWide(uint16_t* __restrict cell, const uint32_t* __restrict entries,
 
 // With AVX-512 the band entries of 32 cells at a time, their two halves from
 // the 256-entry tables held in registers (as the point renderer reads its
-// heights): two-register permutes pick by the band's low six bits, selects by
-// its top two; one more permute pairs the halves into words. Returns how many
-// it did (whole blocks of 32); RowEntries does the rest.
-using Words = uint16_t __attribute__((vector_size(64)));
-
-__attribute__((target("avx512f,avx512bw"))) Words PickHalf(const Words* table, Words band) {
-    const Words low = (band & 64) != 0 ? __builtin_shuffle(table[2], table[3], band)
-                                       : __builtin_shuffle(table[0], table[1], band);
-    const Words high = (band & 64) != 0 ? __builtin_shuffle(table[6], table[7], band)
-                                        : __builtin_shuffle(table[4], table[5], band);
-    return (band & 128) != 0 ? high : low;
-}
+// heights); one more permute pairs the halves into words. Returns how many it
+// did (whole blocks of 32); RowEntries does the rest.
+using Words = WordLanes;
 
 __attribute__((target("avx512f,avx512bw"))) int32_t
 RowEntriesWide(const uint16_t* __restrict cells, int32_t n, uint32_t* __restrict entries) {
@@ -235,8 +227,8 @@ RowEntriesWide(const uint16_t* __restrict cells, int32_t n, uint32_t* __restrict
         Words band;
         std::memcpy(&band, cells + c, sizeof band);
         band &= 0xFF;
-        const Words low = PickHalf(lows, band);
-        const Words high = PickHalf(highs, band);
+        const Words low = PickFromTable256(lows, band);
+        const Words high = PickFromTable256(highs, band);
         const Words pairs[2] = {__builtin_shuffle(low, high, first),
                                 __builtin_shuffle(low, high, second)};
         std::memcpy(entries + c, pairs, sizeof pairs);

@@ -194,10 +194,8 @@ void PrepareSmallCellPatterns() {
 void FillQuadByEdges(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
                      int16_t x4, int16_t y4) {
     const QuadBox box = BoxOf(x1, y1, x2, y2, x3, y3, x4, y4);
-    // A cell no more than one pixel high and wide is the top left pixel of its
-    // box.
     if (box.maxy - box.miny <= 1 && box.maxx - box.minx <= 1) {
-        FrameSegment[RowOffsetTable[box.miny] + box.minx] = static_cast<uint8_t>(DrawColor & 0xFF);
+        FillPixelCell(box);
         return;
     }
     // All on one row: the pixel at maxx is left out, unlike the clipped fills.

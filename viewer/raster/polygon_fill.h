@@ -19,6 +19,12 @@ struct QuadBox {
     int16_t maxy;
 };
 
+// A cell no more than one pixel high and wide is the top left pixel of its
+// box: the general fill's first step, and the whole of the tiny cells'.
+inline void FillPixelCell(QuadBox box) {
+    FrameSegment[RowOffsetTable[box.miny] + box.minx] = static_cast<uint8_t>(DrawColor & 0xFF);
+}
+
 // FillQuad for corners whose box is known. The cells of a distant view are
 // mostly tiny, so their two cases are inline here: a cell no more than one
 // pixel high and wide is the top left pixel of its box, and one in a 4 x 4
@@ -48,11 +54,11 @@ inline void FillQuadInBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_
                           int16_t x4, int16_t y4, QuadBox box) {
     const int32_t w = box.maxx - box.minx;
     const int32_t h = box.maxy - box.miny;
-    const uint8_t colour = static_cast<uint8_t>(DrawColor & 0xFF);
     if (w <= 1 && h <= 1) {
-        FrameSegment[RowOffsetTable[box.miny] + box.minx] = colour;
+        FillPixelCell(box);
         return;
     }
+    const uint8_t colour = static_cast<uint8_t>(DrawColor & 0xFF);
     if (w < SmallCellBox && h < SmallCellBox && box.minx > ClipWindow.xmin &&
         box.maxx < ClipWindow.xmax && box.miny > ClipWindow.ymin && box.maxy < ClipWindow.ymax) {
         auto place = [&box](int16_t x, int16_t y) {

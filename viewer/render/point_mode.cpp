@@ -11,15 +11,7 @@
 #include "viewer/render/draw_order.h"
 #include "viewer/terrain/height_bands.h"
 #include "viewer/terrain/map_loader.h"
-
-// On x86-64 with GCC the loops of the line are built for AVX-512, AVX2 and
-// the baseline, and the loader picks what the processor runs; all do the same
-// IEEE operations. Elsewhere (the web build, clang) they are built once.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define LINE_LOOPS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define LINE_LOOPS
-#endif
+#include "viewer/vector_builds.h"
 
 LineWalk BeginWalk(int16_t nearLimit) {
     LineWalk w;
@@ -58,13 +50,12 @@ void CopyCells(const uint16_t* grid, int32_t first, int32_t step, int32_t n, uin
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if WIDE_VECTOR_BUILDS
 // With AVX-512 a line along a grid row reads its cells 32 at a time, and the
-// heights from the 256-entry table held in eight registers: two-register
-// permutes pick by the band's low six bits, selects by its top two. Returns
-// how many points it read (whole blocks of 32); ReadCells reads the rest. A
-// line across the rows is first copied into a row of its own.
-using Words = int16_t __attribute__((vector_size(64)));
+// heights from the 256-entry table held in registers. Returns how many points
+// it read (whole blocks of 32); ReadCells reads the rest. A line across the
+// rows is first copied into a row of its own.
+using Words = WordLanes;
 
 __attribute__((target("avx512bw"))) int32_t ReadRowCells(const uint16_t* grid, int32_t first,
                                                          int32_t step, int32_t n, uint16_t* cells,
@@ -82,12 +73,7 @@ __attribute__((target("avx512bw"))) int32_t ReadRowCells(const uint16_t* grid, i
             std::memcpy(&c, grid + first - k - 31, sizeof c);
             c = __builtin_shuffle(c, reverse);
         }
-        const Words band = c & 0xFF;
-        const Words low = (band & 64) != 0 ? __builtin_shuffle(table[2], table[3], band)
-                                           : __builtin_shuffle(table[0], table[1], band);
-        const Words high = (band & 64) != 0 ? __builtin_shuffle(table[6], table[7], band)
-                                            : __builtin_shuffle(table[4], table[5], band);
-        const Words h = (band & 128) != 0 ? high : low;
+        const Words h = PickFromTable256(table, c & 0xFF);
         std::memcpy(cells + k, &c, sizeof c);
         std::memcpy(heights + k, &h, sizeof h);
     }
@@ -112,7 +98,7 @@ bool RowCellsInRegisters() {
 // The line is projected in two passes: the table reads (cells and their
 // bands' heights) first, then the arithmetic in a loop without branches that
 // the compiler turns into vector code, the divisions F / d included.
-LINE_LOOPS void ProjectNextLine(LineWalk& w, LineProjection& out) {
+VECTOR_LOOPS void ProjectNextLine(LineWalk& w, LineProjection& out) {
     const TraversalSetup s = w.setup;
     const int32_t n = w.n;
     const int32_t nearLimit = w.nearLimit;
@@ -174,8 +160,8 @@ uint8_t OffScreen = 0;
 // Column and row are exact here; a 16-bit column or row could wrap only for
 // values far outside the screen, never into it. Compared unsigned, a negative
 // row or column is beyond the bound as well.
-LINE_LOOPS void PointTargets(const LineProjection& line, int32_t n, uint8_t* frame,
-                             uint8_t** target) {
+VECTOR_LOOPS void PointTargets(const LineProjection& line, int32_t n, uint8_t* frame,
+                               uint8_t** target) {
     for (int32_t k = 0; k < n; ++k) {
         const int32_t row = line.row[k];
         const int32_t column = line.column[k];

@@ -64,9 +64,8 @@ template <typename Fills> void EmitCells(const ProjectedLine& P, const Projected
     const int32_t cells = GridSize - 1;
     // The sums, boxes and tiny cells first, over the whole line: the same few
     // operations on every cell, which the compiler does for many cells at
-    // once. Boxes
-    // are formed from the positions of points not projected too; only those
-    // of cells without such a corner are used.
+    // once. Boxes are formed from the positions of points not projected too;
+    // only those of cells without such a corner are used.
     CellLine c;
     for (int32_t k = 0; k < cells; ++k) {
         c.codeSum[k] = static_cast<int16_t>(P.clipCode[k] + Q.clipCode[k] + Q.clipCode[k + 1] +

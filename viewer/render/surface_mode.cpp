@@ -27,10 +27,9 @@ struct RasterFills {
                      int16_t x4, int16_t y4, QuadBox box) {
         FillQuadInBox(x1, y1, x2, y2, x3, y3, x4, y4, box);
     }
-    // FillQuad's first step: a cell of one pixel is the top left pixel of its box.
     static void TinyQuad(int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t,
                          QuadBox box) {
-        FrameSegment[RowOffsetTable[box.miny] + box.minx] = static_cast<uint8_t>(DrawColor & 0xFF);
+        FillPixelCell(box);
     }
     static void Clipped(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
                         int16_t x4, int16_t y4, QuadBox box) {

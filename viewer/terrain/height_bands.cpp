@@ -8,6 +8,7 @@
 #include "viewer/arith.h"
 #include "viewer/platform/pc.h"
 #include "viewer/terrain/map_loader.h"
+#include "viewer/vector_builds.h"
 
 uint16_t HeightRange = 0;
 int16_t HeightScaleTable[256] = {};
@@ -15,13 +16,8 @@ uint16_t BandColorTable[256] = {};
 int16_t BaseColorCount = 30;
 int16_t ShadeCount = 8;
 
-// The band pass's two loops, built for the vector units the processor has
-// (picked when the program starts): the same results in every build.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define BAND_LOOPS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define BAND_LOOPS
-#endif
+// The band pass's two loops are built for the vector units the processor has
+// (VECTOR_LOOPS): the same results in every build.
 
 namespace {
 
@@ -30,7 +26,7 @@ namespace {
 // Without a branch, so that the compiler vectorises it: a 0 does not raise
 // the largest, and the smallest is taken less 1, where a 0 wraps round to
 // 65,535.
-BAND_LOOPS void HeightLimits(int32_t n, uint16_t& highest, uint16_t& lowest) {
+VECTOR_LOOPS void HeightLimits(int32_t n, uint16_t& highest, uint16_t& lowest) {
     uint16_t high = 0;
     uint16_t lowLess1 = 32766;
     for (int32_t r = 0; r < n; ++r) {
@@ -47,8 +43,8 @@ BAND_LOOPS void HeightLimits(int32_t n, uint16_t& highest, uint16_t& lowest) {
 }
 
 // The bands of one row of n heights (see NormaliseHeights).
-BAND_LOOPS void RowBands(const uint16_t* row, int32_t n, uint16_t lowest, uint32_t reciprocal,
-                         uint16_t* bands) {
+VECTOR_LOOPS void RowBands(const uint16_t* row, int32_t n, uint16_t lowest, uint32_t reciprocal,
+                           uint16_t* bands) {
     for (int32_t c = 0; c < n; ++c) {
         const uint16_t w = row[c];
         const uint32_t above = WrapU16(w - lowest);

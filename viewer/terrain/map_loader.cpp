@@ -12,6 +12,7 @@
 #include "viewer/arith.h"
 #include "viewer/platform/mapped_file.h"
 #include "viewer/platform/pc.h"
+#include "viewer/vector_builds.h"
 
 uint16_t* HeightGrid = nullptr;
 bool WideFieldReadsAllowed = true;
@@ -375,7 +376,7 @@ KeptFields PlanKeptFields(int32_t n) {
     return HeightCellValue(ReadWholeField(text));
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if WIDE_VECTOR_BUILDS
 // With AVX-512 (and its byte permutes) the fields are read eight at a time:
 // two contiguous 64-byte loads of a group's window, one permute that puts
 // each field into an 8-byte lane (see KeptFields), then for all 64 bytes at

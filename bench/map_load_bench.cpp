@@ -12,7 +12,7 @@
 #include "tests/support/test_maps.h"
 #include "viewer/colour/shading.h"
 #include "viewer/frame/program.h"
-#include "viewer/platform/mapped_file.h"
+#include "viewer/pc/mapped_file.h"
 #include "viewer/terrain/height_bands.h"
 #include "viewer/terrain/map_loader.h"
 

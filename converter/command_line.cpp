@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "converter/arith16.h"
+#include "common/arith.h"
 #include "converter/interruption.h"
 #include "converter/notes.h"
 #include "converter/pmb_reader.h"

@@ -2,7 +2,7 @@
 // header checks, the scale, closing, and the record labels.
 #include "converter/conversion_files.h"
 
-#include "converter/arith16.h"
+#include "common/arith.h"
 #include "converter/command_line.h"
 #include "converter/messages.h"
 

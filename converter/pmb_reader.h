@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "converter/arith16.h"
+#include "common/arith.h"
 
 inline constexpr int PmbHeaderSize = 90;
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "converter/arith16.h"
+#include "common/arith.h"
 #include "converter/command_line.h"
 #include "converter/conversion_files.h"
 #include "converter/messages.h"

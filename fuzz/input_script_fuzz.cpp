@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/platform/input_script.h"
+#include "viewer/run/input_script.h"
 
 namespace {
 

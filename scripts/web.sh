@@ -100,7 +100,7 @@ cmake --build build-web/wasm -j"$jobs" --target terrview
 rm -rf out/web
 mkdir -p out/web
 cp build-web/wasm/terrview.js build-web/wasm/terrview.wasm build-web/wasm/terrview.data out/web/
-cp viewer/platform/web/index.html viewer/platform/web/page.js viewer/platform/web/page.css out/web/
+cp viewer/host/web/index.html viewer/host/web/page.js viewer/host/web/page.css out/web/
 echo "Built out/web/ — serve it with: python3 -m http.server -d out/web"
 
 if [ "$test" -eq 1 ]; then

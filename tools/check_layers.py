@@ -6,19 +6,25 @@ usage: check_layers.py SOURCE_DIR GRAPH_FILE
 GRAPH_FILE is the build's list of targets, their sources and the targets they
 link (CMake writes it at configure time). A header belongs to the target that
 builds the .cpp of the same name in its folder, else to the target that builds
-most of that folder's files; viewer/arith.h and viewer/vector_builds.h belong to none and may be
-included by every file, and so may the helper headers of a test program's
-folder, which nothing links.
+most of that folder's files; common/arith.h and viewer/vector_builds.h belong to
+none and may be included by every file, and so may the helper headers of a
+test program's folder, which nothing links.
 
 Fails, naming each offending line, when
   - a file of a viewer subsystem includes a header of a subsystem its target
     does not link directly, or of a layer that is not below its own;
   - a viewer subsystem links another of its own layer or of a layer above, or
     links one whose headers none of its files include;
+  - the run (viewer_run) is linked by a viewer subsystem other than the host,
+    or the host (viewer_host) by one other than the frame: the program's own
+    subsystems reach the platform only through the emulated PC's services;
+  - a file of the viewer outside viewer/pc, viewer/run and viewer/host
+    includes the machine's side of the PC (viewer/pc/machine.h);
   - any other file (tests, tools, benchmarks, the converter) includes a header
     of a target its own target does not reach through its links;
-  - a file of the viewer outside viewer/platform includes a system library's
-    header (SDL, GDAL, Emscripten, libpng, giflib).
+  - a file of the viewer includes a system library's header outside its place:
+    SDL and Emscripten only in viewer/host, libpng and giflib only in
+    viewer/run, GDAL nowhere.
 """
 import os
 import re
@@ -28,17 +34,28 @@ from collections import Counter, defaultdict
 # The viewer's layers, from the bottom. The frame's shared state is a library
 # of its own, below camera, colour and render, which read and set its flags.
 LAYERS = [
-    ["viewer_platform"],
+    ["viewer_pc"],
+    ["viewer_run"],
+    ["viewer_host"],
     ["viewer_raster", "viewer_terrain", "viewer_state"],
     ["viewer_colour", "viewer_camera"],
     ["viewer_render"],
     ["viewer_frame"],
 ]
 RANK = {target: rank for rank, layer in enumerate(LAYERS, 1) for target in layer}
-FREE_HEADERS = {"viewer/arith.h", "viewer/vector_builds.h"}
+FREE_HEADERS = {"common/arith.h", "viewer/vector_builds.h"}
+# Who may link the run and the host among the viewer's targets.
+ONLY_LINKED_BY = {"viewer_run": {"viewer_host"}, "viewer_host": {"viewer_frame"}}
+MACHINE_SIDE = "viewer/pc/machine.h"
+MACHINE_SIDE_FOLDERS = ("viewer/pc/", "viewer/run/", "viewer/host/")
+# Where in the viewer each system library's headers may stand.
+SYSTEM_LIBRARY_PLACES = [
+    (re.compile(r"^(SDL2?/|SDL[._]|emscripten)"), ("viewer/host/",)),
+    (re.compile(r"^(png\.h|gif_lib\.h)"), ("viewer/run/",)),
+    (re.compile(r"^(gdal|ogr_|cpl_)"), ()),
+]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.M)
-SYSTEM_LIBRARY = re.compile(r"^(SDL2?/|SDL[._]|gdal|ogr_|cpl_|emscripten|png\.h|gif_lib\.h)")
 SOURCE_SUFFIXES = (".cpp", ".cc", ".c")
 HEADER_SUFFIXES = (".h", ".hpp")
 
@@ -113,13 +130,19 @@ def main():
             line = text.count("\n", 0, match.start()) + 1
             where = f"{rel}:{line}"
             if quote == "<":
-                if (rel.startswith("viewer/") and not rel.startswith("viewer/platform/")
-                        and SYSTEM_LIBRARY.match(name)):
-                    faults.append(f"{where}: includes <{name}>; system libraries belong "
-                                  "to viewer/platform")
+                if rel.startswith("viewer/"):
+                    for pattern, places in SYSTEM_LIBRARY_PLACES:
+                        if pattern.match(name) and not rel.startswith(places):
+                            allowed = " or ".join(places) if places else "no file of the viewer"
+                            faults.append(f"{where}: includes <{name}>, which belongs to "
+                                          f"{allowed}")
                 continue
             if name in FREE_HEADERS:
                 continue
+            if (name == MACHINE_SIDE and rel.startswith("viewer/")
+                    and not rel.startswith(MACHINE_SIDE_FOLDERS)):
+                faults.append(f"{where}: includes {name}, the machine's side of the PC; "
+                              "the viewer's subsystems see only viewer/pc/pc.h")
             included = name if name in owner else os.path.normpath(
                 os.path.join(os.path.dirname(rel), name))
             other = owner.get(included)
@@ -147,6 +170,9 @@ def main():
         for link in links.get(target, []):
             if link not in RANK:
                 continue
+            if link in ONLY_LINKED_BY and target not in ONLY_LINKED_BY[link]:
+                faults.append(f"{target} links {link}, which only "
+                              f"{' and '.join(sorted(ONLY_LINKED_BY[link]))} may link")
             if RANK[link] >= RANK[target]:
                 faults.append(f"{target} (layer {RANK[target]}) links {link} "
                               f"(layer {RANK[link]}), which is not below it")

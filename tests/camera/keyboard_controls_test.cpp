@@ -7,24 +7,24 @@
 #include <vector>
 
 #include "tests/camera/camera_state.h"
-#include "viewer/platform/host.h"
-#include "viewer/platform/keys.h"
-#include "viewer/platform/pc.h"
+#include "viewer/pc/keys.h"
+#include "viewer/pc/machine.h"
+#include "viewer/pc/pc.h"
 
 namespace {
 
 class KeyboardControlsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        HostResetMachine(); // vector 9 is the BIOS keyboard handler
+        MachineReset(); // vector 9 is the BIOS keyboard handler
         ResetCameraState();
     }
 };
 
 // A key typed through the BIOS handler: make code, then break code.
 void Tap(uint8_t make) {
-    HostKeyboardByte(make);
-    HostKeyboardByte(static_cast<uint8_t>(make | ScanReleaseBit));
+    MachineKeyboardByte(make);
+    MachineKeyboardByte(static_cast<uint8_t>(make | ScanReleaseBit));
 }
 
 // One frame of controls with the given keys held.
@@ -245,16 +245,16 @@ TEST_F(KeyboardControlsTest, ResultIsTheLastCharacterOrEscOrMinusOne) {
     // A Space followed by a cursor key's repeat is lost: the repeat reads as
     // 0 then its scan code, and the scan code is the last character.
     Tap(ScanSpace);
-    HostKeyboardByte(ScanUp);
-    HostKeyboardByte(ScanUp);
+    MachineKeyboardByte(ScanUp);
+    MachineKeyboardByte(ScanUp);
     EXPECT_EQ(ReadControls(), ScanUp);
     EXPECT_EQ(RenderMode, 1);
-    HostKeyboardByte(ScanUp | ScanReleaseBit);
+    MachineKeyboardByte(ScanUp | ScanReleaseBit);
 
     // Upper-case C does nothing; lower-case c toggles the hidden colour.
-    HostKeyboardByte(ScanLeftShift);
+    MachineKeyboardByte(ScanLeftShift);
     Tap(ScanC);
-    HostKeyboardByte(ScanLeftShift | ScanReleaseBit);
+    MachineKeyboardByte(ScanLeftShift | ScanReleaseBit);
     EXPECT_EQ(ReadControls(), 67);
     EXPECT_EQ(HiddenColor, 0);
     Tap(ScanC);

@@ -7,7 +7,7 @@
 
 #include "tests/camera/camera_state.h"
 #include "viewer/camera/mouse_queries.h"
-#include "viewer/platform/host.h"
+#include "viewer/pc/machine.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr int RightButton = 1;
 class MouseSteeringTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        HostResetMachine();
+        MachineReset();
         ResetCameraState();
         ASSERT_EQ(MouseReset(), 0);
         StartCamera();
@@ -36,18 +36,18 @@ template <typename Turns> MatrixSlot SlotAfter(int k, Turns turns) {
 
 TEST_F(MouseSteeringTest, ResetTellsWhetherADriverAnswers) {
     EXPECT_EQ(MouseReset(), 0);
-    HostSetMouseInstalled(false);
+    MachineSetMouseInstalled(false);
     EXPECT_EQ(MouseReset(), -1);
 }
 
 TEST_F(MouseSteeringTest, QueriesLoadTheDriverRegisters) {
-    HostMouseMotion(7, -3);
+    MachineMouseMotion(7, -3);
     EXPECT_EQ(MouseQuery(11), 0);
     EXPECT_EQ(MouseState.buttons, 0);
     EXPECT_EQ(MouseState.horizontal, 7);
     EXPECT_EQ(MouseState.vertical, -3);
-    HostMouseButton(LeftButton, true);
-    HostMouseButton(RightButton, true);
+    MachineMouseButton(LeftButton, true);
+    MachineMouseButton(RightButton, true);
     EXPECT_EQ(MouseQuery(3), 0);
     EXPECT_EQ(MouseState.buttons, 3);
     EXPECT_EQ(MouseQuery(7), 1); // one right press since the last such call
@@ -80,7 +80,7 @@ TEST_F(MouseSteeringTest, FreeTurnSpendsWholeUnitsOf16) {
                 RotateOwnX(c.pitch, 0);
             }
         });
-        HostMouseMotion(c.dx, c.dy);
+        MachineMouseMotion(c.dx, c.dy);
         SteerFree();
         ExpectSlotEqual(MatrixSlots[0], expected);
         EXPECT_EQ(MickeyX, c.leftX) << c.dx;
@@ -89,10 +89,10 @@ TEST_F(MouseSteeringTest, FreeTurnSpendsWholeUnitsOf16) {
     // Leftovers carry over: 15 + 1 make one more degree.
     ResetCameraState();
     StartCamera();
-    HostMouseMotion(15, 0);
+    MachineMouseMotion(15, 0);
     SteerFree();
     const MatrixSlot expected = SlotAfter(0, [] { RotateRefY(-1, 0); });
-    HostMouseMotion(1, 0);
+    MachineMouseMotion(1, 0);
     SteerFree();
     ExpectSlotEqual(MatrixSlots[0], expected);
     EXPECT_EQ(MickeyX, 0);
@@ -104,9 +104,9 @@ TEST_F(MouseSteeringTest, BothButtonsTurnTheModel) {
         RotateRefX(-2, 1);
     });
     const MatrixSlot camera = MatrixSlots[0];
-    HostMouseButton(LeftButton, true);
-    HostMouseButton(RightButton, true);
-    HostMouseMotion(50, -33);
+    MachineMouseButton(LeftButton, true);
+    MachineMouseButton(RightButton, true);
+    MachineMouseMotion(50, -33);
     SteerFree();
     ExpectSlotEqual(MatrixSlots[1], expected);
     ExpectSlotEqual(MatrixSlots[0], camera);
@@ -116,8 +116,8 @@ TEST_F(MouseSteeringTest, BothButtonsTurnTheModel) {
 
 TEST_F(MouseSteeringTest, LeftButtonMovesInTheViewPlaneWithAllCounts) {
     const double* m = MatrixSlots[0].m;
-    HostMouseButton(LeftButton, true);
-    HostMouseMotion(0, -10); // 10 counts away from the user
+    MachineMouseButton(LeftButton, true);
+    MachineMouseMotion(0, -10); // 10 counts away from the user
     SteerFree();
     EXPECT_DOUBLE_EQ(CameraPos[0], 0.0);
     EXPECT_DOUBLE_EQ(CameraPos[1], 2000.0 + 10 * m[7]);
@@ -127,11 +127,11 @@ TEST_F(MouseSteeringTest, LeftButtonMovesInTheViewPlaneWithAllCounts) {
     EXPECT_NEAR(std::hypot(CameraPos[1] - 2000.0, CameraPos[2] + 6000.0), 10.0, 1e-12);
 
     // Accumulated leftovers are spent too, and the accumulators emptied.
-    HostMouseButton(LeftButton, false);
-    HostMouseMotion(7, 0);
+    MachineMouseButton(LeftButton, false);
+    MachineMouseMotion(7, 0);
     SteerFree();
-    HostMouseButton(LeftButton, true);
-    HostMouseMotion(3, 0);
+    MachineMouseButton(LeftButton, true);
+    MachineMouseMotion(3, 0);
     SteerFree();
     EXPECT_DOUBLE_EQ(CameraPos[0], 10.0);
     EXPECT_EQ(MickeyX, 0);
@@ -139,8 +139,8 @@ TEST_F(MouseSteeringTest, LeftButtonMovesInTheViewPlaneWithAllCounts) {
 }
 
 TEST_F(MouseSteeringTest, RightButtonRisesAlongTheTerrainHeightAxis) {
-    HostMouseButton(RightButton, true);
-    HostMouseMotion(-4, -25);
+    MachineMouseButton(RightButton, true);
+    MachineMouseMotion(-4, -25);
     SteerFree();
     // Straight up whatever the camera's pitch.
     EXPECT_DOUBLE_EQ(CameraPos[0], -4.0);
@@ -200,7 +200,7 @@ TEST_F(FlightSteeringTest, NoButtonRollsAndPitchesWithoutALimit) {
         RotateRefYRadians(0.05 * MatrixSlots[0].m[1], 0);
     });
     FlightSpeed = 0;
-    HostMouseMotion(1000, -32);
+    MachineMouseMotion(1000, -32);
     SteerFlight();
     ExpectSlotEqual(MatrixSlots[0], expected);
     EXPECT_EQ(MickeyX, 8);
@@ -210,7 +210,7 @@ TEST_F(FlightSteeringTest, NoButtonRollsAndPitchesWithoutALimit) {
     ResetSlot(0);
     PitchInvert = 1;
     const MatrixSlot down = SlotAfter(0, [] { RotateOwnX(-2, 0); }); // level: no bank turn
-    HostMouseMotion(0, -32);
+    MachineMouseMotion(0, -32);
     SteerFlight();
     ExpectSlotEqual(MatrixSlots[0], down);
 }
@@ -221,8 +221,8 @@ TEST_F(FlightSteeringTest, LeftButtonTurnsTheLookOffset) {
         RotateOwnX(1, 2);
     });
     PitchInvert = 1; // does not apply to the look offset
-    HostMouseButton(LeftButton, true);
-    HostMouseMotion(50, -20);
+    MachineMouseButton(LeftButton, true);
+    MachineMouseMotion(50, -20);
     SteerFlight();
     ExpectSlotEqual(MatrixSlots[2], expected);
     EXPECT_EQ(MickeyX, 2);
@@ -232,10 +232,10 @@ TEST_F(FlightSteeringTest, LeftButtonTurnsTheLookOffset) {
 TEST_F(FlightSteeringTest, BothButtonsDiscardTheMotionButTheFlightGoesOn) {
     RotateOwnZ(10, 0);
     const MatrixSlot rolled = MatrixSlots[0];
-    HostMouseButton(LeftButton, true);
-    HostMouseButton(RightButton, true);
+    MachineMouseButton(LeftButton, true);
+    MachineMouseButton(RightButton, true);
     MouseQuery(7); // take the press of the right button out of the count
-    HostMouseMotion(500, -500);
+    MachineMouseMotion(500, -500);
     SteerFlight();
     EXPECT_EQ(MickeyX, 0);
     EXPECT_EQ(MickeyY, 0);
@@ -249,18 +249,18 @@ TEST_F(FlightSteeringTest, BothButtonsDiscardTheMotionButTheFlightGoesOn) {
 // else is held; several clicks between two polls count once.
 TEST_F(FlightSteeringTest, RightClickTogglesPitchInvertAndCentresTheLook) {
     RotateOwnY(30, 2);
-    HostMouseButton(RightButton, true);
-    HostMouseButton(RightButton, false);
+    MachineMouseButton(RightButton, true);
+    MachineMouseButton(RightButton, false);
     SteerFlight();
     EXPECT_EQ(PitchInvert, 1);
     EXPECT_EQ(MatrixSlots[2].fixed[0], 16384);
     EXPECT_EQ(MatrixSlots[2].m[2], 0.0);
 
     RotateOwnY(30, 2);
-    HostMouseButton(LeftButton, true);
+    MachineMouseButton(LeftButton, true);
     for (int i = 0; i < 3; ++i) {
-        HostMouseButton(RightButton, true);
-        HostMouseButton(RightButton, false);
+        MachineMouseButton(RightButton, true);
+        MachineMouseButton(RightButton, false);
     }
     SteerFlight();
     EXPECT_EQ(PitchInvert, 0);

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/arith.h"
 #include "tests/camera/camera_state.h"
-#include "viewer/arith.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "tests/colour/saved_globals.h"
 #include "viewer/colour/palette.h"
-#include "viewer/platform/host.h"
-#include "viewer/platform/pc.h"
+#include "viewer/pc/machine.h"
+#include "viewer/pc/pc.h"
 #include "viewer/raster/frame_buffer.h"
 #include "viewer/terrain/height_bands.h"
 
@@ -20,14 +20,14 @@ uint8_t TestFrameBlock[65536];
 class PaletteTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        HostResetMachine();
+        MachineReset();
         FrameSegment = TestFrameBlock;
         FrameOffset = 0;
         InitRaster();
     }
 
     static Rgb Dac(int index) {
-        const uint8_t* levels = HostDacLevels() + 3 * index;
+        const uint8_t* levels = MachineDacLevels() + 3 * index;
         return {levels[0], levels[1], levels[2]};
     }
     static uint8_t Pixel(int x, int y) { return TestFrameBlock[320 * y + x]; }

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "viewer/frame/shared_state.h"
-#include "viewer/platform/host.h"
-#include "viewer/platform/keys.h"
+#include "viewer/host/host.h"
+#include "viewer/host/host_testing.h"
+#include "viewer/pc/keys.h"
+#include "viewer/pc/machine.h"
 
 namespace {
 
@@ -63,11 +65,11 @@ TEST(KeyboardHandler, DecodesThePortByteAndChainsToTheBios) {
     ResetFrameState();
     SavedKeyboardVector = GetVector(9);
     SetVector(9, KeyboardHandler);
-    HostKeyboardByte(ScanSpace);
+    MachineKeyboardByte(ScanSpace);
     EXPECT_EQ(KeyState[ScanSpace], 1);
     ASSERT_TRUE(BiosKeyWaiting());
     EXPECT_EQ(BiosReadKey(), 32);
-    HostKeyboardByte(ScanSpace | ScanReleaseBit);
+    MachineKeyboardByte(ScanSpace | ScanReleaseBit);
     EXPECT_EQ(KeyState[ScanSpace], 0);
     EXPECT_FALSE(BiosKeyWaiting());
     SetVector(9, SavedKeyboardVector);
@@ -80,11 +82,11 @@ TEST(TimerHandler, SamplesThePointCountEveryTwentyTicks) {
     SetVector(8, TimerHandler);
     PointCount = 40000;
     for (int i = 0; i < 19; ++i) {
-        HostTimerTick();
+        MachineTimerTick();
     }
     EXPECT_EQ(TickCount, 19);
     EXPECT_EQ(PointSample, 0);
-    HostTimerTick();
+    MachineTimerTick();
     EXPECT_EQ(TickCount, 0);
     EXPECT_EQ(PointSample, 40000);
     EXPECT_EQ(PointCount, 0);

@@ -19,7 +19,8 @@
 #include "viewer/camera/view_transform.h"
 #include "viewer/frame/interrupt_handlers.h"
 #include "viewer/frame/shared_state.h"
-#include "viewer/platform/host.h"
+#include "viewer/host/host.h"
+#include "viewer/host/host_testing.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Row table, present, clear and the clipped line.
-#include "viewer/platform/pc.h"
+#include "viewer/pc/pc.h"
 #include "viewer/raster/frame_buffer.h"
 
 #include "tests/raster/raster_fixture.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "viewer/arith.h"
+#include "common/arith.h"
 #include "viewer/camera/keyboard_controls.h"
 #include "viewer/camera/view_transform.h"
 #include "viewer/frame/shared_state.h"

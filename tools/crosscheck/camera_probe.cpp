@@ -26,7 +26,9 @@
 #include "viewer/frame/interrupt_handlers.h"
 #include "viewer/frame/program.h"
 #include "viewer/frame/shared_state.h"
-#include "viewer/platform/host.h"
+#include "viewer/host/host.h"
+#include "viewer/host/host_testing.h"
+#include "viewer/pc/machine.h"
 
 namespace {
 
@@ -62,7 +64,7 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 void StartCase(bool mouse) {
     HostResetMachine();
     ResetProgram();
-    HostSetMouseInstalled(mouse);
+    MachineSetMouseInstalled(mouse);
     StartUpCamera();
 }
 
@@ -103,16 +105,16 @@ void Frame(const std::string& mot, const std::string& btn, const std::string& he
         int dx = 0;
         int dy = 0;
         std::sscanf(m.c_str(), "%d:%d", &dx, &dy);
-        HostMouseMotion(static_cast<int16_t>(dx), static_cast<int16_t>(dy));
+        MachineMouseMotion(static_cast<int16_t>(dx), static_cast<int16_t>(dy));
     }
     for (const std::string& b : Split(btn, ',')) {
-        HostMouseButton(b[0] - '0', b[1] == '+');
+        MachineMouseButton(b[0] - '0', b[1] == '+');
     }
     ReshadeFlag = 0;
     SteerWithMouse();
     ComposeViewTransform(0, 1);
     for (const std::string& b : Split(bytes, ',')) {
-        HostKeyboardByte(static_cast<uint8_t>(std::strtoul(b.c_str(), nullptr, 16)));
+        MachineKeyboardByte(static_cast<uint8_t>(std::strtoul(b.c_str(), nullptr, 16)));
     }
     std::memset(KeyState, 0, sizeof KeyState);
     for (const std::string& h : Split(held, ',')) {

@@ -20,8 +20,10 @@
 #include "viewer/colour/palette.h"
 #include "viewer/colour/shading.h"
 #include "viewer/frame/shared_state.h"
-#include "viewer/platform/host.h"
-#include "viewer/platform/pc.h"
+#include "viewer/host/host.h"
+#include "viewer/host/host_testing.h"
+#include "viewer/pc/machine.h"
+#include "viewer/pc/pc.h"
 #include "viewer/raster/frame_buffer.h"
 #include "viewer/terrain/height_bands.h"
 #include "viewer/terrain/map_loader.h"
@@ -49,7 +51,7 @@ void PrintGrid(FILE* out, const char* tag) {
 }
 
 void PrintDac(FILE* out, const char* tag) {
-    const uint8_t* levels = HostDacLevels();
+    const uint8_t* levels = MachineDacLevels();
     std::fprintf(out, "%s", tag);
     for (int i = 0; i < 256; ++i) {
         std::fprintf(out, " %d,%d,%d", levels[3 * i], levels[3 * i + 1], levels[3 * i + 2]);

@@ -3,12 +3,12 @@
 // typed in the BIOS keyboard buffer toggles a mode.
 #include "viewer/camera/keyboard_controls.h"
 
-#include "viewer/arith.h"
+#include "common/arith.h"
 #include "viewer/camera/matrix_slots.h"
 #include "viewer/camera/view_transform.h"
 #include "viewer/frame/shared_state.h"
-#include "viewer/platform/keys.h"
-#include "viewer/platform/pc.h"
+#include "viewer/pc/keys.h"
+#include "viewer/pc/pc.h"
 
 int16_t SpeedRamp = 0;
 int16_t FlightSpeed = 30;

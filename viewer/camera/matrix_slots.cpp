@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "viewer/arith.h"
+#include "common/arith.h"
 
 MatrixSlot MatrixSlots[8] = {};
 double RotSin = 0.0;

@@ -2,8 +2,8 @@
 // registers and raises interrupt 33h.
 #include "viewer/camera/mouse_queries.h"
 
-#include "viewer/arith.h"
-#include "viewer/platform/pc.h"
+#include "common/arith.h"
+#include "viewer/pc/pc.h"
 
 MouseStateRecord MouseState = {};
 

@@ -3,7 +3,7 @@
 // units of 16 for turning, or in full for moving.
 #include "viewer/camera/mouse_steering.h"
 
-#include "viewer/arith.h"
+#include "common/arith.h"
 #include "viewer/camera/keyboard_controls.h"
 #include "viewer/camera/matrix_slots.h"
 #include "viewer/camera/mouse_queries.h"

@@ -3,7 +3,7 @@
 // 16-bit multiplications and 14-bit shifts only.
 #include "viewer/camera/view_transform.h"
 
-#include "viewer/arith.h"
+#include "common/arith.h"
 #include "viewer/camera/matrix_slots.h"
 #include "viewer/frame/shared_state.h"
 

@@ -1,7 +1,7 @@
 #include "viewer/colour/palette.h"
 
-#include "viewer/arith.h"
-#include "viewer/platform/pc.h"
+#include "common/arith.h"
+#include "viewer/pc/pc.h"
 #include "viewer/raster/frame_buffer.h"
 #include "viewer/terrain/height_bands.h"
 

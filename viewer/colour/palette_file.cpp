@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "viewer/arith.h"
+#include "common/arith.h"
 #include "viewer/colour/palette.h"
-#include "viewer/platform/pc.h"
+#include "viewer/pc/pc.h"
 #include "viewer/terrain/height_bands.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "viewer/arith.h"
+#include "common/arith.h"
 #include "viewer/frame/shared_state.h"
 #include "viewer/terrain/height_bands.h"
 #include "viewer/terrain/map_loader.h"

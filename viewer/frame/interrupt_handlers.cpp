@@ -1,9 +1,9 @@
 // The program's own keyboard and timer interrupt handlers and the rate figure.
 #include "viewer/frame/interrupt_handlers.h"
 
-#include "viewer/arith.h"
+#include "common/arith.h"
 #include "viewer/frame/shared_state.h"
-#include "viewer/platform/keys.h"
+#include "viewer/pc/keys.h"
 
 int16_t KeyPrefixState = 0;
 InterruptHandler SavedKeyboardVector = nullptr;

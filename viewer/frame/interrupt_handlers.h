@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "viewer/platform/pc.h"
+#include "viewer/pc/pc.h"
 
 // The decoder's state: 0, -1 (after F0h) or 1.
 extern int16_t KeyPrefixState;

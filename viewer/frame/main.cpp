@@ -2,8 +2,7 @@
 #include <vector>
 
 #include "viewer/frame/program.h"
-#include "viewer/platform/dem_import.h"
-#include "viewer/platform/host.h"
+#include "viewer/host/host.h"
 
 int main(int argc, char** argv) {
     const int status = HostTakeOptions(argc, argv);

@@ -15,7 +15,7 @@
 
 #include <cstring>
 
-#include "viewer/arith.h"
+#include "common/arith.h"
 #include "viewer/raster/frame_buffer.h"
 
 int16_t ForwardEdgeTable[202] = {};

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "viewer/arith.h"
-#include "viewer/platform/pc.h"
+#include "common/arith.h"
+#include "viewer/pc/pc.h"
 
 uint8_t* FrameSegment = nullptr;
 uint16_t FrameOffset = 0;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "viewer/arith.h"
+#include "common/arith.h"
 
 // The frame buffer is the start of FrameBlock. Pixel (x, y) is the byte at
 // FrameSegment + RowOffsetTable[y] + x; FrameOffset is the offset of the

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "viewer/arith.h"
+#include "common/arith.h"
 #include "viewer/raster/edge_tables.h"
 #include "viewer/raster/frame_buffer.h"
 

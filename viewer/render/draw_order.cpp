@@ -2,7 +2,7 @@
 // set-up of the grid walk that both renderers use.
 #include "viewer/render/draw_order.h"
 
-#include "viewer/arith.h"
+#include "common/arith.h"
 #include "viewer/camera/view_transform.h"
 #include "viewer/terrain/map_loader.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "viewer/arith.h"
+#include "common/arith.h"
 #include "viewer/camera/keyboard_controls.h"
 #include "viewer/camera/view_transform.h"
 #include "viewer/frame/shared_state.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "viewer/arith.h"
+#include "common/arith.h"
 #include "viewer/render/draw_order.h"
 #include "viewer/terrain/map_loader.h"
 

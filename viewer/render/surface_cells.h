@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "viewer/arith.h"
+#include "common/arith.h"
 #include "viewer/frame/shared_state.h"
 #include "viewer/raster/frame_buffer.h"
 #include "viewer/raster/polygon_fill.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "viewer/arith.h"
-#include "viewer/platform/pc.h"
+#include "common/arith.h"
+#include "viewer/pc/pc.h"
 #include "viewer/terrain/map_loader.h"
 #include "viewer/vector_builds.h"
 

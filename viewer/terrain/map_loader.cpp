@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "viewer/arith.h"
-#include "viewer/platform/mapped_file.h"
-#include "viewer/platform/pc.h"
+#include "common/arith.h"
+#include "viewer/pc/mapped_file.h"
+#include "viewer/pc/pc.h"
 #include "viewer/vector_builds.h"
 
 uint16_t* HeightGrid = nullptr;

@@ -1,0 +1,34 @@
+// The host's entry points that hand their work to the run (options, the DEM
+// import) and to the emulated PC (the terminal line).
+#include "viewer/host/host.h"
+
+#include "viewer/pc/machine.h"
+#include "viewer/run/dem_import.h"
+#include "viewer/run/options.h"
+
+int HostTakeOptions(int& argc, char** argv) {
+    return TakePortOptions(argc, argv);
+}
+
+int HostImportDem(std::vector<char*>& arguments) {
+    if (Options.demPath.empty()) {
+        return -1;
+    }
+    const int refused = RefuseDemBesideMap(arguments);
+    if (refused >= 0) {
+        return refused;
+    }
+    const int checked = HostCheckFiles();
+    if (checked != 0) {
+        return checked;
+    }
+    return ImportDem(arguments);
+}
+
+void HostCloseImportedDem() {
+    CloseImportedDem();
+}
+
+void HostEndTerminalLine() {
+    ConsoleEndTerminalLine();
+}

@@ -1,0 +1,435 @@
+// The web back end (built only by Emscripten): the mode 13h screen in the
+// page's <canvas id="screen">, keys from KeyboardEvent.code turned into set-1
+// scan bytes, the mouse through pointer lock, and the frame boundary's wait
+// handed to the browser, so that the frame loop runs unchanged inside the page.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/arith.h"
+#include "viewer/host/window_back_end.h"
+#include "viewer/pc/machine.h"
+#include "viewer/run/png_writer.h"
+
+namespace {
+
+constexpr const char* CanvasSelector = "#screen";
+constexpr const char* StageSelector = "#stage"; // the canvas and its black surround
+
+bool Started = false;
+bool ScreenOpen = false;
+bool MouseCaptured = false;
+double MouseReleasedAt = -1e9; // when the pointer lock last ended (ms)
+bool ScreenshotAsked = false;  // the page's button or F12 since the last poll
+bool CloseAsked = false;       // the page restarts the viewer
+uint8_t Rgba[ScreenBytes * 4];
+std::vector<InputEvent> Pending; // input since the last poll, in order
+
+struct KeyMapping {
+    const char* code; // KeyboardEvent.code
+    uint8_t prefix;
+    uint8_t code1; // set-1 make code
+};
+
+constexpr KeyMapping KeyTable[] = {{"Escape", 0, 0x01},
+                                   {"Digit1", 0, 0x02},
+                                   {"Digit2", 0, 0x03},
+                                   {"Digit3", 0, 0x04},
+                                   {"Digit4", 0, 0x05},
+                                   {"Digit5", 0, 0x06},
+                                   {"Digit6", 0, 0x07},
+                                   {"Digit7", 0, 0x08},
+                                   {"Digit8", 0, 0x09},
+                                   {"Digit9", 0, 0x0A},
+                                   {"Digit0", 0, 0x0B},
+                                   {"Minus", 0, 0x0C},
+                                   {"Equal", 0, 0x0D},
+                                   {"Backspace", 0, 0x0E},
+                                   {"Tab", 0, 0x0F},
+                                   {"KeyQ", 0, 0x10},
+                                   {"KeyW", 0, 0x11},
+                                   {"KeyE", 0, 0x12},
+                                   {"KeyR", 0, 0x13},
+                                   {"KeyT", 0, 0x14},
+                                   {"KeyY", 0, 0x15},
+                                   {"KeyU", 0, 0x16},
+                                   {"KeyI", 0, 0x17},
+                                   {"KeyO", 0, 0x18},
+                                   {"KeyP", 0, 0x19},
+                                   {"BracketLeft", 0, 0x1A},
+                                   {"BracketRight", 0, 0x1B},
+                                   {"Enter", 0, 0x1C},
+                                   {"ControlLeft", 0, 0x1D},
+                                   {"KeyA", 0, 0x1E},
+                                   {"KeyS", 0, 0x1F},
+                                   {"KeyD", 0, 0x20},
+                                   {"KeyF", 0, 0x21},
+                                   {"KeyG", 0, 0x22},
+                                   {"KeyH", 0, 0x23},
+                                   {"KeyJ", 0, 0x24},
+                                   {"KeyK", 0, 0x25},
+                                   {"KeyL", 0, 0x26},
+                                   {"Semicolon", 0, 0x27},
+                                   {"Quote", 0, 0x28},
+                                   {"Backquote", 0, 0x29},
+                                   {"ShiftLeft", 0, 0x2A},
+                                   {"Backslash", 0, 0x2B},
+                                   {"KeyZ", 0, 0x2C},
+                                   {"KeyX", 0, 0x2D},
+                                   {"KeyC", 0, 0x2E},
+                                   {"KeyV", 0, 0x2F},
+                                   {"KeyB", 0, 0x30},
+                                   {"KeyN", 0, 0x31},
+                                   {"KeyM", 0, 0x32},
+                                   {"Comma", 0, 0x33},
+                                   {"Period", 0, 0x34},
+                                   {"Slash", 0, 0x35},
+                                   {"ShiftRight", 0, 0x36},
+                                   {"NumpadMultiply", 0, 0x37},
+                                   {"AltLeft", 0, 0x38},
+                                   {"Space", 0, 0x39},
+                                   {"CapsLock", 0, 0x3A},
+                                   {"F1", 0, 0x3B},
+                                   {"F2", 0, 0x3C},
+                                   {"F3", 0, 0x3D},
+                                   {"F4", 0, 0x3E},
+                                   {"F5", 0, 0x3F},
+                                   {"F6", 0, 0x40},
+                                   {"F7", 0, 0x41},
+                                   {"F8", 0, 0x42},
+                                   {"F9", 0, 0x43},
+                                   {"F10", 0, 0x44},
+                                   {"NumLock", 0, 0x45},
+                                   {"ScrollLock", 0, 0x46},
+                                   {"Numpad7", 0, 0x47},
+                                   {"Numpad8", 0, 0x48},
+                                   {"Numpad9", 0, 0x49},
+                                   {"NumpadSubtract", 0, 0x4A},
+                                   {"Numpad4", 0, 0x4B},
+                                   {"Numpad5", 0, 0x4C},
+                                   {"Numpad6", 0, 0x4D},
+                                   {"NumpadAdd", 0, 0x4E},
+                                   {"Numpad1", 0, 0x4F},
+                                   {"Numpad2", 0, 0x50},
+                                   {"Numpad3", 0, 0x51},
+                                   {"Numpad0", 0, 0x52},
+                                   {"NumpadDecimal", 0, 0x53},
+                                   {"F11", 0, 0x57},
+                                   {"F12", 0, 0x58},
+                                   {"Home", 0xE0, 0x47},
+                                   {"ArrowUp", 0xE0, 0x48},
+                                   {"PageUp", 0xE0, 0x49},
+                                   {"ArrowLeft", 0xE0, 0x4B},
+                                   {"ArrowRight", 0xE0, 0x4D},
+                                   {"End", 0xE0, 0x4F},
+                                   {"ArrowDown", 0xE0, 0x50},
+                                   {"PageDown", 0xE0, 0x51},
+                                   {"Insert", 0xE0, 0x52},
+                                   {"Delete", 0xE0, 0x53},
+                                   {"NumpadEnter", 0xE0, 0x1C},
+                                   {"NumpadDivide", 0xE0, 0x35},
+                                   {"ControlRight", 0xE0, 0x1D},
+                                   {"AltRight", 0xE0, 0x38}};
+
+constexpr int KeyCount = sizeof(KeyTable) / sizeof(KeyTable[0]);
+bool KeyHeld[KeyCount] = {};
+
+int FindKey(const char* code) {
+    for (int i = 0; i < KeyCount; ++i) {
+        if (std::strcmp(KeyTable[i].code, code) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void AddKey(int index, bool down) {
+    KeyHeld[index] = down;
+    InputEvent event;
+    event.kind = InputKind::Key;
+    event.prefix = KeyTable[index].prefix;
+    event.code = KeyTable[index].code1;
+    event.down = down;
+    Pending.push_back(event);
+}
+
+// Keys still held when the page loses the keyboard go up, as they would when
+// let go: the page never sees their release.
+void ReleaseHeldKeys() {
+    for (int i = 0; i < KeyCount; ++i) {
+        if (KeyHeld[i]) {
+            AddKey(i, false);
+        }
+    }
+}
+
+// The page's own keys act on their first make code, as in the window:
+//   Ctrl+F10  lets the mouse go
+//   F11       full screen on and off (the picture alone)
+//   F12       a screenshot at this boundary
+// Their scan bytes still reach the machine.
+void PageKey(const EmscriptenKeyboardEvent& key) {
+    if (key.repeat) {
+        return;
+    }
+    if (std::strcmp(key.code, "F10") == 0 && key.ctrlKey) {
+        emscripten_exit_pointerlock();
+    } else if (std::strcmp(key.code, "F11") == 0) {
+        EmscriptenFullscreenChangeEvent status;
+        if (emscripten_get_fullscreen_status(&status) == EMSCRIPTEN_RESULT_SUCCESS &&
+            status.isFullscreen) {
+            emscripten_exit_fullscreen();
+        } else {
+            emscripten_request_fullscreen(StageSelector, false);
+        }
+    } else if (std::strcmp(key.code, "F12") == 0) {
+        ScreenshotAsked = true;
+    }
+}
+
+EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* key, void*) {
+    const int index = FindKey(key->code);
+    if (index < 0 || !ScreenOpen) {
+        return false;
+    }
+    const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    // Esc first lets the mouse go, as browsers do with a locked pointer; only
+    // an Esc with the mouse free reaches the program (and quits it). The
+    // browser may have let the mouse go just before its Esc arrives here.
+    const bool justReleased = emscripten_get_now() - MouseReleasedAt < 250.0;
+    if (down && (MouseCaptured || justReleased) && std::strcmp(key->code, "Escape") == 0) {
+        emscripten_exit_pointerlock();
+        MouseCaptured = false;
+        return true;
+    }
+    if (!down && !KeyHeld[index]) {
+        return true; // the release of a press the program never saw
+    }
+    if (down) {
+        PageKey(*key);
+    }
+    // A browser's auto-repeat is a repeated make code, as the keyboard's
+    // typematic repeat sends.
+    AddKey(index, down);
+    // The browser keeps its own shortcuts with Ctrl or Meta (reload, close);
+    // every other key is the program's alone.
+    return !(key->metaKey || (key->ctrlKey && std::strcmp(key->code, "F10") != 0));
+}
+
+// The left (0) and right (2) browser buttons as the driver's buttons 0 and 1;
+// the middle button is not the driver's.
+void QueueButton(unsigned short button, bool down) {
+    if (button != 0 && button != 2) {
+        return;
+    }
+    InputEvent event;
+    event.kind = InputKind::Button;
+    event.button = button == 0 ? 0 : 1;
+    event.down = down;
+    Pending.push_back(event);
+}
+
+EM_BOOL OnMouseDown(int, const EmscriptenMouseEvent* mouse, void*) {
+    if (!ScreenOpen) {
+        return false;
+    }
+    if (!MouseCaptured) {
+        // A click on the picture catches the mouse; the click itself is not
+        // a button press of the program.
+        emscripten_request_pointerlock(CanvasSelector, true);
+        return true;
+    }
+    QueueButton(mouse->button, true);
+    return true;
+}
+
+EM_BOOL OnMouseUp(int, const EmscriptenMouseEvent* mouse, void*) {
+    if (MouseCaptured) {
+        QueueButton(mouse->button, false);
+    }
+    return MouseCaptured;
+}
+
+EM_BOOL OnMouseMove(int, const EmscriptenMouseEvent* mouse, void*) {
+    if (!MouseCaptured || (mouse->movementX == 0 && mouse->movementY == 0)) {
+        return false;
+    }
+    // movementY grows downwards, towards the user, as the driver counts; the
+    // driver's counts are 16-bit.
+    InputEvent event;
+    event.kind = InputKind::Motion;
+    event.dx = Wrap16(static_cast<int32_t>(mouse->movementX));
+    event.dy = Wrap16(static_cast<int32_t>(mouse->movementY));
+    Pending.push_back(event);
+    return true;
+}
+
+EM_BOOL OnPointerLock(int, const EmscriptenPointerlockChangeEvent* change, void*) {
+    if (MouseCaptured && !change->isActive) {
+        MouseReleasedAt = emscripten_get_now();
+    }
+    MouseCaptured = change->isActive;
+    return false;
+}
+
+EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void*) {
+    ReleaseHeldKeys();
+    return false;
+}
+
+// The right button's menu would hide the picture.
+EM_JS(void, WebQuietContextMenu, (), {
+    var canvas = document.querySelector('#screen');
+    if (canvas && !canvas.quietMenu) {
+        canvas.quietMenu = true;
+        canvas.addEventListener(
+            'contextmenu', function(e) { e.preventDefault(); });
+    }
+});
+
+EM_JS(void, WebDraw, (const uint8_t* rgba, int width, int height), {
+    var canvas = document.querySelector('#screen');
+    if (!canvas) {
+        return;
+    }
+    var context = canvas.getContext('2d');
+    var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width,
+                              height);
+    context.putImageData(image, 0, 0);
+});
+
+// Tells the page about every shown screen: VGA memory and the DAC as shown.
+EM_JS(void, WebShown, (const uint8_t* pixels, const uint8_t* dac), {
+    if (Module['onShown']) {
+        Module['onShown'](pixels, dac);
+    }
+});
+
+// Gives the browser its turn: resolves at the first animation frame at or
+// after `due` (milliseconds of performance.now()), a quarter frame early
+// counting as on time; without pacing, as soon as the browser has had its turn.
+EM_ASYNC_JS(void, WebWait, (double due, int paced), {
+    if (!paced) {
+        await new Promise(function(resolve) {
+            var channel = new MessageChannel();
+            channel.port1.onmessage = function() {
+                resolve();
+            };
+            channel.port2.postMessage(0);
+        });
+        return;
+    }
+    for (;;) {
+        var now = await new Promise(function(resolve) { requestAnimationFrame(resolve); });
+        if (performance.now() >= due - 4) {
+            return;
+        }
+    }
+});
+
+void Listen(bool on) {
+    const char* document = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
+    emscripten_set_keydown_callback(document, nullptr, true, on ? OnKey : nullptr);
+    emscripten_set_keyup_callback(document, nullptr, true, on ? OnKey : nullptr);
+    emscripten_set_mousedown_callback(CanvasSelector, nullptr, true, on ? OnMouseDown : nullptr);
+    emscripten_set_mouseup_callback(document, nullptr, true, on ? OnMouseUp : nullptr);
+    emscripten_set_mousemove_callback(document, nullptr, true, on ? OnMouseMove : nullptr);
+    emscripten_set_pointerlockchange_callback(document, nullptr, true,
+                                              on ? OnPointerLock : nullptr);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true,
+                                 on ? OnBlur : nullptr);
+}
+
+} // namespace
+
+// Called by the page: a screenshot at the next boundary, or the end of the
+// run (Esc held, as when a window is closed) before the page starts another.
+extern "C" EMSCRIPTEN_KEEPALIVE void WebAskScreenshot() {
+    ScreenshotAsked = true;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void WebAskClose() {
+    CloseAsked = true;
+}
+
+bool WindowStart(std::string& reason) {
+    if (!Started) {
+        Started = true;
+        Listen(true);
+        WebQuietContextMenu();
+    }
+    (void)reason;
+    return true;
+}
+
+void WindowModeChanged(bool graphics) {
+    ScreenOpen = graphics;
+    if (!graphics) {
+        ReleaseHeldKeys();
+        Pending.clear();
+        emscripten_exit_pointerlock();
+    }
+}
+
+void WindowShow(const uint8_t* pixels, const uint8_t* dac) {
+    uint8_t colours[256][4];
+    for (int i = 0; i < 256; ++i) {
+        colours[i][0] = ExpandDacLevel(dac[i * 3]);
+        colours[i][1] = ExpandDacLevel(dac[i * 3 + 1]);
+        colours[i][2] = ExpandDacLevel(dac[i * 3 + 2]);
+        colours[i][3] = 255;
+    }
+    for (int i = 0; i < ScreenBytes; ++i) {
+        std::memcpy(Rgba + i * 4, colours[pixels[i]], 4);
+    }
+    WebDraw(Rgba, ScreenWidth, ScreenHeight);
+    WebShown(pixels, dac);
+}
+
+void WindowPollInput(std::vector<InputEvent>& events, WindowRequests& requests) {
+    requests = WindowRequests{};
+    events.insert(events.end(), Pending.begin(), Pending.end());
+    Pending.clear();
+    requests.screenshot = ScreenshotAsked;
+    requests.closed = CloseAsked;
+    ScreenshotAsked = false;
+    CloseAsked = false;
+}
+
+void WindowWait(std::chrono::steady_clock::time_point due, bool paced) {
+    // Emscripten's steady clock counts the milliseconds of performance.now().
+    const double dueMs = std::chrono::duration<double, std::milli>(due.time_since_epoch()).count();
+    WebWait(dueMs, paced ? 1 : 0);
+}
+
+bool WindowSize(int& width, int& height) {
+    if (!ScreenOpen) {
+        return false;
+    }
+    double w = 0;
+    double h = 0;
+    emscripten_get_element_css_size(CanvasSelector, &w, &h);
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+bool WindowFullscreen() {
+    EmscriptenFullscreenChangeEvent status;
+    return ScreenOpen && emscripten_get_fullscreen_status(&status) == EMSCRIPTEN_RESULT_SUCCESS &&
+           status.isFullscreen;
+}
+
+void WindowStop() {
+    if (Started) {
+        Listen(false);
+        Started = false;
+    }
+    ReleaseHeldKeys();
+    Pending.clear();
+    ScreenOpen = false;
+    emscripten_exit_pointerlock();
+}

@@ -1,0 +1,588 @@
+// The window back end on SDL2: a streaming texture refreshed from VGA memory
+// and the DAC, SDL key events turned into set-1 scan bytes, relative mouse
+// motion into the driver's counters.
+#include "viewer/host/window_back_end.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "common/arith.h"
+#include "viewer/pc/keys.h"
+#include "viewer/pc/machine.h"
+#include "viewer/pc/pc.h"
+#include "viewer/run/options.h"
+#include "viewer/run/png_writer.h"
+
+namespace {
+
+bool VideoStarted = false;
+SDL_Window* Window = nullptr;
+SDL_Renderer* Renderer = nullptr;
+SDL_Texture* Texture = nullptr; // 320 x 200, the screen as it is
+SDL_Texture* Stage = nullptr;   // the picture at a whole multiple, for the smooth fill
+int StageScale = 0;
+bool MouseCaptured = false;
+bool Fullscreen = false;
+bool ScreenshotAsked = false; // F12 since the last poll
+uint32_t Pixels[ScreenBytes]; // ARGB of the last shown screen
+
+struct ScanMapping {
+    SDL_Scancode scancode;
+    uint8_t prefix;
+    uint8_t code;
+};
+
+constexpr ScanMapping ScanTable[] = {{SDL_SCANCODE_ESCAPE, 0, ScanEsc},
+                                     {SDL_SCANCODE_1, 0, Scan1},
+                                     {SDL_SCANCODE_2, 0, Scan2},
+                                     {SDL_SCANCODE_3, 0, Scan3},
+                                     {SDL_SCANCODE_4, 0, Scan4},
+                                     {SDL_SCANCODE_5, 0, Scan5},
+                                     {SDL_SCANCODE_6, 0, Scan6},
+                                     {SDL_SCANCODE_7, 0, Scan7},
+                                     {SDL_SCANCODE_8, 0, Scan8},
+                                     {SDL_SCANCODE_9, 0, Scan9},
+                                     {SDL_SCANCODE_0, 0, Scan0},
+                                     {SDL_SCANCODE_MINUS, 0, ScanMinus},
+                                     {SDL_SCANCODE_EQUALS, 0, ScanEquals},
+                                     {SDL_SCANCODE_BACKSPACE, 0, ScanBackspace},
+                                     {SDL_SCANCODE_TAB, 0, ScanTab},
+                                     {SDL_SCANCODE_Q, 0, ScanQ},
+                                     {SDL_SCANCODE_W, 0, ScanW},
+                                     {SDL_SCANCODE_E, 0, ScanE},
+                                     {SDL_SCANCODE_R, 0, ScanR},
+                                     {SDL_SCANCODE_T, 0, ScanT},
+                                     {SDL_SCANCODE_Y, 0, ScanY},
+                                     {SDL_SCANCODE_U, 0, ScanU},
+                                     {SDL_SCANCODE_I, 0, ScanI},
+                                     {SDL_SCANCODE_O, 0, ScanO},
+                                     {SDL_SCANCODE_P, 0, ScanP},
+                                     {SDL_SCANCODE_LEFTBRACKET, 0, ScanLeftBracket},
+                                     {SDL_SCANCODE_RIGHTBRACKET, 0, ScanRightBracket},
+                                     {SDL_SCANCODE_RETURN, 0, ScanEnter},
+                                     {SDL_SCANCODE_LCTRL, 0, ScanLeftCtrl},
+                                     {SDL_SCANCODE_A, 0, ScanA},
+                                     {SDL_SCANCODE_S, 0, ScanS},
+                                     {SDL_SCANCODE_D, 0, ScanD},
+                                     {SDL_SCANCODE_F, 0, ScanF},
+                                     {SDL_SCANCODE_G, 0, ScanG},
+                                     {SDL_SCANCODE_H, 0, ScanH},
+                                     {SDL_SCANCODE_J, 0, ScanJ},
+                                     {SDL_SCANCODE_K, 0, ScanK},
+                                     {SDL_SCANCODE_L, 0, ScanL},
+                                     {SDL_SCANCODE_SEMICOLON, 0, ScanSemicolon},
+                                     {SDL_SCANCODE_APOSTROPHE, 0, ScanQuote},
+                                     {SDL_SCANCODE_GRAVE, 0, ScanBackquote},
+                                     {SDL_SCANCODE_LSHIFT, 0, ScanLeftShift},
+                                     {SDL_SCANCODE_BACKSLASH, 0, ScanBackslash},
+                                     {SDL_SCANCODE_Z, 0, ScanZ},
+                                     {SDL_SCANCODE_X, 0, ScanX},
+                                     {SDL_SCANCODE_C, 0, ScanC},
+                                     {SDL_SCANCODE_V, 0, ScanV},
+                                     {SDL_SCANCODE_B, 0, ScanB},
+                                     {SDL_SCANCODE_N, 0, ScanN},
+                                     {SDL_SCANCODE_M, 0, ScanM},
+                                     {SDL_SCANCODE_COMMA, 0, ScanComma},
+                                     {SDL_SCANCODE_PERIOD, 0, ScanPeriod},
+                                     {SDL_SCANCODE_SLASH, 0, ScanSlash},
+                                     {SDL_SCANCODE_RSHIFT, 0, ScanRightShift},
+                                     {SDL_SCANCODE_KP_MULTIPLY, 0, ScanKeypadMultiply},
+                                     {SDL_SCANCODE_LALT, 0, ScanLeftAlt},
+                                     {SDL_SCANCODE_SPACE, 0, ScanSpace},
+                                     {SDL_SCANCODE_CAPSLOCK, 0, ScanCapsLock},
+                                     {SDL_SCANCODE_F1, 0, ScanF1},
+                                     {SDL_SCANCODE_F2, 0, ScanF2},
+                                     {SDL_SCANCODE_F3, 0, ScanF3},
+                                     {SDL_SCANCODE_F4, 0, ScanF4},
+                                     {SDL_SCANCODE_F5, 0, ScanF5},
+                                     {SDL_SCANCODE_F6, 0, ScanF6},
+                                     {SDL_SCANCODE_F7, 0, ScanF7},
+                                     {SDL_SCANCODE_F8, 0, ScanF8},
+                                     {SDL_SCANCODE_F9, 0, ScanF9},
+                                     {SDL_SCANCODE_F10, 0, ScanF10},
+                                     {SDL_SCANCODE_NUMLOCKCLEAR, 0, ScanNumLock},
+                                     {SDL_SCANCODE_SCROLLLOCK, 0, ScanScrollLock},
+                                     {SDL_SCANCODE_KP_7, 0, ScanHome},
+                                     {SDL_SCANCODE_KP_8, 0, ScanUp},
+                                     {SDL_SCANCODE_KP_9, 0, ScanPgUp},
+                                     {SDL_SCANCODE_KP_MINUS, 0, ScanKeypadMinus},
+                                     {SDL_SCANCODE_KP_4, 0, ScanLeft},
+                                     {SDL_SCANCODE_KP_5, 0, ScanKeypad5},
+                                     {SDL_SCANCODE_KP_6, 0, ScanRight},
+                                     {SDL_SCANCODE_KP_PLUS, 0, ScanKeypadPlus},
+                                     {SDL_SCANCODE_KP_1, 0, ScanEnd},
+                                     {SDL_SCANCODE_KP_2, 0, ScanDown},
+                                     {SDL_SCANCODE_KP_3, 0, ScanPgDn},
+                                     {SDL_SCANCODE_KP_0, 0, ScanIns},
+                                     {SDL_SCANCODE_KP_PERIOD, 0, ScanDel},
+                                     {SDL_SCANCODE_F11, 0, ScanF11},
+                                     {SDL_SCANCODE_F12, 0, ScanF12},
+                                     {SDL_SCANCODE_HOME, ScanGreyPrefix, ScanHome},
+                                     {SDL_SCANCODE_UP, ScanGreyPrefix, ScanUp},
+                                     {SDL_SCANCODE_PAGEUP, ScanGreyPrefix, ScanPgUp},
+                                     {SDL_SCANCODE_LEFT, ScanGreyPrefix, ScanLeft},
+                                     {SDL_SCANCODE_RIGHT, ScanGreyPrefix, ScanRight},
+                                     {SDL_SCANCODE_END, ScanGreyPrefix, ScanEnd},
+                                     {SDL_SCANCODE_DOWN, ScanGreyPrefix, ScanDown},
+                                     {SDL_SCANCODE_PAGEDOWN, ScanGreyPrefix, ScanPgDn},
+                                     {SDL_SCANCODE_INSERT, ScanGreyPrefix, ScanIns},
+                                     {SDL_SCANCODE_DELETE, ScanGreyPrefix, ScanDel},
+                                     {SDL_SCANCODE_KP_ENTER, ScanGreyPrefix, ScanKeypadEnter},
+                                     {SDL_SCANCODE_KP_DIVIDE, ScanGreyPrefix, ScanKeypadSlash},
+                                     {SDL_SCANCODE_RCTRL, ScanGreyPrefix, ScanRightCtrl},
+                                     {SDL_SCANCODE_RALT, ScanGreyPrefix, ScanRightAlt}};
+
+const ScanMapping* FindScan(SDL_Scancode scancode) {
+    for (const ScanMapping& m : ScanTable) {
+        if (m.scancode == scancode) {
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+// The title names the map and, while the mouse is captured, how to let it go.
+void SetTitle() {
+    if (Window == nullptr) {
+        return;
+    }
+    std::string title = "terrview";
+    if (!Options.mapName.empty()) {
+        title += " \u2014 " + Options.mapName;
+    }
+    if (MouseCaptured) {
+        title += " \u2014 Ctrl+F10 releases the mouse";
+    }
+    SDL_SetWindowTitle(Window, title.c_str());
+}
+
+void Capture(bool on) {
+    MouseCaptured = on;
+    SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+    SetTitle();
+}
+
+// The picture's height before scaling: 240 lines for the 4:3 stretch (each
+// pixel 1.2 times as tall as wide), 200 with square pixels.
+int PictureHeight(bool squarePixels) {
+    return squarePixels ? ScreenHeight : ScreenHeight * 6 / 5;
+}
+
+// The largest integer scale whose window fits the usable display, at least
+// 1; false when the display's size is not known.
+bool FittingScale(int& scale, SDL_Rect& usable) {
+    if (!WindowDisplaySize(usable.w, usable.h)) {
+        return false;
+    }
+    scale = 1;
+    while (ScreenWidth * (scale + 1) <= usable.w &&
+           PictureHeight(Options.squarePixels) * (scale + 1) <= usable.h) {
+        ++scale;
+    }
+    return true;
+}
+
+// The window's scale: --scale, reduced (with a note) to what fits the
+// display; without --scale, the largest that fits.
+int WindowScale() {
+    int fitting = 0;
+    SDL_Rect usable;
+    if (!FittingScale(fitting, usable)) {
+        return Options.scale > 0 ? Options.scale : 3;
+    }
+    if (Options.scale == 0) {
+        return fitting;
+    }
+    if (Options.scale > fitting) {
+        PortNote("--scale %d does not fit the display (%d x %d); using %d", Options.scale, usable.w,
+                 usable.h, fitting);
+        return fitting;
+    }
+    return Options.scale;
+}
+
+void OpenWindow() {
+    const int scale = WindowScale();
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    Fullscreen = Options.fullscreen;
+    if (Fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    Window =
+        SDL_CreateWindow("terrview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         ScreenWidth * scale, PictureHeight(Options.squarePixels) * scale, flags);
+    if (Window == nullptr) {
+        PortNote("cannot open a window: %s", SDL_GetError());
+        return;
+    }
+    Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED);
+    if (Renderer == nullptr) {
+        Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (Renderer == nullptr) {
+        PortNote("cannot draw in the window: %s", SDL_GetError());
+        SDL_DestroyWindow(Window);
+        Window = nullptr;
+        return;
+    }
+    Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                ScreenWidth, ScreenHeight);
+    SDL_SetTextureScaleMode(Texture, SDL_ScaleModeNearest);
+    Capture(true);
+}
+
+// The stage texture for a whole multiple `scale` of the picture; false when
+// the renderer cannot draw into textures.
+bool PrepareStage(int scale) {
+    if (Stage != nullptr && StageScale == scale) {
+        return true;
+    }
+    if (Stage != nullptr) {
+        SDL_DestroyTexture(Stage);
+        Stage = nullptr;
+    }
+    if (SDL_RenderTargetSupported(Renderer) != SDL_TRUE) {
+        return false;
+    }
+    Stage = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                              ScreenWidth * scale, PictureHeight(Options.squarePixels) * scale);
+    if (Stage == nullptr) {
+        return false;
+    }
+    SDL_SetTextureScaleMode(Stage, SDL_ScaleModeLinear);
+    StageScale = scale;
+    return true;
+}
+
+void CloseWindow() {
+    if (Stage != nullptr) {
+        SDL_DestroyTexture(Stage);
+        Stage = nullptr;
+        StageScale = 0;
+    }
+    if (Texture != nullptr) {
+        SDL_DestroyTexture(Texture);
+        Texture = nullptr;
+    }
+    if (Renderer != nullptr) {
+        SDL_DestroyRenderer(Renderer);
+        Renderer = nullptr;
+    }
+    if (Window != nullptr) {
+        Capture(false);
+        SDL_DestroyWindow(Window);
+        Window = nullptr;
+    }
+}
+
+// Draws the last shown screen into the window's back buffer: a whole
+// multiple of the picture, then, unless --integer-scaling, a smooth scale of
+// that to the largest area of the picture's aspect that the window holds.
+bool Draw() {
+    if (Renderer == nullptr || Texture == nullptr) {
+        return false;
+    }
+    // The drawing area in pixels, which on a high-density display is larger
+    // than the window's size.
+    int width = 0;
+    int height = 0;
+    if (SDL_GetRendererOutputSize(Renderer, &width, &height) != 0) {
+        return false;
+    }
+    const PictureRect r =
+        WindowPictureRect(width, height, Options.squarePixels, Options.integerScaling);
+    const SDL_Rect target{r.x, r.y, r.width, r.height};
+    SDL_UpdateTexture(Texture, nullptr, Pixels, ScreenWidth * 4);
+    const int scale = std::max(1, WindowWholeScale(width, height, Options.squarePixels));
+    const bool whole = r.width == ScreenWidth * scale;
+    SDL_Texture* source = Texture;
+    if (!Options.integerScaling && !whole && PrepareStage(scale) &&
+        SDL_SetRenderTarget(Renderer, Stage) == 0) {
+        SDL_RenderCopy(Renderer, Texture, nullptr, nullptr);
+        SDL_SetRenderTarget(Renderer, nullptr);
+        source = Stage;
+    }
+    SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
+    SDL_RenderClear(Renderer);
+    SDL_RenderCopy(Renderer, source, nullptr, &target);
+    return true;
+}
+
+void Present() {
+    if (Draw()) {
+        SDL_RenderPresent(Renderer);
+    }
+}
+
+void ToggleFullscreen() {
+    const Uint32 mode = Fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (SDL_SetWindowFullscreen(Window, mode) == 0) {
+        Fullscreen = !Fullscreen;
+    } else {
+        PortNote("cannot change to or from full screen: %s", SDL_GetError());
+    }
+    Present();
+}
+
+// The window's own keys act on their first make code (not on auto-repeats);
+// their scan bytes still reach the machine, as the program does not use them.
+//   Ctrl+F10  lets the mouse go, and catches it again
+//   F11       full screen on and off
+//   F12       a screenshot at this boundary
+void WindowKey(const SDL_KeyboardEvent& key) {
+    if (key.type != SDL_KEYDOWN || key.repeat != 0) {
+        return;
+    }
+    switch (key.keysym.scancode) {
+    case SDL_SCANCODE_F10:
+        if ((key.keysym.mod & KMOD_CTRL) != 0) {
+            Capture(!MouseCaptured);
+        }
+        break;
+    case SDL_SCANCODE_F11:
+        ToggleFullscreen();
+        break;
+    case SDL_SCANCODE_F12:
+        ScreenshotAsked = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void AddKey(std::vector<InputEvent>& events, const SDL_KeyboardEvent& key) {
+    const bool down = key.type == SDL_KEYDOWN;
+    WindowKey(key);
+    const ScanMapping* m = FindScan(key.keysym.scancode);
+    if (m == nullptr) {
+        return;
+    }
+    // An SDL key repeat is a repeated make code, as the keyboard's typematic
+    // repeat sends.
+    InputEvent event;
+    event.kind = InputKind::Key;
+    event.prefix = m->prefix;
+    event.code = m->code;
+    event.down = down;
+    events.push_back(event);
+}
+
+// Whether a video driver can show a window. Without a display SDL falls back
+// to drivers that show nothing; they count only when asked for by name. The
+// Wayland driver cannot connect without a socket name it can resolve, and
+// trying prints a complaint of the Wayland library's own on standard error.
+bool DriverMayShow(const char* driver) {
+    if (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+        std::strcmp(driver, "evdev") == 0) {
+        return false;
+    }
+    if (std::strcmp(driver, "wayland") == 0) {
+        const char* display = SDL_getenv("WAYLAND_DISPLAY");
+        const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+        return (display != nullptr && display[0] == '/') ||
+               (runtime != nullptr && runtime[0] == '/');
+    }
+    return true;
+}
+
+// Starts SDL's video with the first driver that shows a window, in SDL's own
+// order; a driver named in SDL_VIDEODRIVER is used as it is.
+bool StartVideo(std::string& reason) {
+    reason = "no display";
+    // The window title is UTF-8; the display library converts it by the C
+    // library's character type, which stays "C" unless set.
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            reason = SDL_GetError();
+            return false;
+        }
+        return true;
+    }
+    const int count = SDL_GetNumVideoDrivers();
+    for (int i = 0; i < count; ++i) {
+        const char* driver = SDL_GetVideoDriver(i);
+        if (driver == nullptr || !DriverMayShow(driver)) {
+            continue;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool WindowStart(std::string& reason) {
+    if (!VideoStarted) {
+        if (!StartVideo(reason)) {
+            return false;
+        }
+        VideoStarted = true;
+    }
+    return true;
+}
+
+void WindowModeChanged(bool graphics) {
+    if (!VideoStarted) {
+        return;
+    }
+    if (graphics && Window == nullptr) {
+        OpenWindow();
+    } else if (!graphics) {
+        CloseWindow();
+    }
+}
+
+void WindowShow(const uint8_t* pixels, const uint8_t* dac) {
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) {
+        colours[i] = 0xFF000000u | (static_cast<uint32_t>(ExpandDacLevel(dac[i * 3])) << 16) |
+                     (static_cast<uint32_t>(ExpandDacLevel(dac[i * 3 + 1])) << 8) |
+                     ExpandDacLevel(dac[i * 3 + 2]);
+    }
+    for (int i = 0; i < ScreenBytes; ++i) {
+        Pixels[i] = colours[pixels[i]];
+    }
+    Present();
+}
+
+void WindowPollInput(std::vector<InputEvent>& events, WindowRequests& requests) {
+    requests = WindowRequests{};
+    ScreenshotAsked = false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+        switch (e.type) {
+        case SDL_QUIT:
+            requests.closed = true;
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            AddKey(events, e.key);
+            break;
+        case SDL_MOUSEMOTION:
+            if (MouseCaptured) {
+                InputEvent event;
+                event.kind = InputKind::Motion;
+                // SDL counts downwards positive, as the driver does; the
+                // driver's counts are 16-bit.
+                event.dx = Wrap16(e.motion.xrel);
+                event.dy = Wrap16(e.motion.yrel);
+                events.push_back(event);
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (!MouseCaptured) {
+                // A click into the window catches the mouse again.
+                if (e.type == SDL_MOUSEBUTTONDOWN) {
+                    Capture(true);
+                }
+                break;
+            }
+            if (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT) {
+                InputEvent event;
+                event.kind = InputKind::Button;
+                event.button = e.button.button == SDL_BUTTON_LEFT ? 0 : 1;
+                event.down = e.type == SDL_MOUSEBUTTONDOWN;
+                events.push_back(event);
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                Capture(false);
+            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                Capture(true);
+            } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                       e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                Present();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    requests.screenshot = ScreenshotAsked;
+}
+
+void WindowWait(std::chrono::steady_clock::time_point due, bool paced) {
+    if (paced) {
+        std::this_thread::sleep_until(due);
+    }
+}
+
+bool WindowSize(int& width, int& height) {
+    if (Window == nullptr) {
+        return false;
+    }
+    SDL_GetWindowSize(Window, &width, &height);
+    return true;
+}
+
+bool WindowDisplaySize(int& width, int& height) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        return false;
+    }
+    width = usable.w;
+    height = usable.h;
+    return true;
+}
+
+bool WindowFullscreen() {
+    return Window != nullptr && Fullscreen;
+}
+
+int WindowWholeScale(int width, int height, bool squarePixels) {
+    if (width <= 0 || height <= 0) {
+        return 0;
+    }
+    return std::min(width / ScreenWidth, height / PictureHeight(squarePixels));
+}
+
+PictureRect WindowPictureRect(int width, int height, bool squarePixels, bool integerScaling) {
+    PictureRect r;
+    if (width <= 0 || height <= 0) {
+        return r;
+    }
+    const int pictureHeight = PictureHeight(squarePixels);
+    const int scale = WindowWholeScale(width, height, squarePixels);
+    if (integerScaling && scale >= 1) {
+        r.width = ScreenWidth * scale;
+        r.height = pictureHeight * scale;
+    } else if (int64_t{width} * pictureHeight <= int64_t{height} * ScreenWidth) {
+        // Narrower than the picture's aspect: the width decides.
+        r.width = width;
+        r.height = std::max(1, width * pictureHeight / ScreenWidth);
+    } else {
+        r.height = height;
+        r.width = std::max(1, height * ScreenWidth / pictureHeight);
+    }
+    r.x = (width - r.width) / 2;
+    r.y = (height - r.height) / 2;
+    return r;
+}
+
+bool WindowReadPixels(std::vector<uint32_t>& argb, int& width, int& height) {
+    if (!Draw() || SDL_GetRendererOutputSize(Renderer, &width, &height) != 0) {
+        return false;
+    }
+    argb.assign(static_cast<size_t>(width) * height, 0);
+    return SDL_RenderReadPixels(Renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(),
+                                width * 4) == 0;
+}
+
+void WindowStop() {
+    CloseWindow();
+    if (VideoStarted) {
+        SDL_Quit();
+        VideoStarted = false;
+    }
+}

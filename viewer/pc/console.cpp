@@ -1,0 +1,165 @@
+// The console: printf to standard output and direct console output, on the
+// terminal in text mode and drawn into VGA memory in mode 13h, 40 x 25 cells
+// of the 8 x 8 font in colour 15 on colour 0.
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include <unistd.h>
+
+#include "viewer/pc/console_font.h"
+#include "viewer/pc/machine.h"
+
+namespace {
+
+constexpr int ConsoleColumns = ScreenWidth / 8;
+constexpr int ConsoleRows = ScreenHeight / 8;
+constexpr uint8_t TextColour = 15;
+constexpr uint8_t TextBackground = 0;
+
+int CursorColumn = 0; // 0-based
+int CursorRow = 0;
+
+// Whether the text written to the terminal (standard output and the direct
+// console on standard error, which share one screen) last left the cursor
+// after something other than a line end.
+bool TerminalMidLine = false;
+
+// Past the last row the screen moves up by one text row, as the BIOS's
+// teletype output does.
+void ScrollUp() {
+    constexpr int rowBytes = ScreenWidth * 8;
+    for (int i = 0; i < ScreenBytes - rowBytes; ++i) {
+        VgaScreen[i] = VgaScreen[i + rowBytes];
+    }
+    for (int i = ScreenBytes - rowBytes; i < ScreenBytes; ++i) {
+        VgaScreen[i] = TextBackground;
+    }
+}
+
+void NextRow() {
+    if (++CursorRow == ConsoleRows) {
+        ScrollUp();
+        CursorRow = ConsoleRows - 1;
+    }
+}
+
+void DrawCharacter(uint8_t character) {
+    const int left = CursorColumn * 8;
+    const int top = CursorRow * 8;
+    for (int row = 0; row < 8; ++row) {
+        uint8_t* pixel = VgaScreen + (top + row) * ScreenWidth + left;
+        for (int column = 0; column < 8; ++column) {
+            pixel[column] = FontPixel(character, column, row) ? TextColour : TextBackground;
+        }
+    }
+    if (++CursorColumn == ConsoleColumns) {
+        CursorColumn = 0;
+        NextRow();
+    }
+}
+
+// One character on the mode 13h screen. Standard output turns a line end
+// into carriage return and line feed, as DOS does for a text stream; the
+// direct console moves down only.
+void PutScreenCharacter(char c, bool lineEndReturns) {
+    switch (c) {
+    case '\r':
+        CursorColumn = 0;
+        break;
+    case '\n':
+        if (lineEndReturns) {
+            CursorColumn = 0;
+        }
+        NextRow();
+        break;
+    case '\b':
+        if (CursorColumn > 0) {
+            --CursorColumn;
+        }
+        break;
+    case '\a':
+        break;
+    default:
+        DrawCharacter(static_cast<uint8_t>(c));
+        break;
+    }
+}
+
+void ConsoleOutput(FILE* terminal, bool lineEndReturns, const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length <= 0) {
+        return;
+    }
+    std::vector<char> text(static_cast<size_t>(length) + 1);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    if (VideoMode != GraphicsVideoMode) {
+        std::fputs(text.data(), terminal);
+        std::fflush(terminal);
+        TerminalMidLine = text[static_cast<size_t>(length) - 1] != '\n';
+        return;
+    }
+    for (int i = 0; i < length; ++i) {
+        PutScreenCharacter(text[static_cast<size_t>(i)], lineEndReturns);
+    }
+}
+
+} // namespace
+
+void DosPrintf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ConsoleOutput(stdout, true, format, args);
+    va_end(args);
+}
+
+void ConsolePrintf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ConsoleOutput(stderr, false, format, args);
+    va_end(args);
+}
+
+void ConsoleGotoXY(int column, int row) {
+    // Positions off the 40 x 25 screen are ignored, as the C library's gotoxy
+    // ignores them.
+    if (column < 1 || column > ConsoleColumns || row < 1 || row > ConsoleRows) {
+        return;
+    }
+    CursorColumn = column - 1;
+    CursorRow = row - 1;
+}
+
+void PortNote(const char* format, ...) {
+    if (TerminalMidLine) {
+        std::fputc('\n', stderr);
+        TerminalMidLine = false;
+    }
+    std::fputs("terrview: ", stderr);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+void ConsoleEndTerminalLine() {
+    if (TerminalMidLine && isatty(STDOUT_FILENO) != 0) {
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+    TerminalMidLine = false;
+}
+
+void ResetConsole() {
+    CursorColumn = 0;
+    CursorRow = 0;
+}
+
+void ResetTerminalLine() {
+    TerminalMidLine = false;
+}

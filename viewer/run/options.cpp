@@ -1,0 +1,239 @@
+// The port's command-line options: taken out of the argument list wherever
+// they stand, before the program reads its own arguments.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "viewer/pc/machine.h"
+#include "viewer/run/options.h"
+
+HostOptions Options;
+
+#ifndef TERRVIEW_VERSION
+#define TERRVIEW_VERSION "0"
+#endif
+
+namespace {
+
+constexpr const char* HelpText =
+    "usage: terrview MAPFILE [/pPALETTE] [/b] [/s] [options]\n"
+    "       terrview --dem FILE [/pPALETTE] [/b] [/s] [options]\n"
+    "\n"
+    "Flies over the mesh map file MAPFILE (MEM, SEM or TEM) in VGA mode 13h,\n"
+    "320 x 200, drawn as points or as shaded polygons.\n"
+    "\n"
+    "switches (also with - and in upper case):\n"
+    "  /pPALETTE           base colours from the palette file PALETTE (several\n"
+    "                      allowed; the last good one wins)\n"
+    "  /b                  never show the rate figure\n"
+    "  /s                  in surface mode, leave out the cells without data\n"
+    "\n"
+    "options:\n"
+    "  --dem FILE          fly over an elevation model (GeoTIFF, SRTM .hgt, GSI DEM\n"
+    "                      XML or ZIP, any raster GDAL reads) in place of MAPFILE:\n"
+    "                      terrview runs demconv (the one beside terrview, else the\n"
+    "                      one on PATH) into a temporary mesh map file and loads it;\n"
+    "                      terrview itself does not link GDAL\n"
+    "  --headless          no window; the screen lives in memory (needs --script or\n"
+    "                      --frames)\n"
+    "  --script FILE       play back an input script on the virtual clock\n"
+    "  --frames N          end after N frames, as if Esc were held from frame N on\n"
+    "  --fps N             frames per second (default 60; 0: no pacing)\n"
+    "  --screenshot FILE   at the end, write the screen as last shown (PNG)\n"
+    "  --gif FILE          write every shown frame into an animated GIF\n"
+    "  --record FILE       write this run's input as a script that plays it back\n"
+    "  --scale N           window scale factor (at most what fits the display)\n"
+    "  --fullscreen        full-screen window\n"
+    "  --square-pixels     no 4:3 stretch\n"
+    "  --integer-scaling   whole multiples only: a black border instead of a smooth\n"
+    "                      fill of the window\n"
+    "  --no-mouse          run as if no mouse driver were installed\n"
+    "  --help, --version   this text, the version\n"
+    "  --                  ends the options\n"
+    "\n"
+    "keys (held keys act every frame, and turning and moving speed up after a few\n"
+    "frames; with a Shift key held, the turning keys turn the terrain model):\n"
+    "  K / I               pitch up / down about the camera's own axis\n"
+    "  J / L               turn left / right about the camera's own axis\n"
+    "  U / O               roll left / right about the camera's own axis\n"
+    "  S / W               pitch up / down about the terrain's axis\n"
+    "  A / D               turn left / right about the terrain's vertical axis\n"
+    "  Q / E               roll left / right about the terrain's axis\n"
+    "  Up / Down           move forward / back along the view\n"
+    "  Left / Right        move left / right\n"
+    "  keypad - / +        move up / down\n"
+    "  Z / X               zoom in / out\n"
+    "  F1 / F2             light azimuth -10 / +10 degrees\n"
+    "  F3 / F4             light elevation +5 / -5 degrees\n"
+    "  left / right Shift  flight speed +10 / -10 (and turn the model)\n"
+    "  Home                reset the view (with Shift: keep the camera's turn)\n"
+    "  Space               point mode / surface mode\n"
+    "  Enter               flight mode on / off\n"
+    "  0                   altitude hold on / off (flight mode)\n"
+    "  c                   show / hide the cells without data (surface mode)\n"
+    "  Esc                 quit\n"
+    "\n"
+    "mouse, free mode (motion with the buttons held):\n"
+    "  no button           turn left / right, pitch (mouse away / towards)\n"
+    "  left button         move sideways and along the view\n"
+    "  right button        move sideways and up / down\n"
+    "  both buttons        turn the terrain model\n"
+    "\n"
+    "mouse, flight mode:\n"
+    "  no button           roll and pitch: the camera banks and flies forward\n"
+    "  left button         look around (look offset)\n"
+    "  right click         invert pitch and centre the look\n"
+    "\n"
+    "window keys (their key presses reach the program too):\n"
+    "  F11                 full screen on and off\n"
+    "  F12                 screenshot into terrview-NNNN.png, the next free number\n"
+    "  Ctrl+F10            let the mouse go; a click in the window catches it again\n"
+    "\n"
+    "The figure NNNNKP at the top left is the rate: thousands of grid points drawn\n"
+    "per second (after the first second or so; /b hides it).\n";
+
+enum class OptionKind { Flag, Text, Number };
+
+struct OptionEntry {
+    const char* name;
+    OptionKind kind;
+};
+
+constexpr OptionEntry OptionTable[] = {
+    {"--headless", OptionKind::Flag},   {"--script", OptionKind::Text},
+    {"--frames", OptionKind::Number},   {"--fps", OptionKind::Number},
+    {"--screenshot", OptionKind::Text}, {"--gif", OptionKind::Text},
+    {"--record", OptionKind::Text},     {"--scale", OptionKind::Number},
+    {"--fullscreen", OptionKind::Flag}, {"--square-pixels", OptionKind::Flag},
+    {"--no-mouse", OptionKind::Flag},   {"--integer-scaling", OptionKind::Flag},
+    {"--help", OptionKind::Flag},       {"--version", OptionKind::Flag},
+    {"--dem", OptionKind::Text}};
+
+// A whole decimal number 0..1,000,000,000, nothing else.
+bool ParseCount(const char* text, int32_t& value) {
+    if (*text == '\0' || std::strlen(text) > 10) {
+        return false;
+    }
+    int64_t v = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') {
+            return false;
+        }
+        v = v * 10 + (*p - '0');
+    }
+    if (v > 1000000000) {
+        return false;
+    }
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+int Refuse(const char* what, const char* option) {
+    std::fprintf(stderr, "terrview: %s: %s (try --help)\n", what, option);
+    return 2;
+}
+
+// Applies one option with its value (nullptr for a flag). Returns -1 to go
+// on, or the exit status.
+int ApplyOption(const char* name, const char* value) {
+    int32_t number = 0;
+    const bool numeric = value != nullptr && ParseCount(value, number);
+    if (std::strcmp(name, "--help") == 0) {
+        std::fputs(HelpText, stdout);
+        return 0;
+    }
+    if (std::strcmp(name, "--version") == 0) {
+        std::printf("terrview %s\n", TERRVIEW_VERSION);
+        return 0;
+    }
+    if (std::strcmp(name, "--headless") == 0) {
+        Options.headless = true;
+    } else if (std::strcmp(name, "--fullscreen") == 0) {
+        Options.fullscreen = true;
+    } else if (std::strcmp(name, "--square-pixels") == 0) {
+        Options.squarePixels = true;
+    } else if (std::strcmp(name, "--integer-scaling") == 0) {
+        Options.integerScaling = true;
+    } else if (std::strcmp(name, "--no-mouse") == 0) {
+        Options.noMouse = true;
+        MachineSetMouseInstalled(false);
+    } else if (std::strcmp(name, "--script") == 0) {
+        Options.scriptPath = value;
+    } else if (std::strcmp(name, "--screenshot") == 0) {
+        Options.screenshotPath = value;
+    } else if (std::strcmp(name, "--gif") == 0) {
+        Options.gifPath = value;
+    } else if (std::strcmp(name, "--record") == 0) {
+        Options.recordPath = value;
+    } else if (std::strcmp(name, "--dem") == 0) {
+        Options.demPath = value;
+    } else if (!numeric) {
+        return Refuse("not a number", value);
+    } else if (std::strcmp(name, "--frames") == 0) {
+        Options.frames = number;
+    } else if (std::strcmp(name, "--fps") == 0) {
+        Options.fps = number;
+    } else if (std::strcmp(name, "--scale") == 0) {
+        if (number < 1 || number > 16) {
+            return Refuse("scale must be 1 to 16", value);
+        }
+        Options.scale = number;
+    }
+    return -1;
+}
+
+} // namespace
+
+void ResetOptions() {
+    Options = HostOptions{};
+}
+
+int TakePortOptions(int& argc, char** argv) {
+    int kept = 1;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (optionsEnded || std::strncmp(arg, "--", 2) != 0) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        if (std::strcmp(arg, "--") == 0) {
+            optionsEnded = true;
+            continue;
+        }
+        const OptionEntry* entry = nullptr;
+        for (const OptionEntry& candidate : OptionTable) {
+            if (std::strcmp(arg, candidate.name) == 0) {
+                entry = &candidate;
+            }
+        }
+        if (entry == nullptr) {
+            return Refuse("unknown option", arg);
+        }
+        const char* value = nullptr;
+        if (entry->kind != OptionKind::Flag) {
+            if (i + 1 >= argc) {
+                return Refuse("option needs a value", arg);
+            }
+            value = argv[++i];
+        }
+        const int status = ApplyOption(entry->name, value);
+        if (status >= 0) {
+            return status;
+        }
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    // The window names the file flown over: the elevation model of --dem,
+    // else the map file.
+    const char* flown = !Options.demPath.empty() ? Options.demPath.c_str()
+                        : argc >= 2              ? argv[1]
+                                                 : "";
+    const char* slash = std::strrchr(flown, '/');
+    Options.mapName = slash != nullptr ? slash + 1 : flown;
+    if (Options.headless && Options.scriptPath.empty() && Options.frames < 0) {
+        std::fprintf(stderr, "terrview: --headless needs --script or --frames\n");
+        return 2;
+    }
+    return -1;
+}

@@ -1,0 +1,33 @@
+// The port's own "--" options.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct HostOptions {
+    bool headless = false;
+    std::string scriptPath;     // empty: no script
+    int32_t frames = -1;        // --frames N; -1 when not given
+    int32_t fps = 60;           // 0: no pacing
+    std::string screenshotPath; // at the end
+    std::string gifPath;
+    std::string recordPath;
+    std::string demPath; // --dem FILE: imported with demconv in place of MAPFILE
+    int32_t scale = 0;   // 0: chosen to fit the display
+    bool fullscreen = false;
+    bool squarePixels = false;
+    bool integerScaling = false; // a black border rather than a smooth fill
+    bool noMouse = false;
+    std::string mapName; // the map file's name without its folders (the window title)
+};
+
+extern HostOptions Options;
+
+// Back to no options.
+void ResetOptions();
+
+// Takes the port's "--" options out of the argument list, wherever they stand
+// (a lone "--" ends them), into Options, leaving the program's own arguments
+// in argv[0..argc). Returns -1 to go on, else the exit status (0 after --help
+// or --version; after a bad option, a "terrview:" message and a nonzero one).
+int TakePortOptions(int& argc, char** argv);

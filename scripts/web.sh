@@ -53,17 +53,9 @@ fetch_sources() {
         -o APT::Sandbox::User=root)
     apt-get "${opts[@]}" -qq update
     (cd "$deps/src" && apt-get "${opts[@]}" -qq source zlib libpng1.6 giflib >/dev/null)
-    # Of the C library, only the files of sin and cos (see web_sin_cos.cpp).
-    (cd "$deps/src" && apt-get "${opts[@]}" -qq source --download-only glibc >/dev/null &&
-        tar xJf glibc_*.orig.tar.xz --wildcards --strip-components=4 --one-top-level=libc-math \
-            '*/sysdeps/ieee754/dbl-64/sincostab.c' '*/sysdeps/ieee754/dbl-64/branred.c' \
-            '*/sysdeps/ieee754/dbl-64/branred.h' '*/sysdeps/ieee754/dbl-64/dla.h' \
-            '*/sysdeps/ieee754/dbl-64/mydefs.h' '*/sysdeps/ieee754/dbl-64/usncs.h' &&
-        rm -f glibc_*)
 }
-if ! ls -d "$deps"/src/zlib-*/ "$deps"/src/libpng1.6-*/ "$deps"/src/giflib-*/ \
-    "$deps"/src/libc-math/ >/dev/null 2>&1; then
-    echo "Fetching the zlib, libpng, giflib and C library sources from Debian"
+if ! ls -d "$deps"/src/zlib-*/ "$deps"/src/libpng1.6-*/ "$deps"/src/giflib-*/ >/dev/null 2>&1; then
+    echo "Fetching the zlib, libpng and giflib sources from Debian"
     fetch_sources
 fi
 # One static library from the named C files of a source folder.
@@ -93,8 +85,7 @@ emcmake cmake -S . -B build-web/wasm -DCMAKE_BUILD_TYPE=Release -DTERRVIEW_TESTS
     -DTERRVIEW_BENCH=OFF -DZLIB_LIBRARY="$deps/lib/libz.a" -DZLIB_INCLUDE_DIR="$deps/include" \
     -DPNG_LIBRARY="$deps/lib/libpng.a" -DPNG_PNG_INCLUDE_DIR="$deps/include" \
     -DGIF_LIBRARY="$deps/lib/libgif.a" -DGIF_INCLUDE_DIR="$deps/include" \
-    -DTERRVIEW_SAMPLE_MAP="$root/build-web/native/data/jacksboro.sem" \
-    -DTERRVIEW_LIBC_MATH_DIR="$deps/src/libc-math" >/dev/null
+    -DTERRVIEW_SAMPLE_MAP="$root/build-web/native/data/jacksboro.sem" >/dev/null
 cmake --build build-web/wasm -j"$jobs" --target terrview
 
 rm -rf out/web
@@ -107,8 +98,7 @@ if [ "$test" -eq 1 ]; then
     # The same sines and cosines on both builds, for every angle the viewer
     # can take in degrees and for many in radians.
     cmake --build build-web/wasm -j"$jobs" --target sin_cos_check >/dev/null
-    c++ -std=c++20 -O2 -ffp-contract=off -I. tests/web/sin_cos_check.cpp \
-        viewer/camera/matrix_slots.cpp -o build-web/native/sin_cos_check
+    cmake --build build-web/native -j"$jobs" --target sin_cos_check >/dev/null
     if ! diff <(build-web/native/sin_cos_check) <(node build-web/wasm/sin_cos_check.js); then
         echo "FAILED: the web build's sines and cosines differ from the native build's" >&2
         exit 1

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "tests/camera/camera_state.h"
+#include "third_party/libc_sin_cos/sin_cos.h"
 
 namespace {
 
@@ -97,9 +98,9 @@ TEST_F(MatrixSlotsTest, QuarterTurnAboutOwnY) {
 TEST_F(MatrixSlotsTest, AngleInDegreesUsesDoublePi) {
     SetRotationAngle(90);
     EXPECT_EQ(RotSin, 1.0);
-    EXPECT_EQ(RotCos, std::cos(1.5707963267948966));
+    EXPECT_EQ(RotCos, Cosine(1.5707963267948966));
     SetRotationAngle(-14);
-    EXPECT_EQ(RotSin, std::sin(-14 * 3.141592653589793 / 180.0));
+    EXPECT_EQ(RotSin, Sine(-14 * 3.141592653589793 / 180.0));
     // The radians are rounded to double once: for these angles rounding the
     // product first would give the neighbouring double.
     const struct {
@@ -111,8 +112,8 @@ TEST_F(MatrixSlotsTest, AngleInDegreesUsesDoublePi) {
                 {19, 0x1.53923e0c21ab4p-2}};
     for (const auto& c : once) {
         SetRotationAngle(c.angle);
-        EXPECT_EQ(RotSin, std::sin(c.radians)) << c.angle;
-        EXPECT_EQ(RotCos, std::cos(c.radians)) << c.angle;
+        EXPECT_EQ(RotSin, Sine(c.radians)) << c.angle;
+        EXPECT_EQ(RotCos, Cosine(c.radians)) << c.angle;
     }
 }
 

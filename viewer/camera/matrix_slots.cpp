@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/arith.h"
+#include "third_party/libc_sin_cos/sin_cos.h"
 
 MatrixSlot MatrixSlots[8] = {};
 double RotSin = 0.0;
@@ -251,8 +252,8 @@ double RotationRadians(int16_t angle) {
 
 void SetRotationAngle(int16_t angle) {
     const double x = RotationRadians(angle);
-    RotSin = std::sin(x);
-    RotCos = std::cos(x);
+    RotSin = Sine(x);
+    RotCos = Cosine(x);
 }
 
 void RotateOwnX(int16_t angle, int k) {
@@ -292,8 +293,8 @@ void RotateRefZ(int16_t angle, int k) {
 }
 
 void RotateRefYRadians(double angle, int k) {
-    RotSin = std::sin(angle);
-    RotCos = std::cos(angle);
+    RotSin = Sine(angle);
+    RotCos = Cosine(angle);
     BuildRotationY();
     RotateRef(k);
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/arith.h"
+#include "third_party/libc_sin_cos/sin_cos.h"
 #include "viewer/frame/shared_state.h"
 #include "viewer/terrain/height_bands.h"
 #include "viewer/terrain/map_loader.h"
@@ -262,10 +263,10 @@ void ShadeGrid() {
     const double a = LightAzimuth * RadiansPerDegree;
     const double e = LightElevation * RadiansPerDegree;
     ShadeScale = -(ShadeCount - 0.5);
-    LightVector[0] = std::cos(a);
-    LightVector[1] = -std::sin(a);
-    LightVector[2] = -std::cos(e);
-    LightVector[3] = std::sin(e);
+    LightVector[0] = Cosine(a);
+    LightVector[1] = -Sine(a);
+    LightVector[2] = -Cosine(e);
+    LightVector[3] = Sine(e);
 
     // The shades kept from an earlier pass were worked out for its light:
     // a new pass number makes them unknown. Once the numbers run out, the

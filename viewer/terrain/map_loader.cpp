@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/arith.h"
+#include "third_party/libc_sin_cos/sin_cos.h"
 #include "viewer/pc/mapped_file.h"
 #include "viewer/pc/pc.h"
 #include "viewer/vector_builds.h"
@@ -539,7 +540,7 @@ bool SetMeshSpacings(const char* header, int32_t a) {
     const int32_t lat2 = CornerSeconds(header, 43);
     const int32_t lon2 = CornerSeconds(header, 50);
 
-    const double c = std::cos(lat1 * RadiansPerArcSecond) * MetresPerArcSecond;
+    const double c = Cosine(lat1 * RadiansPerArcSecond) * MetresPerArcSecond;
     MeshSpacingNS = std::fabs((lat2 - lat1) * MetresPerArcSecond / a);
     MeshSpacingEW = std::fabs((lon2 - lon1) * c / a);
     if (MeshSpacingNS == 0.0) {

@@ -4,24 +4,9 @@
 # calls from main down to the frame boundary's wait; terrview.data holds the
 # sample terrain and the demo flight under /data.
 set(TERRVIEW_SAMPLE_MAP "" CACHE FILEPATH "the sample terrain made by a native build")
-set(TERRVIEW_LIBC_MATH_DIR "" CACHE PATH "the C library's sin and cos table and reduction (sysdeps/ieee754/dbl-64)")
 if(NOT EXISTS "${TERRVIEW_SAMPLE_MAP}")
   message(FATAL_ERROR "TERRVIEW_SAMPLE_MAP must name the jacksboro.sem of a native build")
 endif()
-
-if(NOT EXISTS "${TERRVIEW_LIBC_MATH_DIR}/sincostab.c")
-  message(FATAL_ERROR "TERRVIEW_LIBC_MATH_DIR must hold the C library's sincostab.c and branred.c")
-endif()
-
-# sin and cos as the native build's C library computes them (web_sin_cos.cpp):
-# its table and its reduction of huge angles, compiled from its own source.
-add_library(web_libc_math STATIC ${TERRVIEW_LIBC_MATH_DIR}/sincostab.c
-            ${TERRVIEW_LIBC_MATH_DIR}/branred.c)
-target_include_directories(web_libc_math PRIVATE ${CMAKE_CURRENT_LIST_DIR}/libc_math_shim
-                           ${TERRVIEW_LIBC_MATH_DIR})
-target_compile_options(web_libc_math PRIVATE -w)
-target_include_directories(viewer_host PRIVATE ${TERRVIEW_LIBC_MATH_DIR})
-target_link_libraries(viewer_host PUBLIC web_libc_math)
 
 target_link_options(terrview PRIVATE
   -sENVIRONMENT=web
@@ -40,7 +25,5 @@ set_target_properties(terrview PROPERTIES SUFFIX ".js")
 
 # The check that the web build's sines and cosines are the native build's
 # (scripts/web.sh --test runs it with Node and compares).
-add_executable(sin_cos_check EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/web/sin_cos_check.cpp)
-target_link_libraries(sin_cos_check PRIVATE viewer_camera viewer_host)
 target_link_options(sin_cos_check PRIVATE -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0)
 set_target_properties(sin_cos_check PROPERTIES SUFFIX ".js")

@@ -1,25 +1,42 @@
-// sin and cos for the web build (built only by Emscripten). The viewer's turns
-// and light take the sines and cosines the native build's C library gives:
-// GNU libc 2.36's on x86-64, whose machines with fused multiply-add run its
-// FMA variant. The web's own C library rounds differently in the last bit for
-// a few per cent of the angles, so this file takes the place of its sin and
-// cos (the linker picks these definitions first) and computes them as that
-// variant does: the same steps, the same table and constants (taken at build
-// time from Debian's source of the C library, see scripts/web.sh), with every
-// multiply-add that the variant's compiler fused written as std::fma.
+// Sine and Cosine: the steps of sin and cos in GNU libc 2.36
+// (sysdeps/ieee754/dbl-64/s_sin.c), written again in C++ as its FMA variant
+// computes them. On x86-64 the C library picks that variant at start-up when
+// the processor has FMA and AVX2, else a plain one that rounds a few angles
+// differently; the web's C library differs again. Each multiply-add that the
+// variant's compiler fused is a std::fma here, which is exact on every
+// machine (an instruction where there is one, the C library's exact software
+// fma elsewhere), and the build's -ffp-contract=off fuses nothing else.
+//
+// Derived from the IBM Accurate Mathematical Library, written by
+// International Business Machines Corp.
+// Copyright (C) 2001-2022 Free Software Foundation, Inc.
+//
+// This library is free software; you can redistribute it and/or modify it
+// under the terms of the GNU Lesser General Public License as published by
+// the Free Software Foundation; either version 2.1 of the License, or (at
+// your option) any later version. It is distributed in the hope that it will
+// be useful, but WITHOUT ANY WARRANTY; without even the implied warranty of
+// MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE. See the GNU Lesser
+// General Public License (COPYING.LIB in this folder) for more details.
+#include "third_party/libc_sin_cos/sin_cos.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 extern "C" {
-#include "usncs.h" // the polynomial and reduction constants
-}
+#include "third_party/libc_sin_cos/usncs.h" // the polynomial and reduction constants
 
-// The table of sin and cos at k / 128 (each as a double and a correction).
-extern "C" const union {
+// The table of sin and cos at k / 128, each as a double and a correction
+// (sincostab.c).
+extern const union {
     int32_t i[880];
     double x[440];
 } __sincostab;
+
+// x reduced by multiples of pi / 2 for |x| >= 105414350 (branred.c).
+int __branred(double x, double* a, double* aa);
+}
 
 namespace {
 
@@ -44,6 +61,7 @@ uint32_t LowWord(double x) {
 struct TableEntry {
     double sn, ssn, cs, ccs;
 };
+// u is big + |x|: its low word counts |x| in steps of 1 / 128.
 TableEntry Lookup(double u) {
     const uint32_t k = LowWord(u) << 2;
     return {__sincostab.x[k], __sincostab.x[k + 1], __sincostab.x[k + 2], __sincostab.x[k + 3]};
@@ -116,9 +134,7 @@ double DoSinCos(double a, double da, int n) {
 
 } // namespace
 
-extern "C" int __branred(double x, double* a, double* aa);
-
-extern "C" double sin(double x) {
+double Sine(double x) {
     const uint32_t k = HighWord(x) & 0x7fffffff;
     if (k < 0x3e500000) {
         return x;
@@ -142,7 +158,7 @@ extern "C" double sin(double x) {
     return x / x;
 }
 
-extern "C" double cos(double x) {
+double Cosine(double x) {
     const uint32_t k = HighWord(x) & 0x7fffffff;
     if (k < 0x3e400000) {
         return 1.0;
@@ -167,9 +183,4 @@ extern "C" double cos(double x) {
         return DoSinCos(a, da, n + 1);
     }
     return x / x;
-}
-
-extern "C" void sincos(double x, double* s, double* c) {
-    *s = sin(x);
-    *c = cos(x);
 }

@@ -1,1 +1,0 @@
-/* Nothing of the C library's internal math header is needed here. */

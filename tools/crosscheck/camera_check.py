@@ -22,6 +22,7 @@ import sys
 
 sys.path.insert(0, __import__('os').path.dirname(__file__))
 from camera_model import Camera, dbits, angle_exact  # noqa: E402
+import libc_sin_cos  # noqa: E402
 
 HELD_KEYS = [0x2A, 0x36, 0x47, 0x25, 0x17, 0x24, 0x26, 0x16, 0x18, 0x1F, 0x11, 0x1E, 0x20,
              0x10, 0x12, 0x50, 0x48, 0x4B, 0x4D, 0x4A, 0x4E, 0x3C, 0x3B, 0x3D, 0x3E, 0x2C, 0x2D,
@@ -192,7 +193,7 @@ def main():
     bad = []
     for a, got in zip(range(-32768, 32768), out):
         x = angle_exact(a)
-        want = '%s %s' % (fbits(math.sin(x)), fbits(math.cos(x)))
+        want = '%s %s' % (fbits(libc_sin_cos.sin(x)), fbits(libc_sin_cos.cos(x)))
         if got != want:
             bad.append((a, got, want))
     print('angles: %d compared, %d differ' % (len(out), len(bad)))

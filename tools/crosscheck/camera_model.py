@@ -10,6 +10,8 @@ import math
 import struct
 from fractions import Fraction
 
+import libc_sin_cos
+
 PI = 3.141592653589793
 
 
@@ -178,8 +180,8 @@ class Camera:
 
     def set_rotation_angle(self, a):
         x = angle_exact(a)
-        self.rot_sin = math.sin(x)
-        self.rot_cos = math.cos(x)
+        self.rot_sin = libc_sin_cos.sin(x)
+        self.rot_cos = libc_sin_cos.cos(x)
 
     def _build(self, axis):
         self.reset_slot(7)
@@ -211,8 +213,8 @@ class Camera:
         self._rotate_ref_built(axis, k)
 
     def rotate_ref_y_radians(self, x, k):
-        self.rot_sin = math.sin(x)
-        self.rot_cos = math.cos(x)
+        self.rot_sin = libc_sin_cos.sin(x)
+        self.rot_cos = libc_sin_cos.cos(x)
         self._rotate_ref_built('y', k)
 
     # --- view transform ---------------------------------------------------

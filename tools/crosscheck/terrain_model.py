@@ -9,6 +9,8 @@ record of texts and numbers that terrain_probe prints (see format_result).
 
 import math
 
+import libc_sin_cos
+
 METRES_PER_ARC_SECOND = 30.864197530864196
 RADIANS_PER_ARC_SECOND = 4.84813681109536e-06
 DEGREES_TO_RADIANS = math.pi / 180.0
@@ -166,7 +168,7 @@ class Terrain:
         lon1 = wrap32(f[3] * 3600 + f[4] * 60 + f[5])
         lat2 = wrap32(f[6] * 3600 + f[7] * 60 + f[8])
         lon2 = wrap32(f[9] * 3600 + f[10] * 60 + f[11])
-        c = math.cos(lat1 * RADIANS_PER_ARC_SECOND) * METRES_PER_ARC_SECOND
+        c = libc_sin_cos.cos(lat1 * RADIANS_PER_ARC_SECOND) * METRES_PER_ARC_SECOND
         ns = abs(wrap32(lat2 - lat1) * METRES_PER_ARC_SECOND / a)
         ew = abs(wrap32(lon2 - lon1) * c / a)
         if ns == 0.0:
@@ -337,7 +339,7 @@ class Terrain:
     def shade_grid(self, az, el):
         a = az * DEGREES_TO_RADIANS
         e = el * DEGREES_TO_RADIANS
-        lv = (math.cos(a), -math.sin(a), -math.cos(e), math.sin(e))
+        lv = (libc_sin_cos.cos(a), -libc_sin_cos.sin(a), -libc_sin_cos.cos(e), libc_sin_cos.sin(e))
         shade_scale = -(self.shades - 0.5)
         n = self.grid_size
         g = self.grid

@@ -2,6 +2,7 @@
 // --help, the notes on misuse, and the dispatch to the summary or a conversion.
 #include "converter/command_line.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -100,17 +101,61 @@ void PrintUsage() {
     std::fputs("\n  経緯度は未記入なので適当な値を設定してください\n", stdout);
 }
 
-// What --help adds to the usage text: the switches the usage leaves out and the
-// port's options (the man page gridconv.1 says the same; a test compares them).
-static const char* const HelpText =
-    "\n  Not in the usage above:\n"
-    "            /Tn       : T-mode (any n but -1): the whole input as records without a header "
-    "line, at the scale 256 : n\n"
-    "            /Hn       : accepted, changes nothing\n"
-    "            --help    : this text\n"
-    "            --version : the version\n"
-    "  Switches go last: every word behind the file names that begins with / or - is a\n"
-    "  switch, so name files by relative paths.\n";
+// What --help adds to the usage text, in English, shaped as terrview --help
+// is: the usage, what the program does, the switches (those the usage leaves
+// out too), the options and the exit statuses (the man page gridconv.1 has the
+// same entries; a test compares them). Its first two paragraphs are also the
+// summary noted when no file name is given.
+static const char* const HelpUsage =
+    "usage: gridconv PMBFILE [OUTFILE] [/Xn] [/Yn] [/Zn] [/Tn] [/Hn]\n"
+    "       gridconv --help | --version\n";
+static const char* const HelpSummary =
+    "With PMBFILE alone, prints a summary of the PMB file: its corners and mesh\n"
+    "size, its grid size, its highest and lowest height. With OUTFILE too,\n"
+    "converts it into a SEM mesh map file of 320 x 320 points for terrview.\n";
+static const char* const HelpDetails =
+    "The window of the input starts at column /X and row /Y. The header's\n"
+    "latitudes and longitudes are placeholders: put real ones in. The program's\n"
+    "messages are Japanese, in UTF-8; the port's notes go to standard error.\n"
+    "\n"
+    "switches (last, after the file names; also with - and in lower case):\n"
+    "  /Xn                 the first input column of the window (negative: the\n"
+    "                      window starts left of the input, and those columns get\n"
+    "                      no data)\n"
+    "  /Yn                 the first input row of the window\n"
+    "  /Zn                 320 of every n cells, spread evenly; below 320 is cell\n"
+    "                      for cell (the default), /Z0 fits the whole input\n"
+    "  /Tn                 T-mode (any n but -1): the whole input as records\n"
+    "                      without a header line, at the scale 256 : n\n"
+    "  /Hn                 accepted, changes nothing\n"
+    "\n"
+    "options (only as the sole argument):\n"
+    "  --help, --version   this text, the version\n"
+    "\n"
+    "exit status:\n"
+    "  0                   done\n"
+    "  1                   the work failed: a file could not be read, created or\n"
+    "                      written, the header claims 65,536 or more columns or\n"
+    "                      rows, the window leaves nothing of the input, or the\n"
+    "                      input is shorter than its header says\n"
+    "  2                   the command line was misused: no file name, three or\n"
+    "                      more, or an absolute path taken as a switch\n"
+    "  128+N               ended by signal N (130 SIGINT, 143 SIGTERM); the\n"
+    "                      unfinished output is removed\n"
+    "\n"
+    "Every word behind the file names that begins with / or - is a switch, so\n"
+    "name files by relative paths (../maps/in.pmb, not /home/me/maps/in.pmb).\n";
+
+// The summary as notes, one line each, after the usage text of a command line
+// without a file name.
+static void NoteSummary() {
+    std::string text = std::string(HelpUsage).substr(0, std::strchr(HelpUsage, '\n') - HelpUsage);
+    Note("%s (try --help)", text.c_str());
+    text = HelpSummary;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    text.pop_back();
+    Note("%s", text.c_str());
+}
 
 // --help and --version count only as the sole argument, so that they change no
 // rule of the program's own command line; returns -1 when neither is given.
@@ -120,7 +165,7 @@ static int PortOption(int argc, char** argv) {
     }
     if (std::strcmp(argv[1], "--help") == 0) {
         PrintUsage();
-        std::fputs(HelpText, stdout);
+        std::printf("\n%s\n%s%s", HelpUsage, HelpSummary, HelpDetails);
         return 0;
     }
     if (std::strcmp(argv[1], "--version") == 0) {
@@ -128,6 +173,77 @@ static int PortOption(int argc, char** argv) {
         return 0;
     }
     return -1;
+}
+
+// Notes on a switch word that does not say what the program takes from it: a
+// letter gridconv does not know, a number that reads as 0 for want of digits
+// (the number of /T and /H may be left out), one that wraps at 16 bits, and
+// characters after the number, which are ignored. Each matched letter's
+// number is read from the character after it, as HandleSwitchWord does, and
+// a further letter counts only when it follows directly.
+static void NoteSwitchWord(const std::string& word) {
+    if (word.rfind("--", 0) == 0) {
+        Note("%s ignored: --help and --version count only as the sole argument", word.c_str());
+        return;
+    }
+    size_t cursor = 1;
+    size_t end = 1;            // after the last character the switch takes
+    std::string withoutDigits; // "/X and /Y": the letters whose number reads as 0
+    bool matched = false;
+    for (const char letter : {'X', 'Y', 'H', 'Z', 'T'}) {
+        char at = cursor < word.size() ? word[cursor] : '\0';
+        if (cursor == 1 && at >= 'a' && at <= 'z') {
+            at = static_cast<char>(at - 'a' + 'A');
+        }
+        if (at != letter) {
+            continue;
+        }
+        matched = true;
+        ++cursor;
+        size_t i = cursor;
+        while (i < word.size() && (word[i] == ' ' || word[i] == '\t')) {
+            ++i;
+        }
+        const bool negative = i < word.size() && word[i] == '-';
+        if (i < word.size() && (word[i] == '-' || word[i] == '+')) {
+            ++i;
+        }
+        const size_t digits = i;
+        int64_t value = 0;
+        while (i < word.size() && word[i] >= '0' && word[i] <= '9') {
+            value = std::min<int64_t>(value * 10 + (word[i] - '0'), 100000);
+            ++i;
+        }
+        if (i == digits) {
+            end = std::max(end, cursor);
+            if (letter != 'T' && letter != 'H') {
+                withoutDigits += std::string(withoutDigits.empty() ? "/" : " and /") + letter;
+            }
+            continue;
+        }
+        end = std::max(end, i);
+        if (value > (negative ? 32768 : 32767)) {
+            Note("%s: the number of /%c does not fit in 16 bits and is taken as %d", word.c_str(),
+                 letter, static_cast<int>(ReadSwitchNumber(word.c_str() + cursor)));
+        }
+    }
+    if (!matched) {
+        Note("switch %s ignored: the switches are /Xn, /Yn and /Zn (and /Tn, /Hn; see --help)",
+             word.c_str());
+        return;
+    }
+    const std::string rest = word.substr(end);
+    const char* whole =
+        withoutDigits.find('Z') != std::string::npos ? " (/Z0 fits the whole input)" : "";
+    if (!withoutDigits.empty() && rest.empty()) {
+        Note("%s: no number after %s, taken as 0%s", word.c_str(), withoutDigits.c_str(), whole);
+    } else if (!withoutDigits.empty()) {
+        Note("%s: \"%s\" is no number, %s taken as 0%s", word.c_str(), rest.c_str(),
+             withoutDigits.c_str(), whole);
+    } else if (!rest.empty()) {
+        Note("%s: \"%s\" ignored (one switch a word, a letter and a number)", word.c_str(),
+             rest.c_str());
+    }
 }
 
 // Notes on a command line that cannot mean what it says; true when there was one.
@@ -147,6 +263,8 @@ static bool NoteMisuse(const std::vector<std::string>& words, int fileCount) {
             Note("%s was taken as a switch: name files by relative paths (%s)", words[i].c_str(),
                  relative.empty() ? "such as ../in.pmb" : relative.c_str());
             misused = true;
+        } else {
+            NoteSwitchWord(words[i]);
         }
     }
     if (fileCount >= 3) {
@@ -177,6 +295,7 @@ int GridconvMain(int argc, char** argv) {
     const int misuse = NoteMisuse(words, fileCount) ? 2 : 0;
     if (fileCount <= 0) {
         PrintUsage();
+        NoteSummary();
         return 2;
     }
     if (fileCount == 1) {

@@ -2,14 +2,17 @@
 // header checks, the scale, closing, and the record labels.
 #include "converter/conversion_files.h"
 
+#include <cerrno>
+
 #include "common/arith.h"
 #include "converter/command_line.h"
 #include "converter/messages.h"
+#include "converter/notes.h"
 
 bool StartConversion(char** argv, Conversion& conversion, bool refuseShort) {
     PmbInput& input = conversion.input;
     if (!OpenPmbInput(input, argv[1])) {
-        std::fputs(MsgFileNotFound, stdout);
+        ReportMissingPmb(input);
         return false;
     }
     PmbHeader header;
@@ -26,8 +29,16 @@ bool StartConversion(char** argv, Conversion& conversion, bool refuseShort) {
     }
     // The output replaces the file of its name (or empties it, written in
     // place); when that is the input's own file, the input would be lost.
-    if (SameFileOnDisk(argv[1], argv[2]) || !OpenOutputFile(conversion.output, argv[2])) {
+    if (SameFileOnDisk(argv[1], argv[2])) {
         std::fputs(MsgCannotCreateOutput, stdout);
+        Note("%s is the input file itself: writing it would lose the input", argv[2]);
+        ClosePmbInput(input);
+        return false;
+    }
+    if (!OpenOutputFile(conversion.output, argv[2])) {
+        const int error = errno;
+        std::fputs(MsgCannotCreateOutput, stdout);
+        Note("cannot create %s: %s", argv[2], std::strerror(error));
         ClosePmbInput(input);
         return false;
     }
@@ -59,12 +70,19 @@ int16_t ConversionScale(const Conversion& conversion, int16_t oneToOne) {
 }
 
 int FinishConversion(Conversion& conversion) {
-    ClosePmbInput(conversion.input);
+    const bool read = ClosePmbInput(conversion.input);
+    errno = 0;
     if (!CloseOutputFile(conversion.output)) {
+        const int error = errno;
         std::fputs(MsgCannotWriteOutput, stdout);
+        if (error != 0) {
+            Note("cannot write %s: %s", conversion.output.path.c_str(), std::strerror(error));
+        } else {
+            Note("cannot write %s", conversion.output.path.c_str());
+        }
         return 1;
     }
-    return conversion.inputShort ? 1 : 0;
+    return conversion.inputShort || !read ? 1 : 0;
 }
 
 int AbandonConversion(Conversion& conversion) {

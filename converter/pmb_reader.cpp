@@ -17,8 +17,11 @@
 static constexpr size_t PmbBlockSize = 1 << 16;
 
 bool OpenPmbInput(PmbInput& input, const char* path) {
+    input.path = path;
+    input.error = 0;
     input.fd = open(path, O_RDONLY);
     if (input.fd < 0) {
+        input.error = errno;
         return false;
     }
     input.block.resize(PmbBlockSize);
@@ -28,11 +31,21 @@ bool OpenPmbInput(PmbInput& input, const char* path) {
     return true;
 }
 
-void ClosePmbInput(PmbInput& input) {
+void ReportMissingPmb(const PmbInput& input) {
+    std::fputs(MsgFileNotFound, stdout);
+    Note("cannot open %s: %s", input.path, std::strerror(input.error));
+}
+
+bool ClosePmbInput(PmbInput& input) {
     if (input.fd >= 0) {
         close(input.fd);
         input.fd = -1;
+        if (input.error != 0) {
+            Note("cannot read %s: %s", input.path, std::strerror(input.error));
+            return false;
+        }
     }
+    return true;
 }
 
 // Takes up to count bytes into dest, from the block first and then from the
@@ -118,8 +131,11 @@ bool RefillPmbBlock(PmbInput& input) {
             return true;
         }
         // A signal that interrupts the read of a pipe is no end of the file; a
-        // read error is, as it was for the byte reader.
+        // read error is, as it was for the byte reader, and is noted at the close.
         if (n == 0 || errno != EINTR) {
+            if (n < 0) {
+                input.error = errno;
+            }
             input.ended = true;
             return false;
         }
@@ -168,7 +184,7 @@ void SkipPmbWords(PmbInput& input, int64_t count) {
 int PrintPmbSummary(char** argv) {
     PmbInput input;
     if (!OpenPmbInput(input, argv[1])) {
-        std::fputs(MsgFileNotFound, stdout);
+        ReportMissingPmb(input);
         return 1;
     }
     PmbHeader header;
@@ -211,6 +227,6 @@ int PrintPmbSummary(char** argv) {
     std::printf("最低高度: %5d ｍ\n", lowest);
     const bool isShort =
         NoteShortPmb(input, header, argv[1], "the missing heights read as no data");
-    ClosePmbInput(input);
-    return isShort ? 1 : 0;
+    const bool read = ClosePmbInput(input);
+    return isShort || !read ? 1 : 0;
 }

@@ -24,11 +24,21 @@ struct PmbInput {
     bool ended = false;        // the file has no bytes beyond the block
     bool wordsMissing = false; // a word was read or skipped past the end
     bool seekable = false;     // a regular file: words can be skipped by seeking
+    const char* path = nullptr;
+    int error = 0; // the system's error when it could not be opened or a read failed
 };
 
 // Opens path for reading in binary; false when it cannot be opened.
 bool OpenPmbInput(PmbInput& input, const char* path);
-void ClosePmbInput(PmbInput& input);
+
+// The input that OpenPmbInput could not open: the program's message, then a
+// note with the file name and the system's reason.
+void ReportMissingPmb(const PmbInput& input);
+
+// Closes the input. A read that failed (a directory, a failing disk) ended its
+// words as the end of the file does; then a note gives the system's reason
+// and the result is false.
+bool ClosePmbInput(PmbInput& input);
 
 // One read of the 90 header bytes; bytes beyond the end of a short file stay 0.
 void ReadPmbHeader(PmbInput& input, PmbHeader& header);

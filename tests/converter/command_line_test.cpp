@@ -10,15 +10,7 @@
 
 namespace {
 
-const std::string Usage =
-    "  QV用ファイル(*.PMB) ＞ 数値地図フォーマット(*.SEM)　コンバータ(V1.0)　使い方\n"
-    "　GRIDCONV [PMBfile] [SEMfile] [/Xn] [/Yn] [/Zn]\n"
-    "            PMBfile   : 入力PMBファイル名\n"
-    "            SEMfile   : 出力SEMファイル名\n"
-    "            /Xn       : Ｘ座標オフセット\n"
-    "            /Yn       : Ｙ座標オフセット\n"
-    "            /Zn       : 圧縮スケール（320/n 倍）\n"
-    "\n  経緯度は未記入なので適当な値を設定してください\n";
+const std::string Usage = GridconvUsage;
 
 // A 40 x 40 input whose height tells its cell: 1 + 100 * row + column.
 int16_t CellCode(int r, int c) {
@@ -135,6 +127,11 @@ TEST(CommandLine, DispatchByNumberOfFileNames) {
     const std::string out = LocalName("out.sem");
     const std::string summary = Gridconv(in).out;
     ASSERT_NE(summary.find("最高高度:  3940 ｍ\n"), std::string::npos) << summary;
+    const std::string UsageNotes =
+        "gridconv: usage: gridconv PMBFILE [OUTFILE] [/Xn] [/Yn] [/Zn] [/Tn] [/Hn] (try --help)\n"
+        "gridconv: With PMBFILE alone, prints a summary of the PMB file: its corners and mesh "
+        "size, its grid size, its highest and lowest height. With OUTFILE too, converts it into "
+        "a SEM mesh map file of 320 x 320 points for terrview.\n";
     const std::string afterNames = "gridconv: 3 file names, nothing done: a switch stands before "
                                    "the last file name; switches go last, after the file names\n";
     // Standard output is what it always was; the port adds the notes and the
@@ -145,10 +142,12 @@ TEST(CommandLine, DispatchByNumberOfFileNames) {
         int status;
         std::string err;
     } cases[] = {
-        {"", Usage, 2, ""},
-        {"/Z400 /T -X5", Usage, 2, ""},         // only switches
+        {"", Usage, 2, UsageNotes},
+        {"/Z400 /T -X5", Usage, 2, UsageNotes}, // only switches
         {in + " /Z400 /X5 /T", summary, 0, ""}, // one file: the switches change nothing
-        {in + " --version", summary, 0, ""},    // a port option that is not alone is a switch word
+        // A port option that is not alone is a switch word.
+        {in + " --version", summary, 0,
+         "gridconv: --version ignored: --help and --version count only as the sole argument\n"},
         {in + " /X10 " + out, "", 2, afterNames},
         {in + " " + out + " " + out, "", 2,
          "gridconv: 3 file names, nothing done: give the PMB file, the output file, then the "
@@ -162,7 +161,7 @@ TEST(CommandLine, DispatchByNumberOfFileNames) {
         {"/maps/in.pmb", Usage, 2,
          "gridconv: /maps/in.pmb was taken as a switch: name files by relative paths (" +
              std::filesystem::path("/maps/in.pmb").lexically_relative(TEST_WORK_DIR).string() +
-             ")\n"},
+             ")\n" + UsageNotes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -213,8 +212,10 @@ TEST(CommandLine, HelpAndVersionAlone) {
     const CommandResult help = Gridconv("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.substr(0, Usage.size()), Usage);
-    for (const char* name : {"/Tn", "/Hn", "--help", "--version"}) {
-        EXPECT_NE(help.out.find(std::string("            ") + name), std::string::npos) << name;
+    // Then the English text, with the switches the usage leaves out.
+    EXPECT_EQ(help.out.substr(Usage.size(), 8), "\nusage: ");
+    for (const char* name : {"/Tn", "/Hn", "--help, --version"}) {
+        EXPECT_NE(help.out.find(std::string("\n  ") + name + "  "), std::string::npos) << name;
     }
 
     const CommandResult version = Gridconv("--version");

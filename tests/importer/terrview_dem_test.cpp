@@ -110,9 +110,9 @@ TEST(TerrviewDem, FindsDemconvSaysWhyAndLeavesNoTemporaryFile) {
          "PATH\n"},
         {terrview + "--dem notes.txt" + run, 1,
          "demconv: notes.txt: neither a raster GDAL can read nor a DEM XML file\n"},
-        {terrview + "map.sem --dem dem.tif" + run, 1,
+        {terrview + "map.sem --dem dem.tif" + run, 2,
          "terrview: --dem dem.tif takes the place of MAPFILE map.sem: give one of them\n"},
-        {terrview + "--dem dem.tif --headless --script bad.txt", 2, "terrview: bad.txt:1: "},
+        {terrview + "--dem dem.tif --headless --script bad.txt", 1, "terrview: bad.txt:1: "},
     };
     for (const Case& c : cases) {
         const CommandResult result = RunCommand("cd '" + folder + "' && env -u DISPLAY TMPDIR='" +

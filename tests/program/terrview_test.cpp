@@ -39,41 +39,8 @@ std::string MakeScript(const std::string& name, const std::string& text) {
     return WriteFile(WorkPath(name), text);
 }
 
-TEST(TerrviewCommandLine, NoArgumentPrintsTheUsageLine) {
-    const CommandResult r = RunViewer("");
-    EXPECT_NE(r.status, 0);
-    EXPECT_EQ(r.out, "MEM SEM TEM ファイルを指定してください\n");
-    EXPECT_EQ(r.err, "");
-}
-
-TEST(TerrviewCommandLine, MissingMapIsNotFoundOnTheConsole) {
-    const struct {
-        std::string args;
-        std::string message;
-    } cases[] = {
-        {"/no/such/map.sem --headless --frames 1", "[/no/such/map.sem] Not Found"},
-        // A switch in first place is the map path.
-        {"/b --headless --frames 1", "[/b] Not Found"},
-        {"-S --headless --frames 1", "[-S] Not Found"},
-    };
-    for (const auto& c : cases) {
-        const CommandResult r = RunViewer(c.args);
-        EXPECT_NE(r.status, 0) << c.args;
-        EXPECT_EQ(r.err, c.message) << c.args;
-        EXPECT_EQ(r.out, "") << c.args;
-    }
-}
-
-TEST(TerrviewCommandLine, RejectedHeaderIsErrorData) {
-    MeshMapLayout layout;
-    layout.size = 80;
-    layout.secondCount = 81;
-    const std::string map = MakeMap("map.sem", layout);
-    const CommandResult r = RunViewer(Quote(map) + " --headless --frames 1");
-    EXPECT_NE(r.status, 0);
-    EXPECT_EQ(r.out, "\nLOADING MAPFILE...\n");
-    EXPECT_EQ(r.err, " Error data!!!");
-}
+// The failures of the command line and of the map file, with their notes:
+// failure_notes_test.cpp.
 
 TEST(TerrviewStartUp, PrintsTheLoadingAndBandProgressText) {
     MeshMapLayout layout;
@@ -572,8 +539,8 @@ TEST_F(TerrviewRun, ScriptAndOutputFaultsAreToldBeforeTheMapIsLoaded) {
     };
     for (const auto& c : cases) {
         const CommandResult r = RunViewer(Quote(map_) + " --headless " + c.args);
-        EXPECT_EQ(r.status, 2) << c.args;
-        EXPECT_EQ(r.out, "") << c.args; // not even the loading line
+        EXPECT_EQ(r.status, 1) << c.args; // a failure of the work
+        EXPECT_EQ(r.out, "") << c.args;   // not even the loading line
         EXPECT_EQ(r.err, "terrview: " + c.message + "\n") << c.args;
     }
 }

@@ -1,12 +1,26 @@
 #include "tests/support/test_maps.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <pty.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+const char* const GridconvUsage =
+    "  QV用ファイル(*.PMB) ＞ 数値地図フォーマット(*.SEM)　コンバータ(V1.0)　使い方\n"
+    "　GRIDCONV [PMBfile] [SEMfile] [/Xn] [/Yn] [/Zn]\n"
+    "            PMBfile   : 入力PMBファイル名\n"
+    "            SEMfile   : 出力SEMファイル名\n"
+    "            /Xn       : Ｘ座標オフセット\n"
+    "            /Yn       : Ｙ座標オフセット\n"
+    "            /Zn       : 圧縮スケール（320/n 倍）\n"
+    "\n  経緯度は未記入なので適当な値を設定してください\n";
 
 std::string HeightField(int tenths) {
     char text[16];
@@ -136,5 +150,35 @@ CommandResult RunCommand(const std::string& commandLine) {
     }
     result.out = ReadFile(outPath);
     result.err = ReadFile(errPath);
+    return result;
+}
+
+CommandResult RunOnTerminal(const std::string& commandLine) {
+    CommandResult result;
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child < 0) {
+        return result;
+    }
+    if (child == 0) {
+        const int none = open("/dev/null", O_RDONLY);
+        dup2(none, STDIN_FILENO);
+        execl("/bin/sh", "sh", "-c", commandLine.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n > 0) {
+            result.err.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            break; // EIO once the child has closed its side
+        }
+    }
+    close(terminal);
+    int status = 0;
+    if (waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+        result.status = WEXITSTATUS(status);
+    }
     return result;
 }

@@ -51,6 +51,9 @@ struct PmbLayout {
 };
 std::string PmbBytes(const PmbLayout& layout);
 
+// The usage text that gridconv prints on standard output, as the original did.
+extern const char* const GridconvUsage;
+
 // Runs a shell command line, capturing its standard output and standard error.
 struct CommandResult {
     int status = -1; // exit status, or -1 if it did not exit normally
@@ -58,3 +61,9 @@ struct CommandResult {
     std::string err;
 };
 CommandResult RunCommand(const std::string& commandLine);
+
+// Runs a shell command line with its standard error (and, unless the command
+// line redirects it, its standard output) on a pseudo-terminal, as on a
+// user's terminal: the result's err is what the terminal received, line ends
+// as the terminal turns them ("\r\n"); out stays empty.
+CommandResult RunOnTerminal(const std::string& commandLine);

@@ -35,6 +35,23 @@ def parse_number(text):
     return wrap16(-n if neg else n)
 
 
+def number_extent(text):
+    """Where the number behind a switch letter lies: (digits, end, magnitude,
+    negative), end the index after its last character taken."""
+    i = 0
+    while i < len(text) and text[i] in " \t":
+        i += 1
+    neg = i < len(text) and text[i] == "-"
+    if i < len(text) and text[i] in "+-":
+        i += 1
+    first = i
+    mag = 0
+    while i < len(text) and "0" <= text[i] <= "9":
+        mag = mag * 10 + (ord(text[i]) - 48)
+        i += 1
+    return i - first, i, mag, neg
+
+
 MSG_NOT_FOUND = "ファイルが見つかりません\n"
 MSG_CANNOT_CREATE = "書き込みファイルが作れません\n"
 MSG_CANNOT_WRITE = "書き込みファイルに書けません\n"
@@ -335,9 +352,11 @@ def run(words, fs):
     X, Y, Z, T = 0, 0, 256, -1
     i = len(words)  # index of the last word, word 0 being the program
     misuse = 0  # the port's notes on the command line; any of them: status 2
+    notes = 0  # the port's notes on switch words that do not say what they do
     while i > 0 and words[i - 1][:1] in ("/", "-"):
         sw = words[i - 1]
-        if sw[:1] == "/" and "/" in sw[1:]:
+        path = sw[:1] == "/" and "/" in sw[1:]
+        if path:
             misuse += 1
         cur = 1
         chars = list(sw)
@@ -348,47 +367,74 @@ def run(words, fs):
         def at(k):
             return s[k] if k < len(s) else "\0"
 
+        matched, end, without_digits, wide = False, 1, False, 0
+
+        def taken(letter):
+            # The extent of the number behind the letter just passed.
+            nonlocal matched, end, without_digits, wide
+            matched = True
+            digits, e, mag, neg = number_extent(s[cur:])
+            if digits == 0:
+                end = max(end, cur)
+                without_digits = without_digits or letter in "XYZ"
+            else:
+                end = max(end, cur + e)
+                wide += 1 if mag > (32768 if neg else 32767) else 0
+
         if at(cur) == "X":
             cur += 1
             X = parse_number(s[cur:])
+            taken("X")
         if at(cur) == "Y":
             cur += 1
             Y = parse_number(s[cur:])
+            taken("Y")
         if at(cur) == "H":
             cur += 1
             hv = parse_number(s[cur:])
             if hv > 1:
                 hv = 1
+            taken("H")
         if at(cur) == "Z":
             cur += 1
             Z = parse_number(s[cur:])
             if Z != 0 and Z < 320:
                 Z = 320
+            taken("Z")
         if at(cur) == "T":
             cur += 1
             T = parse_number(s[cur:])
+            taken("T")
+        if not path:
+            # An option word, an unknown letter, a number without digits or
+            # with characters after it: one note; a number beyond 16 bits: one.
+            if sw[:2] == "--":
+                notes += 1
+            else:
+                notes += wide + (1 if not matched or without_digits or end < len(sw) else 0)
         i -= 1
     k = i
     if k >= 3:
         misuse += 1
-    st, text, output, notes = run_files(words, k, X, Y, Z, T, fs)
-    return text, 2 if misuse or k <= 0 else st, output, notes + misuse
+    st, text, output, file_notes = run_files(words, k, X, Y, Z, T, fs)
+    return text, 2 if misuse or k <= 0 else st, output, notes + file_notes + misuse
 
 
 def run_files(words, k, X, Y, Z, T, fs):
     """What the words before the switches ask for: (status, stdout, output, notes)."""
     if k <= 0:
-        return 2, USAGE.encode(), None, 0
+        return 2, USAGE.encode(), None, 2  # the usage and summary in English
     if k == 1:
         data = fs.read(words[0])
         text, st = summary(data)
-        return st, text.encode(), None, st if data is not None else 0
+        # A short input and a missing one each get a note.
+        return st, text.encode(), None, st
     if k >= 3:
         return 2, b"", None, 0
     src, dst = words[0], words[1]
     data = fs.read(src)
     if data is None:
-        return 1, MSG_NOT_FOUND.encode(), fs.existing(dst), 0
+        return 1, MSG_NOT_FOUND.encode(), fs.existing(dst), 1
     # The port notes a short input; it refuses T-mode on one after the size
     # line, before the output is opened.
     p = Pmb(data)
@@ -396,7 +442,7 @@ def run_files(words, k, X, Y, Z, T, fs):
     if T != -1 and short:
         return 1, size_line(p.w(), p.h()).encode(), fs.existing(dst), 1
     if fs.same(src, dst) or not fs.creatable(dst):
-        return 1, MSG_CANNOT_CREATE.encode(), fs.existing(dst), 0
+        return 1, MSG_CANNOT_CREATE.encode(), fs.existing(dst), 1
     if T == -1:
         text, st, body, notes = convert_sem(data, X, Y, Z)
     else:
@@ -407,5 +453,6 @@ def run_files(words, k, X, Y, Z, T, fs):
         if outb:
             text += MSG_CANNOT_WRITE
             st = 1
+            notes += 1
         return st, text.encode(), None, notes
     return st, text.encode(), outb, notes

@@ -77,11 +77,14 @@ void FreeBlocks() {
 // Switches after the map path: /p (palette file, the rest of the argument is
 // the path), /b (no rate figure), /s (hide the cells without data). The
 // leading character may be '-', the letter either case; other arguments and
-// letters are ignored.
+// letters are ignored, each with a note.
 void ReadSwitches(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] != '/' && arg[0] != '-') {
+            PortNote("%s ignored: the map file is the first argument, and switches begin with / "
+                     "or -",
+                     arg);
             continue;
         }
         switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
@@ -95,6 +98,7 @@ void ReadSwitches(int argc, char** argv) {
             HiddenColor = 0x0101;
             break;
         default:
+            PortNote("switch %s ignored: the switches are /pPALETTE, /b and /s", arg);
             break;
         }
     }
@@ -173,7 +177,8 @@ void ShutDown() {
 int RunTerrview(int argc, char** argv) {
     if (argc < 2) {
         DosPrintf("MEM SEM TEM ファイルを指定してください\n");
-        return 1;
+        PortNote("usage: terrview MAPFILE [/pPALETTE] [/b] [/s] [options] (try --help)");
+        return 2;
     }
 
     GridBlock = static_cast<uint8_t*>(std::malloc(GridBlockSize));
@@ -197,14 +202,16 @@ int RunTerrview(int argc, char** argv) {
         return checked;
     }
 
-    const int16_t loaded = LoadMapFile(argv[1]);
-    if (loaded == -1) {
-        ConsolePrintf("[%s] Not Found", argv[1]);
-        FreeBlocks();
-        return 1;
-    }
+    MapLoadFailure failure;
+    const int16_t loaded = LoadMapFile(argv[1], &failure);
     if (loaded != 0) {
-        ConsolePrintf(" Error data!!!");
+        if (loaded == -1) {
+            ConsolePrintf("[%s] Not Found", argv[1]);
+        } else {
+            ConsolePrintf(" Error data!!!");
+        }
+        PortNote("cannot %s the map file %s: %s", loaded == -1 ? "open" : "load", argv[1],
+                 failure.reason.c_str());
         FreeBlocks();
         return 1;
     }

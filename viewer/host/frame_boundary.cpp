@@ -179,7 +179,7 @@ void Pace() {
 }
 
 // A failure before the mode is set: the message, and nothing left open or
-// half made.
+// half made. The status is that of a failure of the work (1).
 int Refuse(const std::string& message) {
     Complain(message);
     GifAbandon();
@@ -189,7 +189,7 @@ int Refuse(const std::string& message) {
         WindowBackEnd = false;
     }
     ReleaseRunSignals();
-    return 2;
+    return 1;
 }
 
 // The window opens for mode 13h and closes for any other mode.

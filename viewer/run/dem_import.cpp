@@ -16,7 +16,7 @@ int RefuseDemBesideMap(const std::vector<char*>& arguments) {
     if (arguments.size() >= 2 && arguments[1][0] != '/' && arguments[1][0] != '-') {
         std::fprintf(stderr, "terrview: --dem %s takes the place of MAPFILE %s: give one of them\n",
                      Options.demPath.c_str(), arguments[1]);
-        return 1;
+        return 2;
     }
     return -1;
 }

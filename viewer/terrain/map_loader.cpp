@@ -4,7 +4,9 @@
 #include "viewer/terrain/map_loader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,8 +39,20 @@ struct MapFileReader {
     std::FILE* file;
     int32_t next;   // first byte of the block not yet taken
     int32_t filled; // bytes read into the block
+    int readError;  // the system's error of a failed read (a directory, say), or 0
     char block[1 << 16];
 };
+
+// Reads up to count bytes of the stream. A failed read ends the bytes as the
+// end of the file does; its error number is kept for the note on a rejected
+// file.
+size_t ReadBytes(MapFileReader& reader, char* to, size_t count) {
+    const size_t got = std::fread(to, 1, count, reader.file);
+    if (got < count && reader.readError == 0 && std::ferror(reader.file) != 0) {
+        reader.readError = errno;
+    }
+    return got;
+}
 
 // True while bytes are left: refills the block once it is used up.
 bool BytesLeft(MapFileReader& reader) {
@@ -46,8 +60,7 @@ bool BytesLeft(MapFileReader& reader) {
         return true;
     }
     reader.next = 0;
-    reader.filled =
-        static_cast<int32_t>(std::fread(reader.block, 1, sizeof reader.block, reader.file));
+    reader.filled = static_cast<int32_t>(ReadBytes(reader, reader.block, sizeof reader.block));
     return reader.filled > 0;
 }
 
@@ -158,8 +171,8 @@ MapLine NextMapLine(MapFileReader& reader, char* spare, int32_t size) {
         std::memmove(reader.block, from, static_cast<size_t>(available));
         reader.next = 0;
         reader.filled = available;
-        const size_t got = std::fread(reader.block + available, 1,
-                                      static_cast<size_t>(BlockSize - available), reader.file);
+        const size_t got =
+            ReadBytes(reader, reader.block + available, static_cast<size_t>(BlockSize - available));
         if (got == 0) {
             break;
         }
@@ -516,7 +529,12 @@ void ParseMapRow(int16_t row, const char* line, int32_t length) {
 
 namespace {
 
+constexpr int32_t CountColumn = 23; // A; B follows at 26
+constexpr int32_t CountWidth = 3;
+
 // The header line's counts A and B; 0 unless they are equal and 80..801.
+// headerLength is -1 when the file ends before its first line (an empty file:
+// no digits in the counts).
 int32_t ReadMapHeader(MapFileReader& reader, char* header, int32_t& headerLength) {
     std::memset(header, 0, HeaderBufferSize);
     const MapLine line = NextMapLine(reader, header, HeaderBufferSize);
@@ -524,12 +542,84 @@ int32_t ReadMapHeader(MapFileReader& reader, char* header, int32_t& headerLength
     if (line.text != header && headerLength > 0) {
         std::memcpy(header, line.text, static_cast<size_t>(headerLength));
     }
-    if (headerLength < 0) {
-        headerLength = 0; // an empty file: no digits in the counts
-    }
-    const int32_t a = ParseFixedField(header + 23, 3);
-    const int32_t b = ParseFixedField(header + 26, 3);
+    const int32_t a = ParseFixedField(header + CountColumn, CountWidth);
+    const int32_t b = ParseFixedField(header + CountColumn + CountWidth, CountWidth);
     return b == a && a >= 80 && a <= 801 ? a : 0;
+}
+
+// The reason text of a failure, printf-style.
+void SetReason(MapLoadFailure* failure, int error, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+void SetReason(MapLoadFailure* failure, int error, const char* format, ...) {
+    if (failure == nullptr) {
+        return;
+    }
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    failure->error = error;
+    failure->reason = text;
+}
+
+// Why ReadMapHeader rejected the file: it could not be read, it is empty, its
+// first line is binary, holds no counts, or counts that are unequal or out of
+// range. Columns are counted from 1, as an editor shows them.
+void DescribeRejectedHeader(const MapFileReader& reader, const char* header, int32_t length,
+                            MapLoadFailure* failure) {
+    if (reader.readError != 0) {
+        SetReason(failure, reader.readError, "%s", std::strerror(reader.readError));
+        return;
+    }
+    if (length < 0) {
+        SetReason(failure, 0, "it is empty");
+        return;
+    }
+    for (int32_t i = 0; i < length; ++i) {
+        const uint8_t ch = static_cast<uint8_t>(header[i]);
+        if ((ch < 0x20 && ch != '\t' && ch != '\r' && ch != '\f' && ch != '\v') || ch == 0x7F) {
+            SetReason(failure, 0,
+                      "it is no text file (byte 0x%02X in column %d of line 1), so no mesh map "
+                      "file",
+                      ch, static_cast<int>(i + 1));
+            return;
+        }
+    }
+    const char* counts = header + CountColumn;
+    bool digits = false;
+    for (int32_t i = 0; i < 2 * CountWidth; ++i) {
+        digits = digits || (counts[i] >= '0' && counts[i] <= '9');
+    }
+    if (!digits) {
+        if (length == 0) {
+            SetReason(failure, 0, "line 1 is empty, where the mesh map header belongs");
+        } else if (length < CountColumn + 2 * CountWidth) {
+            SetReason(failure, 0,
+                      "line 1 has %d characters, too few for a mesh map header: its row and "
+                      "column counts stand in columns 24-29",
+                      static_cast<int>(length));
+        } else {
+            SetReason(failure, 0,
+                      "line 1 is no mesh map header: columns 24-29 hold \"%.6s\", not the row "
+                      "and column counts",
+                      counts);
+        }
+        return;
+    }
+    const int32_t a = ParseFixedField(counts, CountWidth);
+    const int32_t b = ParseFixedField(counts + CountWidth, CountWidth);
+    if (a != b) {
+        SetReason(failure, 0,
+                  "line 1: the row count %d (columns 24-26) and the column count %d (27-29) "
+                  "differ; the grid must be square",
+                  static_cast<int>(a), static_cast<int>(b));
+    } else {
+        SetReason(failure, 0,
+                  "line 1: a grid of %d x %d points (columns 24-29) is outside 80 x 80 to "
+                  "801 x 801",
+                  static_cast<int>(a), static_cast<int>(b));
+    }
 }
 
 // The two mesh spacings from the corner coordinates of the header; false when
@@ -624,7 +714,7 @@ void CloseMapFile(MapFileReader& reader) {
 
 } // namespace
 
-int16_t LoadMapFile(const char* path) {
+int16_t LoadMapFile(const char* path, MapLoadFailure* failure) {
     // Read in binary; the line reader does the text-mode line-end handling,
     // so the file reads the same on every host.
     static MapFileReader reader;
@@ -632,9 +722,11 @@ int16_t LoadMapFile(const char* path) {
     reader.file = nullptr;
     reader.next = 0;
     reader.filled = 0;
+    reader.readError = 0;
     if (!MapFile(path, reader.mapped)) {
         reader.file = std::fopen(path, "rb");
         if (reader.file == nullptr) {
+            SetReason(failure, errno, "%s", std::strerror(errno));
             return -1;
         }
     }
@@ -645,6 +737,7 @@ int16_t LoadMapFile(const char* path) {
     int32_t headerLength = 0;
     const int32_t a = ReadMapHeader(reader, header, headerLength);
     if (a == 0) {
+        DescribeRejectedHeader(reader, header, headerLength, failure);
         CloseMapFile(reader);
         return 1;
     }
@@ -652,6 +745,9 @@ int16_t LoadMapFile(const char* path) {
     GridSize = Wrap16(a);
 
     if (!SetMeshSpacings(header, a)) {
+        SetReason(failure, 0,
+                  "line 1: corners 1 and 2 lie at the same latitude (columns 30-36 and 44-50), "
+                  "so the map has no north-south extent");
         CloseMapFile(reader);
         return 1;
     }

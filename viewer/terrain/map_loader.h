@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The terrain grid in GridBlock: its base is the first 16-byte boundary after
 // the block start. While loading, cell (r, c) is HeightGrid[r * 320 + c]; from
@@ -23,8 +24,18 @@ inline constexpr int32_t LoadingStride = 320;
 inline constexpr int32_t HeaderBufferSize = 1020;
 inline constexpr int32_t DataBufferSize = 4000;
 
-// 0 read, -1 cannot be opened, 1 header rejected.
-int16_t LoadMapFile(const char* path);
+// Why LoadMapFile gave a nonzero result, for the port's note: the system's
+// error number when the file could not be opened or read (0 otherwise), and
+// the reason in words (the system's text for that error, or what of the file
+// is wrong: which line and columns).
+struct MapLoadFailure {
+    int error = 0;
+    std::string reason;
+};
+
+// 0 read, -1 cannot be opened, 1 header rejected; on a nonzero result the
+// failure, when given, says why.
+int16_t LoadMapFile(const char* path, MapLoadFailure* failure = nullptr);
 
 // One data line of `length` characters (its line end removed) into row `row`
 // of the loading layout, with N = GridSize: every field of the N, or

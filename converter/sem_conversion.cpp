@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/arith.h"
+#include "common/mesh_map_format.h"
 #include "converter/command_line.h"
 #include "converter/conversion_files.h"
 #include "converter/messages.h"
@@ -14,18 +15,8 @@
 static constexpr int32_t SemSize = 320;
 
 std::string SemHeaderText() {
-    std::string text = "00000025000" + std::string(8, ' ') + "1993";
-    text += "320320";
     // Placeholder corners: the usage text asks for real ones to be filled in.
-    text += "0350000"
-            "0000000"
-            "0350840"
-            "0010000";
-    text += "1" + std::string(20, ' ') + "1" + std::string(20, ' ') + "0" + std::string(20, ' ') +
-            "0" + std::string(20, ' ') + "0320" + std::string(80, ' ');
-    text += std::string(SemSize, '1'); // every row present
-    text += std::string(464, ' ');
-    return text;
+    return MeshMapHeader(SemSize, PlaceholderCorner1, PlaceholderCorner2);
 }
 
 // The height in metres of an input word: -1 is no data (0), other negative

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "common/arith.h"
-#include "third_party/libc_sin_cos/sin_cos.h"
 #include "viewer/pc/mapped_file.h"
 #include "viewer/pc/pc.h"
 #include "viewer/vector_builds.h"
@@ -26,9 +25,6 @@ double MeshSpacingEW = 0.0;
 namespace {
 
 constexpr int32_t MaxStoredLines = 320; // rows and columns kept by the resampling
-constexpr int32_t FlagColumn = 225;     // presence flag of row 0
-constexpr int32_t FirstFieldColumn = 9; // height field of column 0
-constexpr int32_t FieldWidth = 5;
 
 // The map file, mapped into memory where the host allows, so that its lines
 // are taken in place; otherwise read a block at a time, and the lines are
@@ -529,9 +525,6 @@ void ParseMapRow(int16_t row, const char* line, int32_t length) {
 
 namespace {
 
-constexpr int32_t CountColumn = 23; // A; B follows at 26
-constexpr int32_t CountWidth = 3;
-
 // The header line's counts A and B; 0 unless they are equal and 80..801.
 // headerLength is -1 when the file ends before its first line (an empty file:
 // no digits in the counts).
@@ -544,7 +537,7 @@ int32_t ReadMapHeader(MapFileReader& reader, char* header, int32_t& headerLength
     }
     const int32_t a = ParseFixedField(header + CountColumn, CountWidth);
     const int32_t b = ParseFixedField(header + CountColumn + CountWidth, CountWidth);
-    return b == a && a >= 80 && a <= 801 ? a : 0;
+    return b == a && a >= MinMapSize && a <= MaxMapSize ? a : 0;
 }
 
 // The reason text of a failure, printf-style.
@@ -625,27 +618,15 @@ void DescribeRejectedHeader(const MapFileReader& reader, const char* header, int
 // The two mesh spacings from the corner coordinates of the header; false when
 // the map has no north-south extent.
 bool SetMeshSpacings(const char* header, int32_t a) {
-    const int32_t lat1 = CornerSeconds(header, 29);
-    const int32_t lon1 = CornerSeconds(header, 36);
-    const int32_t lat2 = CornerSeconds(header, 43);
-    const int32_t lon2 = CornerSeconds(header, 50);
-
-    const double c = Cosine(lat1 * RadiansPerArcSecond) * MetresPerArcSecond;
-    MeshSpacingNS = std::fabs((lat2 - lat1) * MetresPerArcSecond / a);
-    MeshSpacingEW = std::fabs((lon2 - lon1) * c / a);
-    if (MeshSpacingNS == 0.0) {
-        // Corners at the same latitude: the ratio EW / NS is infinite (or 0/0),
-        // which replaces EW by NS; the map has no north-south extent.
-        MeshSpacingEW = MeshSpacingNS;
-    } else {
-        double q = MeshSpacingEW / MeshSpacingNS;
-        if (q < 1.0) {
-            q = 1.0 / q;
-        }
-        if (q > 2.0) {
-            MeshSpacingEW = MeshSpacingNS;
-        }
-    }
+    const MeshCorner corner1 = {CornerSeconds(header, Corner1Column),
+                                CornerSeconds(header, Corner1Column + AngleWidth)};
+    const MeshCorner corner2 = {CornerSeconds(header, Corner2Column),
+                                CornerSeconds(header, Corner2Column + AngleWidth)};
+    // Corners at the same latitude give no north-south spacing, and the
+    // east-west one is then replaced by it too: the map has no extent.
+    const MeshSpacings spacings = MeshSpacingsOf(corner1, corner2, a);
+    MeshSpacingNS = spacings.northSouth;
+    MeshSpacingEW = spacings.eastWest;
     DosPrintf("%d m * %d mesh\n", static_cast<int>(TruncToInt32(MeshSpacingNS + 0.5)),
               static_cast<int>(TruncToInt32(MeshSpacingEW + 0.5)));
 

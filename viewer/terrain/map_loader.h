@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/mesh_map_format.h"
+
 // The terrain grid in GridBlock: its base is the first 16-byte boundary after
 // the block start. While loading, cell (r, c) is HeightGrid[r * 320 + c]; from
 // the band pass on, a packed GridSize x GridSize array of TerrainCell words.
@@ -12,9 +14,6 @@ extern uint16_t* HeightGrid;
 extern int16_t GridSize;     // rows and columns, 80..320
 extern double MeshSpacingNS; // metres from one row to the next
 extern double MeshSpacingEW; // metres from one column to the next
-
-inline constexpr double MetresPerArcSecond = 30.864197530864196;
-inline constexpr double RadiansPerArcSecond = 4.84813681109536e-06;
 
 // The loading layout: 320 rows of 320 cells, whatever GridSize is.
 inline constexpr int32_t LoadingStride = 320;

@@ -8,22 +8,15 @@
 #include <string>
 #include <vector>
 
-#include <cpl_error.h>
-
-#include "importer/dem_xml.h"
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // GDAL's per-thread error state, made once, not counted as a leak of an input.
-    CPLErrorReset();
-    return 0;
-}
+#include "importer/core/dem_xml.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
     std::vector<DemTile> tiles;
     std::string error;
-    const DemXmlResult result = ReadDemXml(text.c_str(), tiles, error);
-    if (result == DemXmlResult::Corrupt) {
+    DemXmlBudget budget;
+    const DemXmlResult result =
+        ReadDemXml(reinterpret_cast<const char*>(data), size, tiles, error, budget);
+    if (result == DemXmlResult::Corrupt || result == DemXmlResult::TooLarge) {
         if (error.empty() || error.find('\n') != std::string::npos || !tiles.empty()) {
             std::abort();
         }
@@ -39,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (tile.columns < 1 || tile.rows < 1 || tile.crs.empty() ||
                 tile.heights.size() != static_cast<size_t>(tile.columns) * tile.rows ||
                 !(tile.south < tile.north) || !(tile.west < tile.east)) {
+                std::abort();
+            }
+            if (tile.columns > MaxDemTilePoints / tile.rows) {
                 std::abort();
             }
             for (double h : tile.heights) {

@@ -1,11 +1,14 @@
 #include "importer/command_line.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "importer/core/dem_xml.h"
+#include "importer/gdal/gdal_import.h"
 #include "importer/messages.h"
 
 #ifndef DEMCONV_VERSION
@@ -17,9 +20,9 @@ static constexpr const char* HelpText =
     "               [--cells N] [--resampling average|bilinear|cubic|nearest] [--quiet]\n"
     "\n"
     "Imports digital elevation models into a mesh map file that terrview loads.\n"
-    "INPUT is any raster GDAL reads (GeoTIFF, SRTM .hgt, ESRI ASCII grid, GSI .mem, ...),\n"
-    "a GSI FG-GML DEM XML file, or a ZIP archive of such XML files. Several inputs are\n"
-    "mosaicked into one surface; where they overlap, the later one wins.\n"
+    "INPUT is a raster of the formats below, a GSI FG-GML DEM XML file, or a ZIP archive\n"
+    "of such XML files. Several inputs are warped onto the window in turn; where they\n"
+    "overlap, the later one wins. OUTPUT ends in .sem, .mem or .tem.\n"
     "\n"
     "The window is, by default, the largest square on the ground centred in the data.\n"
     "  --center LAT,LON   centre of the window in degrees (south and west negative)\n"
@@ -31,8 +34,28 @@ static constexpr const char* HelpText =
     "  --quiet            no progress and no summary\n"
     "  --help, --version  this text, the version\n"
     "\n"
-    "Heights are written in tenths of a metre; no data becomes -9999. The corners of the\n"
-    "header hold the window: corner 1 the south-west, corner 2 the north-east.\n";
+    "Heights are written in tenths of a metre (the band's scale, offset and unit applied);\n"
+    "no data becomes -9999. The corners of the header hold the window: corner 1 the\n"
+    "south-west, corner 2 the north-east.\n"
+    "\n"
+    "Raster formats read (GDAL drivers; formats whose files can name other files or\n"
+    "addresses, such as VRT, are refused: make them GeoTIFFs with gdal_translate):\n"
+    "  %s\n"
+    "Limits no real data reaches: a raster of at most %lld pixels (more when its file\n"
+    "holds a byte for every %lld of them), ZIP archives nested at most %d deep with at\n"
+    "most %ld members, a DEM XML file of at most %lld MB and %ld elements, a tile of\n"
+    "at most %ld points and %ld points of tiles in all, %lld MB read from a pipe.\n"
+    "\n"
+    "Exit status: 0 written, 1 failed (no file is left), 2 the command line was misused.\n";
+
+// The allowed formats as one line.
+static std::string DriverNames() {
+    std::string names;
+    for (const std::string& name : AllowedRasterDrivers()) {
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    return names;
+}
 
 // A finite decimal number and nothing else.
 static bool ReadNumber(const char* text, double& value) {
@@ -62,7 +85,18 @@ static bool ReadNumberList(const char* text, double* values, int count) {
 
 static int Refuse(const char* option, const char* value, const char* rule) {
     Say("%s %s: %s (try --help)", option, value, rule);
-    return 1;
+    return UsageStatus;
+}
+
+bool IsMeshMapName(const std::string& path) {
+    if (path.size() < 4 || path[path.size() - 4] != '.') {
+        return false;
+    }
+    std::string ending;
+    for (size_t i = path.size() - 3; i < path.size(); ++i) {
+        ending += static_cast<char>(std::tolower(static_cast<unsigned char>(path[i])));
+    }
+    return ending == "sem" || ending == "mem" || ending == "tem";
 }
 
 // Applies one option with its value. Returns -1 to go on, else the exit status.
@@ -74,15 +108,15 @@ static int ApplyOption(const std::string& name, const char* value, ImportSetting
             return Refuse("--center", value,
                           "needs LAT,LON in degrees, latitude -90..90, longitude -180..360");
         }
-        settings.haveCenter = true;
-        settings.centerLat = numbers[0];
-        settings.centerLon = numbers[1] > 180.0 ? numbers[1] - 360.0 : numbers[1];
+        settings.window.haveCenter = true;
+        settings.window.centerLat = numbers[0];
+        settings.window.centerLon = numbers[1];
     } else if (name == "--size") {
         if (!ReadNumber(value, numbers[0]) || numbers[0] <= 0.0 || numbers[0] > 10000.0) {
             return Refuse("--size", value, "needs a side in km, more than 0 and at most 10000");
         }
-        settings.haveSize = true;
-        settings.sizeKm = numbers[0];
+        settings.window.haveSize = true;
+        settings.window.sizeKm = numbers[0];
     } else if (name == "--bounds") {
         if (!ReadNumberList(value, numbers, 4)) {
             return Refuse("--bounds", value, "needs W,S,E,N in degrees");
@@ -95,11 +129,11 @@ static int ApplyOption(const std::string& name, const char* value, ImportSetting
             return Refuse("--bounds", value,
                           "needs W < E, W from -180 to under 360, at most 180 degrees wide");
         }
-        settings.haveBounds = true;
-        settings.west = w > 180.0 ? w - 360.0 : w;
-        settings.east = settings.west + (e - w);
-        settings.south = s;
-        settings.north = n;
+        settings.window.haveBounds = true;
+        settings.window.west = w;
+        settings.window.east = e;
+        settings.window.south = s;
+        settings.window.north = n;
     } else if (name == "--cells") {
         if (!ReadNumber(value, numbers[0]) || numbers[0] != std::floor(numbers[0]) ||
             numbers[0] < MinCells || numbers[0] > MaxCells) {
@@ -133,7 +167,9 @@ int ReadImportCommandLine(int argc, char** argv, ImportSettings& settings) {
             continue;
         }
         if (arg == "--help") {
-            std::fputs(HelpText, stdout);
+            std::printf(HelpText, DriverNames().c_str(), MaxRasterPixels, RasterPixelsPerByte,
+                        MaxZipDepth, MaxZipMembers, MaxDemXmlBytes >> 20, MaxDemXmlElements,
+                        MaxDemTilePoints, MaxDemPointsInAll, MaxPipedBytes >> 20);
             return 0;
         }
         if (arg == "--version") {
@@ -153,7 +189,7 @@ int ReadImportCommandLine(int argc, char** argv, ImportSettings& settings) {
         }
         if (!known) {
             Say("unknown option %s (try --help)", arg.c_str());
-            return 1;
+            return UsageStatus;
         }
         std::string value;
         if (equals != std::string::npos) {
@@ -162,7 +198,7 @@ int ReadImportCommandLine(int argc, char** argv, ImportSettings& settings) {
             value = argv[++i];
         } else {
             Say("%s needs a value (try --help)", name.c_str());
-            return 1;
+            return UsageStatus;
         }
         const int status = ApplyOption(name, value.c_str(), settings);
         if (status >= 0) {
@@ -171,11 +207,16 @@ int ReadImportCommandLine(int argc, char** argv, ImportSettings& settings) {
     }
     if (files.size() < 2) {
         Say("needs at least one input and the output file (try --help)");
-        return 1;
+        return UsageStatus;
     }
-    if (settings.haveBounds && (settings.haveCenter || settings.haveSize)) {
+    if (settings.window.haveBounds && (settings.window.haveCenter || settings.window.haveSize)) {
         Say("--bounds chooses the whole window: give it without --center and --size");
-        return 1;
+        return UsageStatus;
+    }
+    if (!IsMeshMapName(files.back())) {
+        Say("%s: the output must end in .sem, .mem or .tem; did you forget the output name?",
+            files.back().c_str());
+        return UsageStatus;
     }
     settings.output = files.back();
     files.pop_back();

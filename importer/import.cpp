@@ -6,14 +6,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include <gdal.h>
-
-#include "importer/mesh_map_writer.h"
+#include "importer/core/mesh_map_writer.h"
+#include "importer/gdal/gdal_import.h"
 #include "importer/messages.h"
 #include "importer/output_file.h"
-#include "importer/sources.h"
-#include "importer/warp.h"
-#include "importer/window.h"
 
 namespace {
 
@@ -28,16 +24,17 @@ std::string AngleText(double degrees, char positive, char negative) {
 }
 
 std::string CornerSummary(double lat, double lon) {
-    const double east = lon > 180.0 ? lon - 360.0 : lon;
+    double east = std::fmod(lon, 360.0);
+    east = east > 180.0 ? east - 360.0 : east < -180.0 ? east + 360.0 : east;
     return AngleText(lat, 'N', 'S') + " " + AngleText(east, 'E', 'W');
 }
 
-void PrintSummary(const ImportSettings& settings, const SourceSet& sources, const GeoWindow& window,
-                  const MeshMapCounts& counts) {
+void PrintSummary(const ImportSettings& settings, const std::vector<std::string>& names,
+                  const GeoWindow& window, const MeshMapCounts& counts) {
     const int n = settings.cells;
     const double middle = (window.south + window.north) / 2.0;
-    for (size_t i = 0; i < sources.names.size(); ++i) {
-        std::printf("%-10s%s\n", i == 0 ? "source:" : "", sources.names[i].c_str());
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::printf("%-10s%s\n", i == 0 ? "source:" : "", names[i].c_str());
     }
     std::printf("%-10s%s (south-west) to %s (north-east)\n",
                 "window:", CornerSummary(window.south, window.west).c_str(),
@@ -52,39 +49,51 @@ void PrintSummary(const ImportSettings& settings, const SourceSet& sources, cons
     std::printf("%-10s%s\n", "written:", settings.output.c_str());
 }
 
-// Everything after the temporary output exists. False after a message.
-bool Import(const ImportSettings& settings, SourceSet& sources, OGRSpatialReferenceH& geographic) {
-    if (!OpenSources(settings.inputs, sources)) {
-        return false;
-    }
-    GDALDatasetH mosaic = MosaicOf(sources, settings.resampling);
-    if (mosaic == nullptr) {
-        return false;
-    }
-    geographic = GeographicCrsOf(mosaic);
-    DataExtent extent;
-    GeoWindow window;
-    if (geographic == nullptr || !ExtentIn(mosaic, geographic, extent) ||
-        !ChooseWindow(settings, extent, window)) {
-        return false;
-    }
+void Note(const std::string& text) {
+    Say("%s", text.c_str());
+}
+
+// When the window holds fewer source cells than the map has along a side.
+void NoteUpsampling(const GeoWindow& window, const DataExtent& extent, int cells) {
     const double acrossEW = (window.east - window.west) / extent.cellLon;
     const double acrossNS = (window.north - window.south) / extent.cellLat;
-    if (acrossEW < settings.cells || acrossNS < settings.cells) {
-        Say("note: the window holds about %.0f x %.0f source cells, fewer than %d x %d: they are "
-            "upsampled",
-            acrossEW, acrossNS, settings.cells, settings.cells);
+    const bool fewerEW = acrossEW < cells, fewerNS = acrossNS < cells;
+    if (!fewerEW && !fewerNS) {
+        return;
     }
-    const bool progress = !settings.quiet && isatty(STDERR_FILENO) == 1;
-    std::vector<double> heights;
-    if (!WarpWindow(mosaic, geographic, window, settings.cells, settings.resampling, progress,
-                    heights)) {
+    char fewer[64];
+    if (fewerEW && fewerNS) {
+        std::snprintf(fewer, sizeof fewer, "%d x %d", cells, cells);
+    } else {
+        std::snprintf(fewer, sizeof fewer, "%d %s", cells,
+                      fewerEW ? "from west to east" : "from north to south");
+    }
+    Say("note: the window holds about %.0f x %.0f source cells, fewer than %s: they are "
+        "upsampled",
+        acrossEW, acrossNS, fewer);
+}
+
+// Everything after the temporary output exists. False after a message.
+bool Import(const ImportSettings& settings, GdalSources*& sources) {
+    std::vector<std::string> names;
+    std::string error;
+    sources = OpenSources(settings.inputs, names, error);
+    DataExtent extent;
+    GeoWindow window;
+    if (sources == nullptr || !SourcesExtent(sources, extent, error) ||
+        !ChooseWindow(settings.window, extent, settings.cells, window, error)) {
+        Say("%s", error.c_str());
         return false;
     }
+    NoteUpsampling(window, extent, settings.cells);
+    const bool progress = !settings.quiet && isatty(STDERR_FILENO) == 1;
+    std::vector<double> heights;
+    std::string text;
     MeshMapCounts counts;
-    const std::string text = MeshMapText(window, settings.cells, heights, counts);
-    if (counts.noData == static_cast<long>(heights.size())) {
-        Say("the window holds no data");
+    if (!WarpSources(sources, window, settings.cells, settings.resampling, progress, heights,
+                     error) ||
+        !MeshMapOfHeights(window, settings.cells, heights, text, counts, error)) {
+        Say("%s", error.c_str());
         return false;
     }
     if (counts.clamped > 0) {
@@ -92,13 +101,12 @@ bool Import(const ImportSettings& settings, SourceSet& sources, OGRSpatialRefere
             "and were clamped to them",
             counts.clamped);
     }
-    std::string error;
     if (!CommitTemporaryOutput(text, error)) {
         Say("cannot write %s: %s", settings.output.c_str(), error.c_str());
         return false;
     }
     if (!settings.quiet) {
-        PrintSummary(settings, sources, window, counts);
+        PrintSummary(settings, names, window, counts);
     }
     return true;
 }
@@ -107,9 +115,9 @@ bool Import(const ImportSettings& settings, SourceSet& sources, OGRSpatialRefere
 
 int RunImport(const ImportSettings& settings) {
     for (const std::string& input : settings.inputs) {
-        if (SameFileOnDisk(input, settings.output)) {
-            Say("%s is also an input: give another output file", settings.output.c_str());
-            return 1;
+        if (input == settings.output || SameFileOnDisk(input, settings.output)) {
+            Say("%s is also an input: did you forget the output name?", settings.output.c_str());
+            return UsageStatus;
         }
     }
     RemoveTemporaryOnSignals();
@@ -118,17 +126,19 @@ int RunImport(const ImportSettings& settings) {
         Say("cannot write %s: %s", settings.output.c_str(), error.c_str());
         return 1;
     }
-    GDALAllRegister();
-    CatchGdalErrors();
-    SourceSet sources;
-    OGRSpatialReferenceH geographic = nullptr;
-    const bool ok = Import(settings, sources, geographic);
+    StartGdal(Note);
+    GdalSources* sources = nullptr;
+    const bool ok = Import(settings, sources);
     if (!ok) {
         DiscardTemporaryOutput();
     }
-    if (geographic != nullptr) {
-        OSRDestroySpatialReference(geographic);
-    }
     CloseSources(sources);
+    StopGdal();
     return ok ? 0 : 1;
+}
+
+int EndOutOfMemory() {
+    DiscardTemporaryOutput();
+    Say("out of memory: the inputs need more than this machine gives demconv");
+    return 1;
 }

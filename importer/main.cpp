@@ -1,5 +1,5 @@
 // demconv: real digital elevation models into mesh map files for terrview.
-#include <gdal.h>
+#include <new>
 
 #include "importer/command_line.h"
 #include "importer/import.h"
@@ -10,7 +10,9 @@ int main(int argc, char** argv) {
     if (status >= 0) {
         return status;
     }
-    const int result = RunImport(settings);
-    GDALDestroy();
-    return result;
+    try {
+        return RunImport(settings);
+    } catch (const std::bad_alloc&) {
+        return EndOutOfMemory();
+    }
 }

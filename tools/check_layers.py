@@ -24,7 +24,10 @@ Fails, naming each offending line, when
     of a target its own target does not reach through its links;
   - a file of the viewer includes a system library's header outside its place:
     SDL and Emscripten only in viewer/host, libpng and giflib only in
-    viewer/run, GDAL nowhere.
+    viewer/run, GDAL nowhere;
+  - a file of the programs outside demconv's GDAL adapter (importer/gdal/)
+    includes a GDAL header, or the import core (import_core, which the web
+    page builds too) reaches GDAL through its links.
 """
 import os
 import re
@@ -54,6 +57,12 @@ SYSTEM_LIBRARY_PLACES = [
     (re.compile(r"^(png\.h|gif_lib\.h)"), ("viewer/run/",)),
     (re.compile(r"^(gdal|ogr_|cpl_)"), ()),
 ]
+
+# GDAL's headers in the programs' code: only the adapter of the importer.
+GDAL_HEADER = re.compile(r"^(gdal|ogr_|cpl_)")
+PROGRAM_FOLDERS = ("viewer/", "common/", "converter/", "importer/")
+GDAL_ADAPTER = "importer/gdal/"
+GDAL_FREE_TARGETS = ("import_core", "common")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.M)
 SOURCE_SUFFIXES = (".cpp", ".cc", ".c")
@@ -130,6 +139,10 @@ def main():
             line = text.count("\n", 0, match.start()) + 1
             where = f"{rel}:{line}"
             if quote == "<":
+                if (GDAL_HEADER.match(name) and rel.startswith(PROGRAM_FOLDERS)
+                        and not rel.startswith(("viewer/", GDAL_ADAPTER))):
+                    faults.append(f"{where}: includes <{name}>; GDAL's headers belong to "
+                                  f"{GDAL_ADAPTER} alone")
                 if rel.startswith("viewer/"):
                     for pattern, places in SYSTEM_LIBRARY_PLACES:
                         if pattern.match(name) and not rel.startswith(places):
@@ -162,6 +175,11 @@ def main():
             elif other not in reach(target, links):
                 faults.append(f"{where}: {target} includes {included} of {other}, "
                               "which it does not link")
+
+    for target in GDAL_FREE_TARGETS:
+        gdal = sorted(link for link in reach(target, links) if "GDAL" in link)
+        if target in sources and gdal:
+            faults.append(f"{target} reaches {', '.join(gdal)}: it must build without GDAL")
 
     for target in sorted(RANK):
         if target not in sources:

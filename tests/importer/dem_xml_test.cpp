@@ -1,5 +1,4 @@
-// The FG-GML DEM XML reader, and demconv on DEM XML tiles and ZIP archives of them.
-#include "importer/dem_xml.h"
+// demconv on FG-GML DEM XML tiles and ZIP archives of them.
 
 #include <cmath>
 #include <string>
@@ -12,100 +11,6 @@
 namespace {
 
 constexpr double Second = 1.0 / 3600.0;
-
-// A DEM5A tile of mesh 53394547: 225 x 150 points of 0.2" from 35.7 N, 139.7125 E.
-XmlTile Dem5aTile() {
-    XmlTile tile;
-    tile.south = 35.7;
-    tile.west = 139.7125;
-    tile.height = [](int x, int y) { return 20.0 + 0.5 * x - 0.25 * y; };
-    return tile;
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    return at == std::string::npos ? text : text.replace(at, from.size(), to);
-}
-
-TEST(DemXml, ReadsTheGridEnvelopeAndTuplesFromTheStartPointOn) {
-    XmlTile fixture = Dem5aTile();
-    fixture.startX = 7;
-    fixture.startY = 2;
-    fixture.tupleCount = 225 * 100; // the last points have no tuple
-    fixture.height = [](int x, int y) { return x == 30 && y == 40 ? NAN : 100.0 + x + 1000.0 * y; };
-    std::vector<DemTile> tiles;
-    std::string error;
-    ASSERT_EQ(ReadDemXml(DemXmlText(fixture).c_str(), tiles, error), DemXmlResult::Read) << error;
-    ASSERT_EQ(tiles.size(), 1u);
-    const DemTile& tile = tiles[0];
-    EXPECT_EQ(tile.columns, 225);
-    EXPECT_EQ(tile.rows, 150);
-    EXPECT_DOUBLE_EQ(tile.south, 35.7);
-    EXPECT_DOUBLE_EQ(tile.west, 139.7125);
-    EXPECT_NEAR(tile.north, 35.7 + 30 * Second, 1e-9);
-    EXPECT_NEAR(tile.east, 139.7125 + 45 * Second, 1e-9);
-    EXPECT_EQ(tile.crs, "EPSG:6668");
-    auto at = [&](int x, int y) { return tile.heights[static_cast<size_t>(y) * 225 + x]; };
-    EXPECT_EQ(at(0, 0), DemXmlNoData);
-    EXPECT_EQ(at(6, 2), DemXmlNoData);
-    EXPECT_EQ(at(7, 2), 107.0 + 2000.0);
-    EXPECT_EQ(at(224, 2), 324.0 + 2000.0);
-    EXPECT_EQ(at(0, 3), 100.0 + 3000.0);
-    EXPECT_EQ(at(30, 40), DemXmlNoData);
-    const long last = 2 * 225 + 7 + 225 * 100 - 1;
-    EXPECT_NE(at(last % 225, static_cast<int>(last / 225)), DemXmlNoData);
-    EXPECT_EQ(at((last + 1) % 225, static_cast<int>((last + 1) / 225)), DemXmlNoData);
-    EXPECT_EQ(at(224, 149), DemXmlNoData);
-}
-
-TEST(DemXml, RefusesWhatBreaksTheFormatAndSaysWhere) {
-    const std::string good = DemXmlText(Dem5aTile());
-    struct Case {
-        std::string text;
-        DemXmlResult result;
-        const char* error; // the start of the error
-    };
-    const Case cases[] = {
-        {"<?xml version=\"1.0\"?><VRTDataset/>", DemXmlResult::NotDem, ""},
-        {Replaced(good, "<DEM gml:id=\"DEM001\">", "<Other>").substr(0, 0) + "<Dataset/>",
-         DemXmlResult::NotDem, ""},
-        {Replaced(good, "地表面,20.00", "地表面,twenty"), DemXmlResult::Corrupt,
-         "DEM 1: gml:tupleList, tuple 1 \"地表面,twenty\" is not \"type,height\""},
-        {Replaced(good, "地表面,20.50", "20.50"), DemXmlResult::Corrupt,
-         "DEM 1: gml:tupleList, tuple 2 \"20.50\""},
-        {Replaced(good, "地表面,20.00\n", "地表面,20.00\n地表面,1.00\n"), DemXmlResult::Corrupt,
-         "DEM 1: gml:tupleList holds more tuples than the grid has points"},
-        {Replaced(good, "fguuid:jgd2011.bl", "fguuid:mars.bl"), DemXmlResult::Corrupt,
-         "DEM 1: unknown coordinate system srsName \"fguuid:mars.bl\""},
-        {Replaced(good, "<gml:startPoint>0 0", "<gml:startPoint>225 0"), DemXmlResult::Corrupt,
-         "DEM 1: gml:startPoint \"225 0\" is not a point of the grid"},
-        {Replaced(good, "order=\"+x-y\"", "order=\"+y-x\""), DemXmlResult::Corrupt,
-         "DEM 1: gml:sequenceRule order \"+y-x\" is not supported"},
-        {Replaced(good, "<gml:high>224 149", "<gml:high>99999 99999"), DemXmlResult::Corrupt,
-         "DEM 1: a grid of 100000 x 100000 points is empty or too large"},
-        {Replaced(good, "<gml:high>224 149", "<gml:high>-1 149"), DemXmlResult::Corrupt,
-         "DEM 1: a grid of 0 x 150 points"},
-        {Replaced(good, "<gml:lowerCorner>35.7", "<gml:lowerCorner>36.7"), DemXmlResult::Corrupt,
-         "DEM 1: the envelope's corners are not"},
-        {Replaced(good, "gml:tupleList>", "gml:values>"), DemXmlResult::Corrupt, "Line "},
-        {Replaced(Replaced(good, "<gml:tupleList>", ""), "</gml:tupleList>", ""),
-         DemXmlResult::Corrupt, "DEM 1: no gml:tupleList"},
-        {good.substr(0, 2000), DemXmlResult::Corrupt, "Parse error at EOF"},
-    };
-    for (const Case& c : cases) {
-        std::vector<DemTile> tiles;
-        std::string error;
-        EXPECT_EQ(ReadDemXml(c.text.c_str(), tiles, error), c.result) << c.error;
-        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
-        EXPECT_TRUE(tiles.empty());
-    }
-    std::vector<DemTile> tiles;
-    std::string error;
-    ASSERT_EQ(ReadDemXml(Replaced(good, "jgd2011", "jgd2000").c_str(), tiles, error),
-              DemXmlResult::Read);
-    EXPECT_EQ(tiles[0].crs, "EPSG:4612");
-}
 
 // One tile, cell for cell: the points before startPoint, the データなし points
 // and those after the last tuple are no data; heights are rounded to tenths

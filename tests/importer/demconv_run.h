@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/dem_xml_text.h"
 #include "tests/support/test_maps.h"
 
 // A fresh, empty folder for this test (named after it and the given name).
@@ -69,21 +70,6 @@ MeshMap ReadMeshMap(const std::string& path);
 // The loader's two spacing figures for the header's corners, as its line
 // "N m * M mesh" prints them.
 std::string SpacingLine(const MeshMap& map);
-
-// An FG-GML DEM XML tile: columns x rows points of cellLat x cellLon degrees
-// from its south-west corner; height(x, y) in metres for the points from
-// start on (y counts rows from the north), or NaN for a "データなし" point;
-// tupleCount < 0: every point to the end, else only that many tuples.
-struct XmlTile {
-    double south = 0.0, west = 0.0;
-    double cellLat = 0.2 / 3600.0, cellLon = 0.2 / 3600.0;
-    int columns = 225, rows = 150;
-    int startX = 0, startY = 0;
-    long tupleCount = -1;
-    std::string srsName = "fguuid:jgd2011.bl";
-    std::function<double(int x, int y)> height;
-};
-std::string DemXmlText(const XmlTile& tile);
 
 // A ZIP archive written through GDAL's virtual file system.
 void WriteZip(const std::string& path,

@@ -353,8 +353,8 @@ TEST(Demconv, HeightsOutsideTheFieldsAreClampedWithOneWarning) {
                        "(-99.9 m to 9999.9 m) and were clamped to them\n");
 }
 
-// Each failure: a message on standard error beginning "demconv:", status 1,
-// and nothing left in the folder but the inputs.
+// Each failure: a message on standard error beginning "demconv:", status 1
+// (2 for a misused command line), and nothing left in the folder but the inputs.
 TEST(Demconv, FailuresSayWhyExitOneAndLeaveNoFile) {
     const std::string folder = FreshFolder("failures");
     WriteJacksboroGeoTiff(folder + "/dem.tif");
@@ -383,52 +383,81 @@ TEST(Demconv, FailuresSayWhyExitOneAndLeaveNoFile) {
 
     struct Case {
         const char* arguments;
+        int status;          // 1 a failure, 2 the command line misused
         const char* message; // the start of standard error
     };
     const Case cases[] = {
-        {"notes.txt out.sem", "demconv: notes.txt: neither a raster GDAL can read nor a DEM XML "
-                              "file\n"},
-        {"metres.asc out.sem", "demconv: metres.asc: has no coordinate system\n"},
-        {"missing.tif out.sem", "demconv: missing.tif: cannot be opened: No such file"},
-        {"cut.xml out.sem", "demconv: cut.xml: corrupt DEM XML: Parse error at "},
-        {"misnested.xml out.sem",
-         "demconv: misnested.xml: corrupt DEM XML: Line 20: </gml:low> doesn't have matching "},
-        {"docs.zip out.sem", "demconv: docs.zip: the ZIP archive holds no DEM XML file\n"},
-        {"dem.tif out.sem --center 10,10", "demconv: --center 10.000000,10.000000 lies outside "
-                                           "the data"},
-        {"dem.tif out.sem --center 10,10 --size 5", "demconv: the window (W 9.9"},
-        {"void.tif out.sem", "demconv: the window holds no data\n"},
-        {"dem.tif out.sem --cells 79", "demconv: --cells 79: needs a whole number from 80 to 320"},
-        {"dem.tif out.sem --cells 321", "demconv: --cells 321: needs a whole number"},
-        {"dem.tif out.sem --cells 12.5", "demconv: --cells 12.5: needs a whole number"},
-        {"dem.tif out.sem --resampling mode", "demconv: --resampling mode: needs average, "},
-        {"dem.tif out.sem --center 95,10", "demconv: --center 95,10: needs LAT,LON"},
-        {"dem.tif out.sem --size 0", "demconv: --size 0: needs a side in km"},
-        {"dem.tif out.sem --bounds -84.4,36.5,-84.3", "demconv: --bounds -84.4,36.5,-84.3: needs "
-                                                      "W,S,E,N"},
-        {"dem.tif out.sem --bounds -84.4,36.6,-84.3,36.5", "demconv: --bounds "
-                                                           "-84.4,36.6,-84.3,36.5: needs -90"},
-        {"dem.tif out.sem --bounds -84.4,36.5,-84.1,36.6", "demconv: --bounds: the window is 2.41 "
-                                                           "times as wide"},
-        {"dem.tif out.sem --bounds -84.4,36.5,-84.38,36.6", "demconv: --bounds: the window is "
-                                                            "0.16 times as wide"},
-        {"dem.tif out.sem --bounds 1,2,3,4 --size 3", "demconv: --bounds chooses the whole window"},
-        {"dem.tif out.sem --cells", "demconv: --cells needs a value"},
-        {"dem.tif out.sem --colour", "demconv: unknown option --colour"},
-        {"dem.tif", "demconv: needs at least one input and the output file"},
-        {"dem.tif missing/out.sem", "demconv: cannot write missing/out.sem: No such file or "
-                                    "directory\n"},
-        {"dem.tif .", "demconv: cannot write .: it is a folder\n"},
-        {"dem.tif ./dem.tif", "demconv: ./dem.tif is also an input: give another output file\n"},
+        {"notes.txt out.sem", 1,
+         "demconv: notes.txt: neither a raster of the formats demconv "
+         "reads (see demconv --help) nor a DEM XML file\n"},
+        {"metres.asc out.sem", 1, "demconv: metres.asc: has no coordinate system; give it one"},
+        {"missing.tif out.sem", 1, "demconv: missing.tif: cannot be opened: No such file"},
+        {"cut.xml out.sem", 1, "demconv: cut.xml: corrupt DEM XML: line "},
+        {"misnested.xml out.sem", 1,
+         "demconv: misnested.xml: corrupt DEM XML: line 21, column 20: mismatched tag\n"},
+        {"docs.zip out.sem", 1, "demconv: docs.zip: the ZIP archive holds no DEM XML file\n"},
+        {". out.sem", 1, "demconv: .: is a folder: give the files in it"},
+        {"/dev/zero out.sem", 1, "demconv: /dev/zero: is a device, not a file\n"},
+        {"/vsicurl/http://127.0.0.1:9/dem.tif out.sem", 1,
+         "demconv: /vsicurl/http://127.0.0.1:9/dem.tif: GDAL's virtual and network file "
+         "systems are not read"},
+        {"dem.tif out.sem --center 10,10", 1,
+         "demconv: --center 10.000000,10.000000 lies "
+         "outside the data"},
+        {"dem.tif out.sem --center 10,10 --size 5", 1, "demconv: the window (W 9.9"},
+        {"void.tif out.sem", 1, "demconv: the window holds no data\n"},
+        {"dem.tif out.sem --size 0.02", 1, "demconv: the window (20 m x 20 m) is too small"},
+        {"dem.tif out.sem --cells 79", 2,
+         "demconv: --cells 79: needs a whole number from 80 to "
+         "320"},
+        {"dem.tif out.sem --cells 321", 2, "demconv: --cells 321: needs a whole number"},
+        {"dem.tif out.sem --cells 12.5", 2, "demconv: --cells 12.5: needs a whole number"},
+        {"dem.tif out.sem --resampling mode", 2, "demconv: --resampling mode: needs average, "},
+        {"dem.tif out.sem --center 95,10", 2, "demconv: --center 95,10: needs LAT,LON"},
+        {"dem.tif out.sem --size 0", 2, "demconv: --size 0: needs a side in km"},
+        {"dem.tif out.sem --bounds -84.4,36.5,-84.3", 2,
+         "demconv: --bounds -84.4,36.5,-84.3: "
+         "needs W,S,E,N"},
+        {"dem.tif out.sem --bounds -84.4,36.6,-84.3,36.5", 2,
+         "demconv: --bounds -84.4,36.6,-84.3,36.5: needs -90"},
+        {"dem.tif out.sem --bounds -84.4,36.5,-84.1,36.6", 1,
+         "demconv: --bounds: the window is "
+         "2.41 times as wide"},
+        {"dem.tif out.sem --bounds -84.4,36.5,-84.38,36.6", 1,
+         "demconv: --bounds: the window is "
+         "0.16 times as wide"},
+        {"dem.tif out.sem --bounds 1,2,3,4 --size 3", 2,
+         "demconv: --bounds chooses the whole "
+         "window"},
+        {"dem.tif out.sem --cells", 2, "demconv: --cells needs a value"},
+        {"dem.tif out.sem --colour", 2, "demconv: unknown option --colour"},
+        {"dem.tif", 2, "demconv: needs at least one input and the output file"},
+        {"dem.tif void.tif", 2,
+         "demconv: void.tif: the output must end in .sem, .mem or .tem; "
+         "did you forget the output name?\n"},
+        {"dem.tif out.txt", 2, "demconv: out.txt: the output must end in .sem"},
+        {"dem.tif missing/out.sem", 1,
+         "demconv: cannot write missing/out.sem: No such file or "
+         "directory\n"},
+        {"dem.tif x.sem/", 2, "demconv: x.sem/: the output must end in"},
+        {"dem.tif out.sem out.sem", 2,
+         "demconv: out.sem is also an input: did you forget the "
+         "output name?\n"},
     };
     for (const Case& c : cases) {
         const CommandResult run = Demconv(folder, c.arguments);
-        EXPECT_EQ(run.status, 1) << c.arguments;
+        EXPECT_EQ(run.status, c.status) << c.arguments;
         EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << c.arguments << "\n" << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(run.out, "") << c.arguments;
         EXPECT_EQ(FolderContents(folder), inputs) << c.arguments;
     }
+    // An output that is an input under another name.
+    WriteFile(folder + "/old.sem", "a mesh map\n");
+    const CommandResult same = Demconv(folder, "dem.tif ./old.sem old.sem");
+    EXPECT_EQ(same.status, 2);
+    EXPECT_EQ(same.err, "demconv: old.sem is also an input: did you forget the output name?\n");
+    EXPECT_EQ(ReadFile(folder + "/old.sem"), "a mesh map\n");
 }
 
 TEST(Demconv, FewerSourceCellsThanTheGridAreUpsampledWithANote) {

@@ -109,7 +109,8 @@ TEST(TerrviewDem, FindsDemconvSaysWhyAndLeavesNoTemporaryFile) {
          "terrview: --dem needs the demconv program, which is neither beside terrview nor on "
          "PATH\n"},
         {terrview + "--dem notes.txt" + run, 1,
-         "demconv: notes.txt: neither a raster GDAL can read nor a DEM XML file\n"},
+         "demconv: notes.txt: neither a raster of the formats demconv reads (see demconv --help) "
+         "nor a DEM XML file\n"},
         {terrview + "map.sem --dem dem.tif" + run, 2,
          "terrview: --dem dem.tif takes the place of MAPFILE map.sem: give one of them\n"},
         {terrview + "--dem dem.tif --headless --script bad.txt", 1, "terrview: bad.txt:1: "},

@@ -3,7 +3,8 @@
 // Dataset document holding DEM elements, each a coverage of a grid of points
 // over a latitude/longitude envelope, its heights listed as "type,height"
 // tuples from the north-west point eastwards, row by row southwards, from the
-// grid point startPoint on.
+// grid point startPoint on. The document is read as a stream (expat): only
+// the tuples are kept, and a tile's grid is made once its claims are checked.
 #pragma once
 
 #include <cstddef>
@@ -23,18 +24,30 @@ struct DemTile {
     std::vector<double> heights; // rows x columns, row 0 the northern one; DemXmlNoData
 };
 
-// Grids larger than this many points are refused rather than allocated.
-inline constexpr long MaxDemTilePoints = 10000000;
+// Limits no real file reaches (the largest tiles, DEM1A and DEM10, have
+// 1125 x 750 points and some 40 elements): a tile's grid, the elements of one
+// document, and the points of all tiles of one run, which the caller keeps
+// in a DemXmlBudget.
+inline constexpr long MaxDemTilePoints = 4L * 1024 * 1024;
+inline constexpr long MaxDemXmlElements = 100000;
+inline constexpr long MaxDemPointsInAll = 160L * 1000 * 1000;
+
+struct DemXmlBudget {
+    long pointsLeft = MaxDemPointsInAll;
+};
 
 // Whether the bytes begin like an XML document: after a byte order mark and
 // white space, a '<'.
 bool LooksLikeXml(const char* bytes, size_t count);
 
 enum class DemXmlResult {
-    Read,    // tiles holds every DEM of the document
-    NotDem,  // well-formed XML, but no Dataset of DEM elements
-    Corrupt, // not well-formed, or a DEM that breaks the format; error says where
+    Read,     // tiles holds every DEM of the document
+    NotDem,   // well-formed XML, but no Dataset of DEM elements
+    Corrupt,  // not well-formed, or a DEM that breaks the format; error says where
+    TooLarge, // past one of the limits above; error says which
 };
 
-// Reads an FG-GML DEM XML document (text must end with a NUL).
-DemXmlResult ReadDemXml(const char* text, std::vector<DemTile>& tiles, std::string& error);
+// Reads an FG-GML DEM XML document of `size` bytes. The tiles' points are
+// taken from the budget.
+DemXmlResult ReadDemXml(const char* text, size_t size, std::vector<DemTile>& tiles,
+                        std::string& error, DemXmlBudget& budget);

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/arith.h"
-#include "converter/interruption.h"
-#include "converter/notes.h"
+#include "common/end_signals.h"
+#include "common/port_note.h"
 #include "converter/pmb_reader.h"
 #include "converter/sem_conversion.h"
 #include "converter/tmode_conversion.h"
@@ -140,8 +140,9 @@ static const char* const HelpDetails =
     "                      input is shorter than its header says\n"
     "  2                   the command line was misused: no file name, three or\n"
     "                      more, or an absolute path taken as a switch\n"
-    "  128+N               ended by signal N (130 SIGINT, 143 SIGTERM); the\n"
-    "                      unfinished output is removed\n"
+    "  128+N               ended by signal N (129 SIGHUP, 130 SIGINT, 131 SIGQUIT,\n"
+    "                      141 SIGPIPE, 143 SIGTERM); the unfinished output is\n"
+    "                      removed\n"
     "\n"
     "Every word behind the file names that begins with / or - is a switch, so\n"
     "name files by relative paths (../maps/in.pmb, not /home/me/maps/in.pmb).\n";
@@ -150,11 +151,11 @@ static const char* const HelpDetails =
 // without a file name.
 static void NoteSummary() {
     std::string text = std::string(HelpUsage).substr(0, std::strchr(HelpUsage, '\n') - HelpUsage);
-    Note("%s (try --help)", text.c_str());
+    PortNote("%s (try --help)", text.c_str());
     text = HelpSummary;
     std::replace(text.begin(), text.end(), '\n', ' ');
     text.pop_back();
-    Note("%s", text.c_str());
+    PortNote("%s", text.c_str());
 }
 
 // --help and --version count only as the sole argument, so that they change no
@@ -183,7 +184,7 @@ static int PortOption(int argc, char** argv) {
 // a further letter counts only when it follows directly.
 static void NoteSwitchWord(const std::string& word) {
     if (word.rfind("--", 0) == 0) {
-        Note("%s ignored: --help and --version count only as the sole argument", word.c_str());
+        PortNote("%s ignored: --help and --version count only as the sole argument", word.c_str());
         return;
     }
     size_t cursor = 1;
@@ -223,26 +224,28 @@ static void NoteSwitchWord(const std::string& word) {
         }
         end = std::max(end, i);
         if (value > (negative ? 32768 : 32767)) {
-            Note("%s: the number of /%c does not fit in 16 bits and is taken as %d", word.c_str(),
-                 letter, static_cast<int>(ReadSwitchNumber(word.c_str() + cursor)));
+            PortNote("%s: the number of /%c does not fit in 16 bits and is taken as %d",
+                     word.c_str(), letter,
+                     static_cast<int>(ReadSwitchNumber(word.c_str() + cursor)));
         }
     }
     if (!matched) {
-        Note("switch %s ignored: the switches are /Xn, /Yn and /Zn (and /Tn, /Hn; see --help)",
-             word.c_str());
+        PortNote("switch %s ignored: the switches are /Xn, /Yn and /Zn (and /Tn, /Hn; see --help)",
+                 word.c_str());
         return;
     }
     const std::string rest = word.substr(end);
     const char* whole =
         withoutDigits.find('Z') != std::string::npos ? " (/Z0 fits the whole input)" : "";
     if (!withoutDigits.empty() && rest.empty()) {
-        Note("%s: no number after %s, taken as 0%s", word.c_str(), withoutDigits.c_str(), whole);
+        PortNote("%s: no number after %s, taken as 0%s", word.c_str(), withoutDigits.c_str(),
+                 whole);
     } else if (!withoutDigits.empty()) {
-        Note("%s: \"%s\" is no number, %s taken as 0%s", word.c_str(), rest.c_str(),
-             withoutDigits.c_str(), whole);
+        PortNote("%s: \"%s\" is no number, %s taken as 0%s", word.c_str(), rest.c_str(),
+                 withoutDigits.c_str(), whole);
     } else if (!rest.empty()) {
-        Note("%s: \"%s\" ignored (one switch a word, a letter and a number)", word.c_str(),
-             rest.c_str());
+        PortNote("%s: \"%s\" ignored (one switch a word, a letter and a number)", word.c_str(),
+                 rest.c_str());
     }
 }
 
@@ -260,8 +263,8 @@ static bool NoteMisuse(const std::vector<std::string>& words, int fileCount) {
                 std::filesystem::path(words[i])
                     .lexically_relative(std::filesystem::current_path(error))
                     .string();
-            Note("%s was taken as a switch: name files by relative paths (%s)", words[i].c_str(),
-                 relative.empty() ? "such as ../in.pmb" : relative.c_str());
+            PortNote("%s was taken as a switch: name files by relative paths (%s)",
+                     words[i].c_str(), relative.empty() ? "such as ../in.pmb" : relative.c_str());
             misused = true;
         } else {
             NoteSwitchWord(words[i]);
@@ -272,18 +275,19 @@ static bool NoteMisuse(const std::vector<std::string>& words, int fileCount) {
         for (int i = 1; i <= fileCount; ++i) {
             switchAmongNames = switchAmongNames || words[i][0] == '/' || words[i][0] == '-';
         }
-        Note(switchAmongNames ? "%d file names, nothing done: a switch stands before the last "
-                                "file name; switches go last, after the file names"
-                              : "%d file names, nothing done: give the PMB file, the output "
-                                "file, then the switches",
-             fileCount);
+        PortNote(switchAmongNames ? "%d file names, nothing done: a switch stands before the last "
+                                    "file name; switches go last, after the file names"
+                                  : "%d file names, nothing done: give the PMB file, the output "
+                                    "file, then the switches",
+                 fileCount);
         misused = true;
     }
     return misused;
 }
 
 int GridconvMain(int argc, char** argv) {
-    CatchInterruptions();
+    SetProgramName("gridconv");
+    CatchEndSignals(FirstEndSignal::IsNoted);
     const int option = PortOption(argc, argv);
     if (option >= 0) {
         return option;
@@ -300,12 +304,12 @@ int GridconvMain(int argc, char** argv) {
     }
     if (fileCount == 1) {
         const int status = PrintPmbSummary(argv);
-        StopIfInterrupted();
+        StopIfEndSignal();
         return misuse != 0 ? misuse : status;
     }
     if (fileCount == 2) {
         const int status = TModeSwitch == -1 ? ConvertToSem(argv) : ConvertTMode(argv);
-        StopIfInterrupted();
+        StopIfEndSignal();
         return misuse != 0 ? misuse : status;
     }
     // Three or more file names: nothing is done.

@@ -2,12 +2,10 @@
 // header checks, the scale, closing, and the record labels.
 #include "converter/conversion_files.h"
 
-#include <cerrno>
-
 #include "common/arith.h"
+#include "common/port_note.h"
 #include "converter/command_line.h"
 #include "converter/messages.h"
-#include "converter/notes.h"
 
 bool StartConversion(char** argv, Conversion& conversion, bool refuseShort) {
     PmbInput& input = conversion.input;
@@ -29,16 +27,16 @@ bool StartConversion(char** argv, Conversion& conversion, bool refuseShort) {
     }
     // The output replaces the file of its name (or empties it, written in
     // place); when that is the input's own file, the input would be lost.
-    if (SameFileOnDisk(argv[1], argv[2])) {
+    if (OutputIsInput(argv[2], {argv[1]})) {
         std::fputs(MsgCannotCreateOutput, stdout);
-        Note("%s is the input file itself: writing it would lose the input", argv[2]);
+        PortNote("%s is the input file itself: writing it would lose the input", argv[2]);
         ClosePmbInput(input);
         return false;
     }
-    if (!OpenOutputFile(conversion.output, argv[2])) {
-        const int error = errno;
+    std::string reason;
+    if (!OpenOutputFile(conversion.output, argv[2], reason)) {
         std::fputs(MsgCannotCreateOutput, stdout);
-        Note("cannot create %s: %s", argv[2], std::strerror(error));
+        PortNote("cannot create %s: %s", argv[2], reason.c_str());
         ClosePmbInput(input);
         return false;
     }
@@ -71,15 +69,10 @@ int16_t ConversionScale(const Conversion& conversion, int16_t oneToOne) {
 
 int FinishConversion(Conversion& conversion) {
     const bool read = ClosePmbInput(conversion.input);
-    errno = 0;
-    if (!CloseOutputFile(conversion.output)) {
-        const int error = errno;
+    std::string reason;
+    if (!CloseOutputFile(conversion.output, reason)) {
         std::fputs(MsgCannotWriteOutput, stdout);
-        if (error != 0) {
-            Note("cannot write %s: %s", conversion.output.path.c_str(), std::strerror(error));
-        } else {
-            Note("cannot write %s", conversion.output.path.c_str());
-        }
+        PortNote("cannot write %s: %s", conversion.output.file.path.c_str(), reason.c_str());
         return 1;
     }
     return conversion.inputShort || !read ? 1 : 0;
@@ -87,11 +80,13 @@ int FinishConversion(Conversion& conversion) {
 
 int AbandonConversion(Conversion& conversion) {
     ClosePmbInput(conversion.input);
-    (void)CloseOutputFile(conversion.output);
+    // As the original, the output is left empty.
+    std::string reason;
+    (void)CloseOutputFile(conversion.output, reason);
     return 1;
 }
 
-void WriteRecordLabel(OutputFile& output, const char* prefix, int32_t number) {
+void WriteRecordLabel(ConverterOutput& output, const char* prefix, int32_t number) {
     WriteOutput(output, prefix);
     char digits[12];
     int count = 0;

@@ -12,7 +12,7 @@
 // One conversion under way: its two files and the input's header.
 struct Conversion {
     PmbInput input;
-    OutputFile output;
+    ConverterOutput output;
     int16_t width = 0;       // W
     int16_t height = 0;      // H
     bool inputShort = false; // the input has fewer bytes than its header claims
@@ -20,9 +20,10 @@ struct Conversion {
 
 // Opens argv[1] for reading and argv[2] for writing, reads the PMB header and
 // prints the file-size line. On a failure prints its message, closes what was
-// opened and returns false: a missing input creates no output; an output that
-// names the input's own file is refused before it is opened, so the input is
-// never emptied; a too-large header leaves an empty output. An input shorter
+// opened and returns false (an output that cannot be written gets a note
+// saying why): a missing input creates no output; an output that names the
+// input's own file is refused before it is opened, so the input is never
+// emptied; a too-large header leaves an empty output. An input shorter
 // than its header claims gets a note; with refuseShort it is refused after the
 // file-size line, before the output is opened.
 bool StartConversion(char** argv, Conversion& conversion, bool refuseShort);
@@ -34,7 +35,8 @@ bool StartConversion(char** argv, Conversion& conversion, bool refuseShort);
 int16_t ConversionScale(const Conversion& conversion, int16_t oneToOne);
 
 // Closes the input and the output; returns the exit status: 1 with a message
-// when the output could not be written whole, 1 after a short input.
+// (and a note saying why) when the output could not be written whole, 1 after
+// a short input.
 int FinishConversion(Conversion& conversion);
 
 // Closes both files after a failure message; the exit status of a failure.
@@ -45,7 +47,7 @@ int AbandonConversion(Conversion& conversion);
 // more than five characters and break the fixed columns, so it is written as
 // 9999 ("99990"). The five characters go straight into the output buffer: a
 // printf per field was most of the time of a large conversion.
-inline void WriteHeightField(OutputFile& output, int32_t h) {
+inline void WriteHeightField(ConverterOutput& output, int32_t h) {
     char* field = OutputSpace(output, 5);
     if (h == 0) {
         std::memcpy(field, "-9999", 5);
@@ -61,11 +63,11 @@ inline void WriteHeightField(OutputFile& output, int32_t h) {
 }
 
 // The field of a cell without data.
-inline void WriteNoDataField(OutputFile& output) {
+inline void WriteNoDataField(ConverterOutput& output) {
     std::memcpy(OutputSpace(output, 5), "-9999", 5);
     output.used += 5;
 }
 
 // The start of a record: the text before its number ("\n" as a line end),
 // then the number (1 or more) in at least three digits ("%03d").
-void WriteRecordLabel(OutputFile& output, const char* prefix, int32_t number);
+void WriteRecordLabel(ConverterOutput& output, const char* prefix, int32_t number);

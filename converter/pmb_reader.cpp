@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "converter/interruption.h"
+#include "common/end_signals.h"
+#include "common/port_note.h"
 #include "converter/messages.h"
-#include "converter/notes.h"
 
 // Words are read 64 KiB at a time instead of a byte per call.
 static constexpr size_t PmbBlockSize = 1 << 16;
@@ -33,7 +33,7 @@ bool OpenPmbInput(PmbInput& input, const char* path) {
 
 void ReportMissingPmb(const PmbInput& input) {
     std::fputs(MsgFileNotFound, stdout);
-    Note("cannot open %s: %s", input.path, std::strerror(input.error));
+    PortNote("cannot open %s: %s", input.path, std::strerror(input.error));
 }
 
 bool ClosePmbInput(PmbInput& input) {
@@ -41,7 +41,7 @@ bool ClosePmbInput(PmbInput& input) {
         close(input.fd);
         input.fd = -1;
         if (input.error != 0) {
-            Note("cannot read %s: %s", input.path, std::strerror(input.error));
+            PortNote("cannot read %s: %s", input.path, std::strerror(input.error));
             return false;
         }
     }
@@ -109,11 +109,12 @@ bool NoteShortPmb(const PmbInput& input, const PmbHeader& header, const char* pa
     if (!PmbInputShort(input, header)) {
         return false;
     }
-    Note("%s: %d x %d heights need %lld bytes, the file has %lld: it is probably no PMB file; %s",
-         path, PmbWidth(header) > 0 ? PmbWidth(header) : 0,
-         PmbHeight(header) > 0 ? PmbHeight(header) : 0,
-         static_cast<long long>(PmbBytesClaimed(header)),
-         static_cast<long long>(PmbInputSize(input)), consequence);
+    PortNote(
+        "%s: %d x %d heights need %lld bytes, the file has %lld: it is probably no PMB file; %s",
+        path, PmbWidth(header) > 0 ? PmbWidth(header) : 0,
+        PmbHeight(header) > 0 ? PmbHeight(header) : 0,
+        static_cast<long long>(PmbBytesClaimed(header)),
+        static_cast<long long>(PmbInputSize(input)), consequence);
     return true;
 }
 
@@ -122,7 +123,7 @@ bool RefillPmbBlock(PmbInput& input) {
         return false;
     }
     // Every block read is a point where a signal ends the run.
-    StopIfInterrupted();
+    StopIfEndSignal();
     for (;;) {
         const ssize_t n = read(input.fd, input.block.data(), input.block.size());
         if (n > 0) {
@@ -139,7 +140,7 @@ bool RefillPmbBlock(PmbInput& input) {
             input.ended = true;
             return false;
         }
-        StopIfInterrupted();
+        StopIfEndSignal();
     }
 }
 

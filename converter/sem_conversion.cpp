@@ -6,10 +6,10 @@
 
 #include "common/arith.h"
 #include "common/mesh_map_format.h"
+#include "common/port_note.h"
 #include "converter/command_line.h"
 #include "converter/conversion_files.h"
 #include "converter/messages.h"
-#include "converter/notes.h"
 
 // Rows and columns of the SEM grid, and the scale that copies cell for cell.
 static constexpr int32_t SemSize = 320;
@@ -28,7 +28,7 @@ static int32_t SemHeight(int16_t v) {
     return v < 0 ? -static_cast<int32_t>(v) : v;
 }
 
-static void WriteNoDataRecordTail(OutputFile& output, int32_t fields) {
+static void WriteNoDataRecordTail(ConverterOutput& output, int32_t fields) {
     for (; fields < SemSize; ++fields) {
         WriteNoDataField(output);
     }
@@ -39,7 +39,7 @@ static void WriteNoDataRecordTail(OutputFile& output, int32_t fields) {
 // would wrap they lie outside the input either way.
 static void CopyDirect(Conversion& conversion) {
     PmbInput& input = conversion.input;
-    OutputFile& output = conversion.output;
+    ConverterOutput& output = conversion.output;
     const int16_t width = conversion.width;
     for (int32_t n = 1; n <= SemSize; ++n) {
         const int32_t r = OffsetY + n - 1;
@@ -69,7 +69,7 @@ static void CopyDirect(Conversion& conversion) {
 // up the 320 rows.
 static void Decimate(Conversion& conversion, int16_t z) {
     PmbInput& input = conversion.input;
-    OutputFile& output = conversion.output;
+    ConverterOutput& output = conversion.output;
     const int16_t width = conversion.width;
     int32_t rowAcc = z / 2;
     int32_t rowsWritten = 0;
@@ -162,10 +162,11 @@ static bool NoteWindowOutside(const Conversion& conversion, int16_t z) {
         std::snprintf(what, sizeof what, "%d of the 320 %s", static_cast<int>(columns + rows),
                       columns != 0 ? "columns" : "rows");
     }
-    Note("the window at /X%d /Y%d (scale 320 : %d) lies %s outside the %d x %d input: %s get no "
-         "data",
-         OffsetX, OffsetY, z, wholly ? "wholly" : "partly", conversion.width, conversion.height,
-         what);
+    PortNote(
+        "the window at /X%d /Y%d (scale 320 : %d) lies %s outside the %d x %d input: %s get no "
+        "data",
+        OffsetX, OffsetY, z, wholly ? "wholly" : "partly", conversion.width, conversion.height,
+        what);
     return wholly;
 }
 

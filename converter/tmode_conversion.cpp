@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
+#include "common/port_note.h"
 #include "converter/command_line.h"
 #include "converter/conversion_files.h"
 #include "converter/messages.h"
-#include "converter/notes.h"
 
 // T-mode's own scale that copies cell for cell.
 static constexpr int32_t TModeScale = 256;
@@ -23,7 +23,7 @@ static int32_t TModeHeight(int16_t v) {
 // file was refused before).
 static bool CopyDirect(Conversion& conversion) {
     PmbInput& input = conversion.input;
-    OutputFile& output = conversion.output;
+    ConverterOutput& output = conversion.output;
     const int16_t width = conversion.width;
     for (int32_t r = 0; r < conversion.height; ++r) {
         WriteRecordLabel(output, "000000", r + 1);
@@ -45,7 +45,7 @@ static bool CopyDirect(Conversion& conversion) {
 // the input ended before its last word.
 static bool Decimate(Conversion& conversion, int16_t z) {
     PmbInput& input = conversion.input;
-    OutputFile& output = conversion.output;
+    ConverterOutput& output = conversion.output;
     const int16_t width = conversion.width;
     std::printf("圧縮スケール:   256 ： %d \n", z);
     std::fputs("圧縮変換中・・・\n", stdout);
@@ -104,9 +104,9 @@ int ConvertTMode(char** argv) {
         whole = Decimate(conversion, z);
     }
     if (!whole) {
-        Note("%s: the input ended before its %d x %d heights: it is probably no PMB file; "
-             "T-mode converts whole files only, nothing written",
-             argv[1], conversion.width, conversion.height);
+        PortNote("%s: the input ended before its %d x %d heights: it is probably no PMB file; "
+                 "T-mode converts whole files only, nothing written",
+                 argv[1], conversion.width, conversion.height);
         DiscardOutputFile(conversion.output);
         ClosePmbInput(conversion.input);
         return 1;

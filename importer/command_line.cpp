@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/port_note.h"
 #include "importer/core/dem_xml.h"
 #include "importer/gdal/gdal_import.h"
-#include "importer/messages.h"
 
 #ifndef DEMCONV_VERSION
 #define DEMCONV_VERSION "0"
@@ -84,7 +84,7 @@ static bool ReadNumberList(const char* text, double* values, int count) {
 }
 
 static int Refuse(const char* option, const char* value, const char* rule) {
-    Say("%s %s: %s (try --help)", option, value, rule);
+    PortNote("%s %s: %s (try --help)", option, value, rule);
     return UsageStatus;
 }
 
@@ -188,7 +188,7 @@ int ReadImportCommandLine(int argc, char** argv, ImportSettings& settings) {
             known = known || name == option;
         }
         if (!known) {
-            Say("unknown option %s (try --help)", arg.c_str());
+            PortNote("unknown option %s (try --help)", arg.c_str());
             return UsageStatus;
         }
         std::string value;
@@ -197,7 +197,7 @@ int ReadImportCommandLine(int argc, char** argv, ImportSettings& settings) {
         } else if (i + 1 < argc) {
             value = argv[++i];
         } else {
-            Say("%s needs a value (try --help)", name.c_str());
+            PortNote("%s needs a value (try --help)", name.c_str());
             return UsageStatus;
         }
         const int status = ApplyOption(name, value.c_str(), settings);
@@ -206,16 +206,16 @@ int ReadImportCommandLine(int argc, char** argv, ImportSettings& settings) {
         }
     }
     if (files.size() < 2) {
-        Say("needs at least one input and the output file (try --help)");
+        PortNote("needs at least one input and the output file (try --help)");
         return UsageStatus;
     }
     if (settings.window.haveBounds && (settings.window.haveCenter || settings.window.haveSize)) {
-        Say("--bounds chooses the whole window: give it without --center and --size");
+        PortNote("--bounds chooses the whole window: give it without --center and --size");
         return UsageStatus;
     }
     if (!IsMeshMapName(files.back())) {
-        Say("%s: the output must end in .sem, .mem or .tem; did you forget the output name?",
-            files.back().c_str());
+        PortNote("%s: the output must end in .sem, .mem or .tem; did you forget the output name?",
+                 files.back().c_str());
         return UsageStatus;
     }
     settings.output = files.back();

@@ -6,10 +6,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/end_signals.h"
+#include "common/output_file.h"
+#include "common/port_note.h"
 #include "importer/core/mesh_map_writer.h"
 #include "importer/gdal/gdal_import.h"
-#include "importer/messages.h"
-#include "importer/output_file.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void PrintSummary(const ImportSettings& settings, const std::vector<std::string>
 }
 
 void Note(const std::string& text) {
-    Say("%s", text.c_str());
+    PortNote("%s", text.c_str());
 }
 
 // When the window holds fewer source cells than the map has along a side.
@@ -68,9 +69,9 @@ void NoteUpsampling(const GeoWindow& window, const DataExtent& extent, int cells
         std::snprintf(fewer, sizeof fewer, "%d %s", cells,
                       fewerEW ? "from west to east" : "from north to south");
     }
-    Say("note: the window holds about %.0f x %.0f source cells, fewer than %s: they are "
-        "upsampled",
-        acrossEW, acrossNS, fewer);
+    PortNote("note: the window holds about %.0f x %.0f source cells, fewer than %s: they are "
+             "upsampled",
+             acrossEW, acrossNS, fewer);
 }
 
 // Everything after the temporary output exists. False after a message.
@@ -82,7 +83,7 @@ bool Import(const ImportSettings& settings, GdalSources*& sources) {
     GeoWindow window;
     if (sources == nullptr || !SourcesExtent(sources, extent, error) ||
         !ChooseWindow(settings.window, extent, settings.cells, window, error)) {
-        Say("%s", error.c_str());
+        PortNote("%s", error.c_str());
         return false;
     }
     NoteUpsampling(window, extent, settings.cells);
@@ -93,16 +94,17 @@ bool Import(const ImportSettings& settings, GdalSources*& sources) {
     if (!WarpSources(sources, window, settings.cells, settings.resampling, progress, heights,
                      error) ||
         !MeshMapOfHeights(window, settings.cells, heights, text, counts, error)) {
-        Say("%s", error.c_str());
+        PortNote("%s", error.c_str());
         return false;
     }
     if (counts.clamped > 0) {
-        Say("warning: %ld cells lie outside the heights a mesh map holds (-99.9 m to 9999.9 m) "
+        PortNote(
+            "warning: %ld cells lie outside the heights a mesh map holds (-99.9 m to 9999.9 m) "
             "and were clamped to them",
             counts.clamped);
     }
-    if (!CommitTemporaryOutput(text, error)) {
-        Say("cannot write %s: %s", settings.output.c_str(), error.c_str());
+    if (!OutputWholeFile(settings.output, text, error)) {
+        PortNote("cannot write %s: %s", settings.output.c_str(), error.c_str());
         return false;
     }
     if (!settings.quiet) {
@@ -114,31 +116,33 @@ bool Import(const ImportSettings& settings, GdalSources*& sources) {
 } // namespace
 
 int RunImport(const ImportSettings& settings) {
+    bool isInput = OutputIsInput(settings.output, settings.inputs);
     for (const std::string& input : settings.inputs) {
-        if (input == settings.output || SameFileOnDisk(input, settings.output)) {
-            Say("%s is also an input: did you forget the output name?", settings.output.c_str());
-            return UsageStatus;
-        }
+        isInput = isInput || input == settings.output;
     }
-    RemoveTemporaryOnSignals();
-    std::string error;
-    if (!CreateTemporaryOutput(settings.output, error)) {
-        Say("cannot write %s: %s", settings.output.c_str(), error.c_str());
+    if (isInput) {
+        PortNote("%s is also an input: did you forget the output name?", settings.output.c_str());
+        return UsageStatus;
+    }
+    // An output that cannot be written is told before the work; the file is
+    // begun only once its text is made, so that a failed import changes
+    // nothing under its name.
+    const std::string problem = OutputProblem(settings.output);
+    if (!problem.empty()) {
+        PortNote("cannot write %s: %s", settings.output.c_str(), problem.c_str());
         return 1;
     }
+    CatchEndSignals(FirstEndSignal::EndsAtOnce);
     StartGdal(Note);
     GdalSources* sources = nullptr;
     const bool ok = Import(settings, sources);
-    if (!ok) {
-        DiscardTemporaryOutput();
-    }
     CloseSources(sources);
     StopGdal();
     return ok ? 0 : 1;
 }
 
 int EndOutOfMemory() {
-    DiscardTemporaryOutput();
-    Say("out of memory: the inputs need more than this machine gives demconv");
+    RemoveUnfinishedOutputs();
+    PortNote("out of memory: the inputs need more than this machine gives demconv");
     return 1;
 }

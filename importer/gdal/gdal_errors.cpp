@@ -4,6 +4,8 @@
 
 #include <cpl_error.h>
 
+#include "common/port_note.h"
+
 namespace {
 
 std::string GdalError;
@@ -68,6 +70,8 @@ int ErrorStreamProgress(double done, const char*, void*) {
     if (tick == 40 && ProgressTick < 40) {
         std::fputs(" - done.\n", stderr);
     }
+    // A note while the line is drawn (a GDAL warning) begins a line of its own.
+    SetTerminalMidLine(tick < 40);
     ProgressTick = tick;
     std::fflush(stderr);
     return TRUE;

@@ -1,6 +1,6 @@
-// Interrupted runs and the output's temporary name: a run stopped by SIGINT or
-// SIGTERM leaves no file under the output's name (nor a temporary) and ends
-// with 128 + the signal; a finished output keeps what its name stood for.
+// Interrupted runs and the output's temporary name: a run stopped by an end
+// signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE) leaves no file under the output's name (nor a
+// temporary) and ends with 128 + the signal; a finished output keeps what its name stood for.
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -77,7 +77,8 @@ TEST(Interruption, SignalEndsTheRunWithoutPartialFiles) {
     } cases[] = {
         {"", {SIGINT}, {130}},      {"/T", {SIGTERM}, {143}},
         {"/Z480", {SIGINT}, {130}}, {"/T", {SIGINT, SIGTERM}, {130, 143}},
-        {"-", {SIGTERM}, {143}},
+        {"-", {SIGTERM}, {143}},    {"", {SIGHUP}, {129}},
+        {"/T", {SIGQUIT}, {131}},   {"", {SIGPIPE}, {141}},
     };
     for (const Case& c : cases) {
         for (const bool earlier : {false, true}) {

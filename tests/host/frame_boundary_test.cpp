@@ -209,7 +209,7 @@ TEST_F(FrameBoundaryTest, UnwritableOutputIsRefusedWithTheSystemsReason) {
         words.insert(words.end(), c.words.begin(), c.words.end());
         testing::internal::CaptureStderr();
         EXPECT_EQ(TakeOptions(words), -1);
-        EXPECT_NE(HostCheckFiles(), 0);
+        EXPECT_NE(HostCheckFiles({}), 0);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "terrview: " + c.message + "\n");
         EXPECT_EQ(BiosReadVideoMode(), 3);
     }

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/wait.h>
 #include <thread>
@@ -58,16 +59,15 @@ int StartQuietly(const std::vector<std::string>& arguments, const std::string& t
     return child;
 }
 
-int SignalOnceFolderHolds(int child, const std::string& folder, size_t files, int signal) {
-    bool reached = false;
-    for (int i = 0; i < 500 && !reached; ++i) {
-        reached = FolderContents(folder).size() == files;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(reached) << folder << " never held " << files << " files";
+int SignalOnceFifoIsOpened(int child, const std::string& fifo, int signal) {
+    // The open returns once the child has opened the FIFO to read it: its
+    // handlers are set by then, and it waits for bytes that never come.
+    const int writer = open(fifo.c_str(), O_WRONLY);
+    EXPECT_GE(writer, 0) << fifo;
     kill(child, signal);
     int status = 0;
     EXPECT_EQ(waitpid(child, &status, 0), child);
+    close(writer);
     return status;
 }
 

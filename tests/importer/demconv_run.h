@@ -23,10 +23,9 @@ CommandResult Terrview(const std::string& folder, const std::string& arguments);
 // Starts a program with its output thrown away (and TMPDIR set, unless "").
 int StartQuietly(const std::vector<std::string>& arguments, const std::string& temporaryFolder);
 
-// Once folder holds that many files (the temporary files of a run that waits
-// on its input), sends the signal to the child and waits for it; returns its
-// wait status.
-int SignalOnceFolderHolds(int child, const std::string& folder, size_t files, int signal);
+// Once the child has opened the FIFO to read its input (and waits for it),
+// sends the signal to the child and waits for it; returns its wait status.
+int SignalOnceFifoIsOpened(int child, const std::string& fifo, int signal);
 
 // A GeoTIFF of columns x rows, Int16 or Float64, in the coordinate system given
 // as "EPSG:n", with the GDAL geotransform; height(row, column) in metres, and

@@ -510,17 +510,16 @@ TEST(Demconv, HelpAndManPageListTheOptions) {
     }
 }
 
-// SIGINT or SIGTERM while demconv waits for its input (a FIFO nobody
-// writes): the temporary output is removed and the status is 128 + signal.
+// An end signal while demconv waits for its input (a FIFO nobody writes):
+// nothing is left beside the output and the status is 128 + signal.
 TEST(Demconv, SignalsRemoveTheTemporaryOutput) {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
         const std::string folder = FreshFolder("signal" + std::to_string(signal));
         const std::string fifo = folder + "/stuck.tif";
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
         const int child = StartQuietly({DEMCONV_BIN, fifo, folder + "/out.sem"}, "");
         ASSERT_GT(child, 0);
-        // The temporary file appears before the input is read.
-        const int status = SignalOnceFolderHolds(child, folder, 2, signal);
+        const int status = SignalOnceFifoIsOpened(child, fifo, signal);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
         EXPECT_EQ(FolderContents(folder), std::vector<std::string>{"stuck.tif"});

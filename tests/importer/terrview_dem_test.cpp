@@ -138,8 +138,7 @@ TEST(TerrviewDem, SignalDuringTheImportLeavesNoTemporaryFile) {
     const int child =
         StartQuietly({TERRVIEW_BIN, "--dem", fifo, "--headless", "--frames", "1"}, temporary);
     ASSERT_GT(child, 0);
-    // terrview's placeholder and demconv's own temporary file.
-    const int status = SignalOnceFolderHolds(child, temporary, 2, SIGTERM);
+    const int status = SignalOnceFifoIsOpened(child, fifo, SIGTERM);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_TRUE(FolderContents(temporary).empty());
 }

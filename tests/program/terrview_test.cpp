@@ -581,7 +581,7 @@ bool RunHasBegun(const std::string& folder) {
         for (const std::string& name : FolderNames(folder)) {
             std::error_code error;
             const auto size = std::filesystem::file_size(folder + "/" + name, error);
-            if (name.find(".part") != std::string::npos && !error && size > 0) {
+            if (name.find(".terrview-") != std::string::npos && !error && size > 0) {
                 return true;
             }
         }
@@ -593,11 +593,16 @@ bool RunHasBegun(const std::string& folder) {
 TEST_F(TerrviewRun, SignalsEndTheRunAsEscDoesAndASecondOneLeavesNoFile) {
     const struct {
         std::vector<int> signals;
-        int status; // exit status, or -1 when the second signal ended the program
+        std::vector<int> statuses; // either, when the second signal ends the program
+        bool second;
     } cases[] = {
-        {{SIGINT}, 130},
-        {{SIGTERM}, 143},
-        {{SIGINT, SIGTERM}, -1},
+        {{SIGINT}, {130}, false},
+        {{SIGTERM}, {143}, false},
+        {{SIGHUP}, {129}, false},
+        {{SIGQUIT}, {131}, false},
+        {{SIGPIPE}, {141}, false},
+        {{SIGINT, SIGTERM}, {130, 143}, true},
+        {{SIGHUP, SIGPIPE}, {129, 141}, true},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -619,9 +624,11 @@ TEST_F(TerrviewRun, SignalsEndTheRunAsEscDoesAndASecondOneLeavesNoFile) {
         kill(pid, SIGCONT);
         int raw = 0;
         ASSERT_EQ(waitpid(pid, &raw, 0), pid);
-        if (c.status >= 0) {
-            ASSERT_TRUE(WIFEXITED(raw)) << n;
-            EXPECT_EQ(WEXITSTATUS(raw), c.status) << n;
+        ASSERT_TRUE(WIFEXITED(raw)) << n;
+        EXPECT_NE(std::find(c.statuses.begin(), c.statuses.end(), WEXITSTATUS(raw)),
+                  c.statuses.end())
+            << n << ": " << WEXITSTATUS(raw);
+        if (!c.second) {
             EXPECT_EQ(FolderNames(folder),
                       (std::vector<std::string>{"end.png", "run.gif", "run.txt"}))
                 << n;
@@ -640,8 +647,6 @@ TEST_F(TerrviewRun, SignalsEndTheRunAsEscDoesAndASecondOneLeavesNoFile) {
             EXPECT_EQ(ReadGifFrames(replay).size(), frames.size()) << n;
         } else {
             // (The system delivers the pending signals in its own order.)
-            ASSERT_TRUE(WIFSIGNALED(raw)) << n;
-            EXPECT_TRUE(WTERMSIG(raw) == SIGINT || WTERMSIG(raw) == SIGTERM) << n;
             EXPECT_EQ(FolderNames(folder), std::vector<std::string>{}) << n;
         }
     }

@@ -441,6 +441,8 @@ def run_files(words, k, X, Y, Z, T, fs):
     short = not p.too_large() and p.short()
     if T != -1 and short:
         return 1, size_line(p.w(), p.h()).encode(), fs.existing(dst), 1
+    # An output that cannot be written gets a note saying why, after the
+    # original message.
     if fs.same(src, dst) or not fs.creatable(dst):
         return 1, MSG_CANNOT_CREATE.encode(), fs.existing(dst), 1
     if T == -1:

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "viewer/camera/keyboard_controls.h"
 #include "viewer/camera/matrix_slots.h"
@@ -104,6 +106,19 @@ void ReadSwitches(int argc, char** argv) {
     }
 }
 
+// The files the arguments name for reading: the map and the palette files.
+std::vector<std::string> InputFiles(int argc, char** argv) {
+    std::vector<std::string> files = {argv[1]};
+    for (int i = 2; i < argc; ++i) {
+        const char* arg = argv[i];
+        if ((arg[0] == '/' || arg[0] == '-') &&
+            std::tolower(static_cast<unsigned char>(arg[1])) == 'p') {
+            files.push_back(arg + 2);
+        }
+    }
+    return files;
+}
+
 void StartUp() {
     for (int k = 0; k < 8; ++k) {
         ResetSlot(k);
@@ -196,7 +211,7 @@ int RunTerrview(int argc, char** argv) {
 
     // The port's checks of the script and the output files come before the
     // load, so that a typo does not cost one.
-    const int checked = HostCheckFiles();
+    const int checked = HostCheckFiles(InputFiles(argc, argv));
     if (checked != 0) {
         FreeBlocks();
         return checked;

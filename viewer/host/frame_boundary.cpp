@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/end_signals.h"
+#include "common/output_file.h"
 #include "viewer/host/host.h"
 #include "viewer/host/host_testing.h"
 #include "viewer/host/window_back_end.h"
@@ -15,10 +17,8 @@
 #include "viewer/run/gif_writer.h"
 #include "viewer/run/input_script.h"
 #include "viewer/run/options.h"
-#include "viewer/run/output_file.h"
 #include "viewer/run/png_writer.h"
 #include "viewer/run/record_writer.h"
-#include "viewer/run/run_signals.h"
 
 namespace {
 
@@ -188,7 +188,7 @@ int Refuse(const std::string& message) {
         WindowStop();
         WindowBackEnd = false;
     }
-    ReleaseRunSignals();
+    ReleaseEndSignals();
     return 1;
 }
 
@@ -213,7 +213,7 @@ void ResetFrameClock() {
     OutputFailed = false;
     WindowInput.clear();
     FilesChecked = false;
-    ReleaseRunSignals();
+    ReleaseEndSignals();
 }
 
 } // namespace
@@ -224,8 +224,15 @@ void HostResetMachine() {
     ResetFrameClock();
 }
 
-int HostCheckFiles() {
+int HostCheckFiles(const std::vector<std::string>& programInputs) {
     FilesChecked = true;
+    // No output may be one of the files the run reads.
+    std::vector<std::string> inputs = programInputs;
+    for (const std::string* path : {&Options.scriptPath, &Options.demPath}) {
+        if (!path->empty()) {
+            inputs.push_back(*path);
+        }
+    }
     if (!Options.scriptPath.empty()) {
         std::string error;
         if (!LoadScript(Options.scriptPath, Script, error)) {
@@ -234,7 +241,7 @@ int HostCheckFiles() {
         ScriptRunning = true;
         for (const ScriptCommand& command : Script) {
             const std::string problem =
-                command.op == ScriptOp::Screenshot ? OutputProblem(command.fileName) : "";
+                command.op == ScriptOp::Screenshot ? OutputProblem(command.fileName, inputs) : "";
             if (!problem.empty()) {
                 return Refuse(CannotWrite(command.fileName, problem) + " (" + Options.scriptPath +
                               ":" + std::to_string(command.line) + ")");
@@ -243,7 +250,7 @@ int HostCheckFiles() {
     }
     for (const std::string* path :
          {&Options.screenshotPath, &Options.gifPath, &Options.recordPath}) {
-        const std::string problem = path->empty() ? "" : OutputProblem(*path);
+        const std::string problem = path->empty() ? "" : OutputProblem(*path, inputs);
         if (!problem.empty()) {
             return Refuse(CannotWrite(*path, problem));
         }
@@ -253,7 +260,7 @@ int HostCheckFiles() {
 
 int HostPrepare() {
     if (!FilesChecked) {
-        const int checked = HostCheckFiles();
+        const int checked = HostCheckFiles({});
         if (checked != 0) {
             return checked;
         }
@@ -268,7 +275,7 @@ int HostPrepare() {
         MachineSetVideoModeListener(VideoModeChanged);
     }
     // From here on, an interrupted run ends as Esc ends it.
-    CatchRunSignals();
+    CatchEndSignals(FirstEndSignal::IsNoted);
     std::string reason;
     if (!Options.gifPath.empty() && !GifOpen(Options.gifPath, Options.fps, reason)) {
         return Refuse(CannotWrite(Options.gifPath, reason));
@@ -335,8 +342,9 @@ void FrameBoundary() {
     if (Options.frames >= 0 && BoundaryCount >= Options.frames) {
         PressEsc();
     }
-    // SIGINT or SIGTERM: this boundary ends the run as Esc would.
-    if (RunSignal() != 0) {
+    // An end signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE): this boundary
+    // ends the run as Esc would.
+    if (EndSignal() != 0) {
         PressEsc();
     }
 
@@ -371,8 +379,8 @@ int HostFinish() {
         WindowBackEnd = false;
     }
     // An interrupted run tells its caller so: 128 + the signal's number.
-    if (RunSignal() != 0) {
-        status = 128 + RunSignal();
+    if (EndSignal() != 0) {
+        status = 128 + EndSignal();
     }
     return status;
 }

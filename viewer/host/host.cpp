@@ -18,7 +18,7 @@ int HostImportDem(std::vector<char*>& arguments) {
     if (refused >= 0) {
         return refused;
     }
-    const int checked = HostCheckFiles();
+    const int checked = HostCheckFiles({});
     if (checked != 0) {
         return checked;
     }

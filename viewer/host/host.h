@@ -3,6 +3,7 @@
 // mode is set, the frame boundary and the end of the run.
 #pragma once
 
+#include <string>
 #include <vector>
 
 // Takes the port's "--" options out of the argument list, wherever they stand
@@ -24,14 +25,17 @@ void HostCloseImportedDem();
 
 // Checks what can be checked before the map is loaded, so that a typo does
 // not cost a load: the input script parses, and every output file (the
-// script's screenshots, --screenshot, --gif, --record) can be written.
-// Returns 0, or prints one "terrview:" message and returns a nonzero status.
-int HostCheckFiles();
+// script's screenshots, --screenshot, --gif, --record) can be written and is
+// none of the run's inputs: the program's own (the map, the palette files),
+// the script and the --dem file. Returns 0, or prints one "terrview:" message
+// and returns a nonzero status.
+int HostCheckFiles(const std::vector<std::string>& programInputs);
 
 // Checks the rest of what must be sound before the video mode is set (a
 // display is there unless --headless; HostCheckFiles' checks, if it has not
-// run), begins the GIF and the recording, and from then on catches SIGINT and
-// SIGTERM, which end the run as Esc does. Returns as HostCheckFiles does.
+// run), begins the GIF and the recording, and from then on catches the end
+// signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE), which end the run as
+// Esc does. Returns as HostCheckFiles does.
 int HostPrepare();
 
 // The frame boundary: called once per frame, after ClearFrame and before
@@ -41,7 +45,7 @@ void FrameBoundary();
 
 // After the shut-down: writes the final screenshot and finishes the GIF and
 // the recording. Returns 0, or a nonzero status after a "terrview:" message;
-// after SIGINT or SIGTERM, 128 + the signal's number.
+// after an end signal, 128 + the signal's number.
 int HostFinish();
 
 // At the very end of the run: when standard output is a terminal and the

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "common/port_note.h"
 #include "viewer/pc/console_font.h"
 #include "viewer/pc/machine.h"
 
@@ -19,11 +20,6 @@ constexpr uint8_t TextBackground = 0;
 
 int CursorColumn = 0; // 0-based
 int CursorRow = 0;
-
-// Whether the text written to the terminal (standard output and the direct
-// console on standard error, which share one screen) last left the cursor
-// after something other than a line end.
-bool TerminalMidLine = false;
 
 // Past the last row the screen moves up by one text row, as the BIOS's
 // teletype output does.
@@ -99,7 +95,9 @@ void ConsoleOutput(FILE* terminal, bool lineEndReturns, const char* format, va_l
     if (VideoMode != GraphicsVideoMode) {
         std::fputs(text.data(), terminal);
         std::fflush(terminal);
-        TerminalMidLine = text[static_cast<size_t>(length) - 1] != '\n';
+        // Standard output and the direct console on standard error share one
+        // screen: the note printer opens a line when this one is left open.
+        SetTerminalMidLine(text[static_cast<size_t>(length) - 1] != '\n');
         return;
     }
     for (int i = 0; i < length; ++i) {
@@ -133,26 +131,12 @@ void ConsoleGotoXY(int column, int row) {
     CursorRow = row - 1;
 }
 
-void PortNote(const char* format, ...) {
-    if (TerminalMidLine) {
-        std::fputc('\n', stderr);
-        TerminalMidLine = false;
-    }
-    std::fputs("terrview: ", stderr);
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-}
-
 void ConsoleEndTerminalLine() {
-    if (TerminalMidLine && isatty(STDOUT_FILENO) != 0) {
+    if (TerminalMidLine() && isatty(STDOUT_FILENO) != 0) {
         std::fputc('\n', stdout);
         std::fflush(stdout);
     }
-    TerminalMidLine = false;
+    SetTerminalMidLine(false);
 }
 
 void ResetConsole() {
@@ -161,5 +145,5 @@ void ResetConsole() {
 }
 
 void ResetTerminalLine() {
-    TerminalMidLine = false;
+    SetTerminalMidLine(false);
 }

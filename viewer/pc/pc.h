@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "common/port_note.h"
+
 // ---- BIOS video --------------------------------------------------------------
 
 // The current video mode: the byte at 0040h:0049h (3, text mode, at start).
@@ -72,7 +74,6 @@ void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2))
 // Moves the text cursor; column and row are 1-based (gotoxy).
 void ConsoleGotoXY(int column, int row);
 
-// A note of the port's own, not the program's output: one line on standard
-// error, "terrview: " and the text. It opens with a line end of its own when
-// the console has left the terminal's cursor mid-line.
-void PortNote(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A note of the port's own, not the program's output (PortNote): one line on
+// standard error, "terrview: " and the text, opening with a line end of its
+// own when the console has left the terminal's cursor mid-line.

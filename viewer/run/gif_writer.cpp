@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/output_file.h"
 #include "viewer/pc/machine.h"
-#include "viewer/run/output_file.h"
 #include "viewer/run/png_writer.h"
 
 namespace {

@@ -99,8 +99,9 @@ constexpr const char* HelpText =
     "  2                   the command line was misused: no map file, an unknown\n"
     "                      option, an option without its value or with a bad one,\n"
     "                      --dem beside a map file\n"
-    "  128+N               ended by signal N (130 SIGINT, 143 SIGTERM), the output\n"
-    "                      files finished first\n"
+    "  128+N               ended by signal N (129 SIGHUP, 130 SIGINT, 131 SIGQUIT,\n"
+    "                      141 SIGPIPE, 143 SIGTERM), the output files finished\n"
+    "                      first\n"
     "\n"
     "The figure NNNNKP at the top left is the rate: thousands of grid points drawn\n"
     "per second (after the first second or so; /b hides it).\n";

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/output_file.h"
 #include "viewer/pc/machine.h"
-#include "viewer/run/output_file.h"
 
 namespace {
 

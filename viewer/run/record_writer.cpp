@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/output_file.h"
 #include "viewer/run/input_script.h"
-#include "viewer/run/output_file.h"
 
 namespace {
 

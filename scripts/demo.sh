@@ -2,11 +2,19 @@
 # Sets up the machine, builds the programs and the sample terrain, and flies
 # over it: in a window when a display is there, otherwise headless, writing a
 # picture of the start view and an animated GIF of a scripted flight into
-# out/ (or the folder given as $1).
+# out/ (or the folder given as $1). It prints one line while it builds, then
+# what it made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 scripts/setup.sh
-scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DTERRVIEW_TESTS=OFF -DTERRVIEW_BENCH=OFF
+# The build's output goes into its log, shown when the build fails.
+log=build-release/build.log
+echo "Building terrview, gridconv, demconv and the sample terrain (log: $log)"
+mkdir -p build-release
+: >"$log"
+quietly "$log" scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DTERRVIEW_TESTS=OFF \
+    -DTERRVIEW_BENCH=OFF
 
 terrview=build-release/terrview
 map=build-release/data/jacksboro.sem

@@ -4,12 +4,15 @@
 # emscripten package alone. zlib, libpng and giflib are built for it from
 # Debian's source packages of the versions the native build uses, fetched once
 # into build-web/deps/. With --test, also runs the browser test: headless
-# Chromium against the native headless runs of the same scripts.
+# Chromium against the native headless runs of the same scripts. The builds'
+# output goes into build-web/build.log, shown when a step fails; the script
+# prints one line while it builds, then what it made.
 #
 #   scripts/web.sh [--test]
-#   python3 -m http.server -d out/web     # then open http://127.0.0.1:8000/
+#   python3 -m http.server --bind 127.0.0.1 -d out/web   # then open http://127.0.0.1:8000/
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 root=$PWD
 
 test=0
@@ -26,14 +29,19 @@ done
 scripts/install-packages.sh scripts/packages-build.txt scripts/packages-web.txt
 # npm comes with some builds of Node.js; Debian's own Node.js has it apart.
 command -v npm >/dev/null 2>&1 || scripts/install-packages.sh <(echo npm)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=$(cores)
 # Debian's emscripten runs its JavaScript optimiser with the system's Node
 # modules (acorn).
 export NODE_PATH=/usr/share/nodejs
 
+log=build-web/build.log
+mkdir -p build-web
+: >"$log"
+echo "Building terrview for the browser into out/web/ (log: $log)"
+
 # The native build: gridconv makes the sample terrain, and the browser test
 # compares the page with native headless runs.
-scripts/build.sh build-web/native -DCMAKE_BUILD_TYPE=Release -DTERRVIEW_TESTS=OFF \
+quietly "$log" scripts/build.sh build-web/native -DCMAKE_BUILD_TYPE=Release -DTERRVIEW_TESTS=OFF \
     -DTERRVIEW_BENCH=OFF
 
 # ---- zlib, libpng, giflib for WebAssembly ----------------------------------
@@ -55,8 +63,8 @@ fetch_sources() {
     (cd "$deps/src" && apt-get "${opts[@]}" -qq source zlib libpng1.6 giflib >/dev/null)
 }
 if ! ls -d "$deps"/src/zlib-*/ "$deps"/src/libpng1.6-*/ "$deps"/src/giflib-*/ >/dev/null 2>&1; then
-    echo "Fetching the zlib, libpng and giflib sources from Debian"
-    fetch_sources
+    echo "Fetching the zlib, libpng and giflib sources from Debian" >>"$log"
+    quietly "$log" fetch_sources
 fi
 # One static library from the named C files of a source folder.
 library() {
@@ -73,32 +81,33 @@ png=$(ls -d "$deps"/src/libpng1.6-*/ | head -1)
 gif=$(ls -d "$deps"/src/giflib-*/ | head -1)
 cp "$zlib/zlib.h" "$zlib/zconf.h" "$png/png.h" "$png/pngconf.h" "$gif/gif_lib.h" "$deps/include/"
 cp "$png/scripts/pnglibconf.h.prebuilt" "$deps/include/pnglibconf.h"
-library z "$zlib" adler32.c compress.c crc32.c deflate.c infback.c inffast.c inflate.c \
+quietly "$log" library z "$zlib" adler32.c compress.c crc32.c deflate.c infback.c inffast.c inflate.c \
     inftrees.c trees.c uncompr.c zutil.c
-library png "$png" png.c pngerror.c pngget.c pngmem.c pngpread.c pngread.c pngrio.c \
+quietly "$log" library png "$png" png.c pngerror.c pngget.c pngmem.c pngpread.c pngread.c pngrio.c \
     pngrtran.c pngrutil.c pngset.c pngtrans.c pngwio.c pngwrite.c pngwtran.c pngwutil.c
-library gif "$gif" dgif_lib.c egif_lib.c gif_err.c gif_font.c gif_hash.c gifalloc.c \
+quietly "$log" library gif "$gif" dgif_lib.c egif_lib.c gif_err.c gif_font.c gif_hash.c gifalloc.c \
     openbsd-reallocarray.c quantize.c
 
 # ---- terrview for the page --------------------------------------------------
-emcmake cmake -S . -B build-web/wasm -DCMAKE_BUILD_TYPE=Release -DTERRVIEW_TESTS=OFF \
+quietly "$log" emcmake cmake -S . -B build-web/wasm -DCMAKE_BUILD_TYPE=Release -DTERRVIEW_TESTS=OFF \
     -DTERRVIEW_BENCH=OFF -DZLIB_LIBRARY="$deps/lib/libz.a" -DZLIB_INCLUDE_DIR="$deps/include" \
     -DPNG_LIBRARY="$deps/lib/libpng.a" -DPNG_PNG_INCLUDE_DIR="$deps/include" \
     -DGIF_LIBRARY="$deps/lib/libgif.a" -DGIF_INCLUDE_DIR="$deps/include" \
-    -DTERRVIEW_SAMPLE_MAP="$root/build-web/native/data/jacksboro.sem" >/dev/null
-cmake --build build-web/wasm -j"$jobs" --target terrview
+    -DTERRVIEW_SAMPLE_MAP="$root/build-web/native/data/jacksboro.sem"
+quietly "$log" cmake --build build-web/wasm -j"$jobs" --target terrview
 
 rm -rf out/web
 mkdir -p out/web
 cp build-web/wasm/terrview.js build-web/wasm/terrview.wasm build-web/wasm/terrview.data out/web/
 cp viewer/host/web/index.html viewer/host/web/page.js viewer/host/web/page.css out/web/
-echo "Built out/web/ — serve it with: python3 -m http.server -d out/web"
+echo "Built out/web/; serve it with: python3 -m http.server --bind 127.0.0.1 -d out/web"
+echo "  and open http://127.0.0.1:8000/"
 
 if [ "$test" -eq 1 ]; then
     # The same sines and cosines on both builds, for every angle the viewer
     # can take in degrees and for many in radians.
-    cmake --build build-web/wasm -j"$jobs" --target sin_cos_check >/dev/null
-    cmake --build build-web/native -j"$jobs" --target sin_cos_check >/dev/null
+    quietly "$log" cmake --build build-web/wasm -j"$jobs" --target sin_cos_check
+    quietly "$log" cmake --build build-web/native -j"$jobs" --target sin_cos_check
     if ! diff <(build-web/native/sin_cos_check) <(node build-web/wasm/sin_cos_check.js); then
         echo "FAILED: the web build's sines and cosines differ from the native build's" >&2
         exit 1

@@ -169,8 +169,12 @@ int16_t ReadPalette(std::FILE* file, const char* path) {
     BaseColorCount = count;
     ShadeCount = shades;
 
+    // The colour lines end at the file's end, or after more lines than any
+    // palette file holds (an endless stream such as /dev/zero).
+    constexpr int MaxColorLines = 100000;
     int entry = 0;
-    while (entry < MaxColorEntries && ReadTextLine(file, line)) {
+    int lines = 0;
+    while (entry < MaxColorEntries && ++lines <= MaxColorLines && ReadTextLine(file, line)) {
         if (line[0] == ';') {
             continue;
         }

@@ -478,11 +478,19 @@ bool LoadScript(const std::string& path, std::vector<ScriptCommand>& commands, s
         error = path + ": cannot read the script: " + std::strerror(errno);
         return false;
     }
+    // A script longer than any flight needs (an endless stream such as
+    // /dev/zero) is refused rather than read until memory runs out.
+    constexpr size_t MaxScriptBytes = size_t{64} << 20;
     std::string text;
     char buffer[4096];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    while (text.size() <= MaxScriptBytes && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
         text.append(buffer, n);
+    }
+    if (text.size() > MaxScriptBytes) {
+        std::fclose(file);
+        error = path + ": cannot read the script: it goes on past 64 MB";
+        return false;
     }
     const bool readError = std::ferror(file) != 0;
     const int readErrno = errno;

@@ -33,17 +33,31 @@ struct MapFileReader {
     MappedFile mapped; // bytes == nullptr: the file is read as a stream
     size_t at;         // first byte of the mapped file not yet taken
     std::FILE* file;
-    int32_t next;   // first byte of the block not yet taken
-    int32_t filled; // bytes read into the block
-    int readError;  // the system's error of a failed read (a directory, say), or 0
+    int32_t next;     // first byte of the block not yet taken
+    int32_t filled;   // bytes read into the block
+    int readError;    // the system's error of a failed read (a directory, say), or 0
+    int64_t streamed; // bytes read from the stream so far
     char block[1 << 16];
 };
+
+// More bytes than any mesh map holds (801 lines of 4,000 characters and the
+// header are some 3.2 MB): a stream that goes on past them (/dev/zero, a
+// pipe that never ends) ends there, and the file is refused.
+constexpr int64_t MaxStreamedBytes = int64_t{64} << 20;
+
+bool EndlessStream(const MapFileReader& reader) {
+    return reader.streamed > MaxStreamedBytes;
+}
 
 // Reads up to count bytes of the stream. A failed read ends the bytes as the
 // end of the file does; its error number is kept for the note on a rejected
 // file.
 size_t ReadBytes(MapFileReader& reader, char* to, size_t count) {
+    if (EndlessStream(reader)) {
+        return 0;
+    }
     const size_t got = std::fread(to, 1, count, reader.file);
+    reader.streamed += static_cast<int64_t>(got);
     if (got < count && reader.readError == 0 && std::ferror(reader.file) != 0) {
         reader.readError = errno;
     }
@@ -556,6 +570,21 @@ void SetReason(MapLoadFailure* failure, int error, const char* format, ...) {
     failure->reason = text;
 }
 
+// A file that cannot be read as one: a mapped file that changed while it was
+// read, a stream longer than any mesh map. True with the reason.
+bool DescribeUnsteadyFile(const MapFileReader& reader, MapLoadFailure* failure) {
+    if (MappedFileChanged(reader.mapped)) {
+        SetReason(failure, 0, "it changed while it was read");
+        return true;
+    }
+    if (EndlessStream(reader)) {
+        SetReason(failure, 0, "it goes on past %lld MB, more than any mesh map holds",
+                  static_cast<long long>(MaxStreamedBytes >> 20));
+        return true;
+    }
+    return false;
+}
+
 // Why ReadMapHeader rejected the file: it could not be read, it is empty, its
 // first line is binary, holds no counts, or counts that are unequal or out of
 // range. Columns are counted from 1, as an editor shows them.
@@ -563,6 +592,9 @@ void DescribeRejectedHeader(const MapFileReader& reader, const char* header, int
                             MapLoadFailure* failure) {
     if (reader.readError != 0) {
         SetReason(failure, reader.readError, "%s", std::strerror(reader.readError));
+        return;
+    }
+    if (DescribeUnsteadyFile(reader, failure)) {
         return;
     }
     if (length < 0) {
@@ -704,6 +736,7 @@ int16_t LoadMapFile(const char* path, MapLoadFailure* failure) {
     reader.next = 0;
     reader.filled = 0;
     reader.readError = 0;
+    reader.streamed = 0;
     if (!MapFile(path, reader.mapped)) {
         reader.file = std::fopen(path, "rb");
         if (reader.file == nullptr) {
@@ -733,6 +766,9 @@ int16_t LoadMapFile(const char* path, MapLoadFailure* failure) {
         return 1;
     }
     ReadMapRows(reader, header, headerLength, a);
+    // What was read of a file that changed under the reader, or of an endless
+    // stream, is no map.
+    const bool unsteady = DescribeUnsteadyFile(reader, failure);
     CloseMapFile(reader);
-    return 0;
+    return unsteady ? 1 : 0;
 }

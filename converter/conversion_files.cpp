@@ -25,6 +25,21 @@ bool StartConversion(char** argv, Conversion& conversion, bool refuseShort) {
         ClosePmbInput(input);
         return false;
     }
+    // From a pipe or a device, whose length cannot be measured first, a
+    // conversion that writes every word the header claims is bounded: a
+    // forged header on an endless stream would write gigabytes. 2^26 heights
+    // (8192 x 8192) is more than any PMB file holds.
+    constexpr int64_t MaxStreamedHeights = int64_t{1} << 26;
+    if (refuseShort && !PmbTooLarge(header) && PmbInputSize(input) < 0 &&
+        (PmbBytesClaimed(header) - PmbHeaderSize) / 2 > MaxStreamedHeights) {
+        std::printf(MsgFileSize, PmbWidth(header), PmbHeight(header));
+        PortNote("%s: %d x %d heights from a stream are more than the %lld T-mode takes from "
+                 "one (a file may hold more), nothing written",
+                 argv[1], PmbWidth(header), PmbHeight(header),
+                 static_cast<long long>(MaxStreamedHeights));
+        ClosePmbInput(input);
+        return false;
+    }
     // The output replaces the file of its name (or empties it, written in
     // place); when that is the input's own file, the input would be lost.
     if (OutputIsInput(argv[2], {argv[1]})) {

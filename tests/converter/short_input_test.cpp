@@ -162,4 +162,40 @@ TEST(ShortInput, TModeRefusesWithNothingWritten) {
     }
 }
 
+// T-mode from a stream, whose length cannot be measured first: a header that
+// claims more than 2^26 heights is refused before anything is written (an
+// endless stream behind a forged header would write gigabytes); a smaller
+// claim converts as from a file.
+TEST(ShortInput, TModeFromAStreamIsBounded) {
+    const std::string pipe = LocalName("in.pipe");
+    std::filesystem::remove(LocalPath(pipe));
+    std::filesystem::create_symlink("/dev/stdin", LocalPath(pipe));
+    const struct {
+        uint32_t width, height;
+        bool refused;
+    } cases[] = {{30000, 30000, true}, {8193, 8192, true}, {40, 30, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        PmbLayout layout;
+        layout.width = c.width;
+        layout.height = c.height;
+        if (!c.refused) {
+            layout.words.assign(c.width * c.height, 7);
+        }
+        const std::string in = LocalName("stream.pmb");
+        WriteFile(LocalPath(in), PmbBytes(layout));
+        const std::string out = LocalName("stream.out");
+        std::filesystem::remove(LocalPath(out));
+        // Behind the header, more zeros than the claim of the refused cases
+        // could take in seconds.
+        const CommandResult r = RunCommand("cd '" + std::string(TEST_WORK_DIR) + "' && (cat " + in +
+                                           "; head -c 1000000 /dev/zero) | '" + GRIDCONV_BIN +
+                                           "' " + pipe + " " + out + " /T");
+        EXPECT_EQ(r.status, c.refused ? 1 : 0) << r.err;
+        EXPECT_EQ(std::filesystem::exists(LocalPath(out)), !c.refused);
+        EXPECT_EQ(r.err.find("heights from a stream are more than") != std::string::npos, c.refused)
+            << r.err;
+    }
+}
+
 } // namespace

@@ -75,7 +75,7 @@ std::string Quote(const std::string& text) {
 // seldom try the same one.
 std::string XvfbRun() {
     const int from = 100 + std::stoi(std::filesystem::read_symlink("/proc/self").string()) % 800;
-    return "xvfb-run -a -n " + std::to_string(from) + " -s '-screen 0 1280x1024x24' ";
+    return "xvfb-run -a -n " + std::to_string(from) + " -s '-screen 0 2560x2048x24' ";
 }
 
 enum class WindowTestRun { Here, DoneInChild, SkippedInChild, NoDisplay };
@@ -217,15 +217,20 @@ TEST(WindowPicture, WholeMultipleWithABorderOrTheLargestAreaOfTheAspect) {
     }
 }
 
+// Starts SDL's video; the usable size of the display.
+void StartVideo(int& width, int& height) {
+    std::string reason;
+    ASSERT_TRUE(WindowStart(reason)) << reason;
+    ASSERT_TRUE(WindowDisplaySize(width, height));
+}
+
 TEST_F(WindowBackEnd, OpensAtTheScaledSize) {
     RUN_WITH_A_DISPLAY();
     // A scale larger than the display allows is reduced to the largest
     // that fits, with a note.
-    std::string reason;
-    ASSERT_TRUE(WindowStart(reason)) << reason;
     int usableWidth = 0;
     int usableHeight = 0;
-    ASSERT_TRUE(WindowDisplaySize(usableWidth, usableHeight));
+    ASSERT_NO_FATAL_FAILURE(StartVideo(usableWidth, usableHeight));
     const int fits = std::min(usableWidth / 320, usableHeight / 240);
     ASSERT_GE(fits, 1);
     ASSERT_LT(fits, 16);
@@ -276,6 +281,73 @@ std::vector<uint32_t> ShownAt(int width, int height) {
     }
     ADD_FAILURE() << "the window stayed " << w << " x " << h;
     return {};
+}
+
+// A window of each whole multiple of the picture that fits the display, 4:3
+// and with square pixels, shows under the centre of each of its pixels the
+// screen pixel there: with the renderer the program picks, and with the
+// OpenGL and the software renderer named (SDL falls back to another where
+// one is not there).
+TEST_F(WindowBackEnd, WholeMultiplesShowTheScreenPixelUnderEachPixelsCentre) {
+    RUN_WITH_A_DISPLAY();
+    int usableWidth = 0;
+    int usableHeight = 0;
+    ASSERT_NO_FATAL_FAILURE(StartVideo(usableWidth, usableHeight));
+    // Every DAC entry a colour of its own; neighbouring screen pixels, across
+    // and down, in different entries.
+    uint32_t argb[256];
+    const auto expand = [](uint32_t v) { return (v << 2) | (v >> 4); };
+    for (uint32_t i = 0; i < 256; ++i) {
+        argb[i] = 0xFF000000u | expand(i % 64) << 16 | expand(i / 64 * 16) << 8;
+    }
+    const auto colour = [](int x, int y) { return static_cast<uint8_t>(x + 7 * y); };
+    for (const char* renderer : {"", "opengl", "software"}) {
+        if (renderer[0] != '\0') {
+            setenv("SDL_RENDER_DRIVER", renderer, 1);
+        }
+        for (const bool square : {false, true}) {
+            const int pictureHeight = square ? 200 : 240;
+            for (int scale = 1; 320 * scale <= usableWidth && pictureHeight * scale <= usableHeight;
+                 ++scale) {
+                SCOPED_TRACE(std::string(renderer) + (square ? " square" : "") + " scale " +
+                             std::to_string(scale));
+                std::vector<std::string> words = {"--scale", std::to_string(scale), "--fps", "0"};
+                if (square) {
+                    words.push_back("--square-pixels");
+                }
+                ASSERT_EQ(TakeAndPrepare(words), 0);
+                BiosSetVideoMode(0x13);
+                OutPort(0x3C8, 0);
+                for (uint32_t i = 0; i < 256; ++i) {
+                    OutPort(0x3C9, static_cast<uint8_t>(i % 64));
+                    OutPort(0x3C9, static_cast<uint8_t>(i / 64 * 16));
+                    OutPort(0x3C9, 0);
+                }
+                for (int i = 0; i < 64000; ++i) {
+                    VgaMemory()[i] = colour(i % 320, i / 320);
+                }
+                const int width = 320 * scale;
+                const int height = pictureHeight * scale;
+                const std::vector<uint32_t> shown = ShownAt(width, height);
+                ASSERT_EQ(shown.size(), static_cast<size_t>(width) * height);
+                int wrong = 0;
+                for (int y = 0; y < height && wrong == 0; ++y) {
+                    // The screen row under the centre of window row y.
+                    const int row = (2 * y + 1) * 200 / (2 * height);
+                    for (int x = 0; x < width; ++x) {
+                        if (shown[static_cast<size_t>(y) * width + x] !=
+                            argb[colour(x / scale, row)]) {
+                            ADD_FAILURE() << "window pixel " << x << ", " << y;
+                            ++wrong;
+                            break;
+                        }
+                    }
+                }
+                BiosSetVideoMode(3);
+            }
+        }
+    }
+    unsetenv("SDL_RENDER_DRIVER");
 }
 
 TEST_F(WindowBackEnd, ResizedWindowIsFilledSmoothlyOrKeepsTheBorder) {

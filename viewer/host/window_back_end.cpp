@@ -1,9 +1,11 @@
 // The window back end on SDL2: a streaming texture refreshed from VGA memory
-// and the DAC, SDL key events turned into set-1 scan bytes, relative mouse
-// motion into the driver's counters.
+// and the DAC and scaled into the window by the renderer, SDL key events
+// turned into set-1 scan bytes, relative mouse motion into the driver's
+// counters.
 #include "viewer/host/window_back_end.h"
 
 #include <SDL.h>
+#include <SDL_opengl.h>
 
 #include <algorithm>
 #include <clocale>
@@ -26,6 +28,10 @@ SDL_Renderer* Renderer = nullptr;
 SDL_Texture* Texture = nullptr; // 320 x 200, the screen as it is
 SDL_Texture* Stage = nullptr;   // the picture at a whole multiple, for the smooth fill
 int StageScale = 0;
+// The textures' pixel format: the window's when that is 32-bit RGB, so that
+// a software renderer copies without converting (the pixels are 0xFFRRGGBB,
+// which both formats read alike).
+Uint32 TextureFormat = SDL_PIXELFORMAT_ARGB8888;
 bool MouseCaptured = false;
 bool Fullscreen = false;
 bool ScreenshotAsked = false; // F12 since the last poll
@@ -167,10 +173,15 @@ void Capture(bool on) {
     SetTitle();
 }
 
-// The picture's height before scaling: 240 lines for the 4:3 stretch (each
-// pixel 1.2 times as tall as wide), 200 with square pixels.
+// The 4:3 stretch makes each pixel 1.2 times as tall as wide: five screen
+// rows become six picture rows.
+constexpr int StretchFrom = 5;
+constexpr int StretchTo = 6;
+
+// The picture's height before scaling: 240 lines for the 4:3 stretch, 200
+// with square pixels.
 int PictureHeight(bool squarePixels) {
-    return squarePixels ? ScreenHeight : ScreenHeight * 6 / 5;
+    return squarePixels ? ScreenHeight : ScreenHeight * StretchTo / StretchFrom;
 }
 
 // The largest integer scale whose window fits the usable display, at least
@@ -206,6 +217,53 @@ int WindowScale() {
     return Options.scale;
 }
 
+// Whether an OpenGL renderer draws on the processor. SDL counts the software
+// rasterizers it knows by name as unaccelerated, but takes Mesa's llvmpipe
+// and softpipe (what a machine without a graphics driver, a virtual machine
+// or a virtual display has) for accelerated.
+bool OpenGlInSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0 ||
+        SDL_GL_GetCurrentContext() == nullptr) {
+        return false;
+    }
+    using GetString = const GLubyte*(GLAPIENTRY*)(GLenum);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const GLubyte* name = getString != nullptr ? getString(GL_RENDERER) : nullptr;
+    if (name == nullptr) {
+        return false;
+    }
+    const char* text = reinterpret_cast<const char*>(name);
+    return std::strstr(text, "llvmpipe") != nullptr || std::strstr(text, "softpipe") != nullptr;
+}
+
+// The renderer that scales the picture into the window: the cheapest that
+// SDL offers. That is its first accelerated one, unless on X11 it is an
+// OpenGL drawing on the processor: SDL's software renderer, handing its
+// frames straight to the window (SDL_FRAMEBUFFER_ACCELERATION=0, unless set
+// otherwise, instead of through a texture of yet another renderer), costs a
+// fraction of that. SDL_RENDER_DRIVER names the one to take instead
+// ("software" for SDL's own).
+SDL_Renderer* CreateRenderer() {
+    const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool x11 = SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+    if (named == nullptr || SDL_strcasecmp(named, "software") != 0) {
+        SDL_Renderer* renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED);
+        if (renderer != nullptr && (named != nullptr || !x11 || !OpenGlInSoftware(renderer))) {
+            return renderer;
+        }
+        if (renderer != nullptr) {
+            SDL_DestroyRenderer(renderer);
+        }
+    }
+    // SDL reads this once, when a window first needs a surface of its own;
+    // other video drivers than X11's have no such surface without it.
+    if (x11) {
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    }
+    return SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
+}
+
 void OpenWindow() {
     const int scale = WindowScale();
     Uint32 flags = SDL_WINDOW_RESIZABLE;
@@ -220,18 +278,18 @@ void OpenWindow() {
         PortNote("cannot open a window: %s", SDL_GetError());
         return;
     }
-    Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED);
-    if (Renderer == nullptr) {
-        Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
-    }
+    Renderer = CreateRenderer();
     if (Renderer == nullptr) {
         PortNote("cannot draw in the window: %s", SDL_GetError());
         SDL_DestroyWindow(Window);
         Window = nullptr;
         return;
     }
-    Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                ScreenWidth, ScreenHeight);
+    const Uint32 windowFormat = SDL_GetWindowPixelFormat(Window);
+    TextureFormat = windowFormat == SDL_PIXELFORMAT_RGB888 ? Uint32{SDL_PIXELFORMAT_RGB888}
+                                                           : Uint32{SDL_PIXELFORMAT_ARGB8888};
+    Texture = SDL_CreateTexture(Renderer, TextureFormat, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
+                                ScreenHeight);
     SDL_SetTextureScaleMode(Texture, SDL_ScaleModeNearest);
     Capture(true);
 }
@@ -249,7 +307,7 @@ bool PrepareStage(int scale) {
     if (SDL_RenderTargetSupported(Renderer) != SDL_TRUE) {
         return false;
     }
-    Stage = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+    Stage = SDL_CreateTexture(Renderer, TextureFormat, SDL_TEXTUREACCESS_TARGET,
                               ScreenWidth * scale, PictureHeight(Options.squarePixels) * scale);
     if (Stage == nullptr) {
         return false;
@@ -280,9 +338,41 @@ void CloseWindow() {
     }
 }
 
+// Copies the screen into `to`, nearest: each pixel there shows the screen
+// pixel under its centre. A whole multiple of the 4:3 picture is copied in
+// bands of five screen rows, each onto a whole number of rows (six a
+// multiple): SDL's software renderer steps through the rows in 16.16 fixed
+// point, which over the whole height drifts by a row from 7 multiples on,
+// and within a band the drift stays far from a row's edge.
+void CopyScreen(const SDL_Rect& to, int scale) {
+    if (Options.squarePixels || to.w != ScreenWidth * scale ||
+        to.h != PictureHeight(false) * scale) {
+        SDL_RenderCopy(Renderer, Texture, nullptr, &to);
+        return;
+    }
+    for (int row = 0; row < ScreenHeight; row += StretchFrom) {
+        const SDL_Rect from{0, row, ScreenWidth, StretchFrom};
+        const SDL_Rect band{to.x, to.y + row / StretchFrom * StretchTo * scale, to.w,
+                            StretchTo * scale};
+        SDL_RenderCopy(Renderer, Texture, &from, &band);
+    }
+}
+
+// Paints black what the picture `r` leaves of a drawing area of width x
+// height (clearing the whole area would write every pixel twice).
+void FillBorder(int width, int height, const SDL_Rect& r) {
+    const SDL_Rect border[4] = {{0, 0, width, r.y},
+                                {0, r.y + r.h, width, height - r.y - r.h},
+                                {0, r.y, r.x, r.h},
+                                {r.x + r.w, r.y, width - r.x - r.w, r.h}};
+    SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
+    SDL_RenderFillRects(Renderer, border, 4);
+}
+
 // Draws the last shown screen into the window's back buffer: a whole
 // multiple of the picture, then, unless --integer-scaling, a smooth scale of
 // that to the largest area of the picture's aspect that the window holds.
+// The renderer does the scaling from the 320 x 200 texture.
 bool Draw() {
     if (Renderer == nullptr || Texture == nullptr) {
         return false;
@@ -300,16 +390,16 @@ bool Draw() {
     SDL_UpdateTexture(Texture, nullptr, Pixels, ScreenWidth * 4);
     const int scale = std::max(1, WindowWholeScale(width, height, Options.squarePixels));
     const bool whole = r.width == ScreenWidth * scale;
-    SDL_Texture* source = Texture;
     if (!Options.integerScaling && !whole && PrepareStage(scale) &&
         SDL_SetRenderTarget(Renderer, Stage) == 0) {
-        SDL_RenderCopy(Renderer, Texture, nullptr, nullptr);
+        CopyScreen({0, 0, ScreenWidth * scale, PictureHeight(Options.squarePixels) * scale}, scale);
         SDL_SetRenderTarget(Renderer, nullptr);
-        source = Stage;
+        FillBorder(width, height, target);
+        SDL_RenderCopy(Renderer, Stage, nullptr, &target);
+    } else {
+        FillBorder(width, height, target);
+        CopyScreen(target, scale);
     }
-    SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
-    SDL_RenderClear(Renderer);
-    SDL_RenderCopy(Renderer, source, nullptr, &target);
     return true;
 }
 

@@ -99,7 +99,8 @@ quietly "$log" cmake --build build-web/wasm -j"$jobs" --target terrview
 rm -rf out/web
 mkdir -p out/web
 cp build-web/wasm/terrview.js build-web/wasm/terrview.wasm build-web/wasm/terrview.data out/web/
-cp viewer/host/web/index.html viewer/host/web/page.js viewer/host/web/page.css out/web/
+cp viewer/host/web/index.html viewer/host/web/page.js viewer/host/web/page.css \
+    viewer/host/web/favicon.svg out/web/
 echo "Built out/web/; serve it with: python3 -m http.server --bind 127.0.0.1 -d out/web"
 echo "  and open http://127.0.0.1:8000/"
 
@@ -113,5 +114,5 @@ if [ "$test" -eq 1 ]; then
         exit 1
     fi
     echo "ok: the web build's sines and cosines are the native build's"
-    tests/web/run.sh build-web/native out/web out/web-page.png
+    tests/web/run.sh build-web/native out/web out
 fi

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the browser test: tests/web/run.sh NATIVE_BUILD_DIR WEB_DIR [PICTURE.png]
+# Runs the browser test: tests/web/run.sh NATIVE_BUILD_DIR WEB_DIR [PICTURE_DIR]
 # The test's Node packages (puppeteer-core, as locked in package-lock.json)
 # are installed into tests/web/node_modules on first use.
 set -euo pipefail

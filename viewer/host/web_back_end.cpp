@@ -1,7 +1,8 @@
 // The web back end (built only by Emscripten): the mode 13h screen in the
 // page's <canvas id="screen">, keys from KeyboardEvent.code turned into set-1
-// scan bytes, the mouse through pointer lock, and the frame boundary's wait
-// handed to the browser, so that the frame loop runs unchanged inside the page.
+// scan bytes while the picture has the focus, the mouse through pointer lock,
+// and the frame boundary's wait handed to the browser, so that the frame loop
+// runs unchanged inside the page.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -167,6 +168,14 @@ void ReleaseHeldKeys() {
     }
 }
 
+// Tells the page that F12 asked for a screenshot, which it then offers for
+// download as it does the screenshot button's.
+EM_JS(void, WebScreenshotKey, (), {
+    if (Module['onScreenshotKey']) {
+        Module['onScreenshotKey']();
+    }
+});
+
 // The page's own keys act on their first make code, as in the window:
 //   Ctrl+F10  lets the mouse go
 //   F11       full screen on and off (the picture alone)
@@ -188,7 +197,15 @@ void PageKey(const EmscriptenKeyboardEvent& key) {
         }
     } else if (std::strcmp(key.code, "F12") == 0) {
         ScreenshotAsked = true;
+        WebScreenshotKey();
     }
+}
+
+// Keys the browser keeps as well: Tab moves the focus on (the picture is no
+// trap for the keyboard) and F5 reloads the page. Their scan bytes still
+// reach the machine, and the release follows when the focus leaves.
+bool BrowserAlsoTakes(const char* code) {
+    return std::strcmp(code, "Tab") == 0 || std::strcmp(code, "F5") == 0;
 }
 
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* key, void*) {
@@ -217,7 +234,8 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* key, void*) {
     AddKey(index, down);
     // The browser keeps its own shortcuts with Ctrl or Meta (reload, close);
     // every other key is the program's alone.
-    return !(key->metaKey || (key->ctrlKey && std::strcmp(key->code, "F10") != 0));
+    return !(BrowserAlsoTakes(key->code) || key->metaKey ||
+             (key->ctrlKey && std::strcmp(key->code, "F10") != 0));
 }
 
 // The left (0) and right (2) browser buttons as the driver's buttons 0 and 1;
@@ -333,8 +351,11 @@ EM_ASYNC_JS(void, WebWait, (double due, int paced), {
 
 void Listen(bool on) {
     const char* document = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
-    emscripten_set_keydown_callback(document, nullptr, true, on ? OnKey : nullptr);
-    emscripten_set_keyup_callback(document, nullptr, true, on ? OnKey : nullptr);
+    // Keys only while the picture has the focus (the page gives it the
+    // focus at the start and on a click); the rest of the page keeps its own.
+    emscripten_set_keydown_callback(CanvasSelector, nullptr, true, on ? OnKey : nullptr);
+    emscripten_set_keyup_callback(CanvasSelector, nullptr, true, on ? OnKey : nullptr);
+    emscripten_set_blur_callback(CanvasSelector, nullptr, true, on ? OnBlur : nullptr);
     emscripten_set_mousedown_callback(CanvasSelector, nullptr, true, on ? OnMouseDown : nullptr);
     emscripten_set_mouseup_callback(document, nullptr, true, on ? OnMouseUp : nullptr);
     emscripten_set_mousemove_callback(document, nullptr, true, on ? OnMouseMove : nullptr);

@@ -1,6 +1,7 @@
 // The mesh map file (MEM, SEM, TEM) and its loader into the height grid.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,16 @@ inline constexpr int32_t LoadingStride = 320;
 // its buffer, the line end counted as one character.
 inline constexpr int32_t HeaderBufferSize = 1020;
 inline constexpr int32_t DataBufferSize = 4000;
+
+// No map file the loader can use is larger: its header line and one data line
+// per row, each at most as long as the line buffer or as the format makes it
+// for MaxMapSize rows (the presence flags, the fields), with CR LF: the loader
+// uses none of what a larger file holds beyond that. The page refuses larger
+// files before it reads them.
+inline constexpr int64_t LargestMapFile =
+    std::max(HeaderBufferSize, FlagColumn + MaxMapSize) + 2 +
+    int64_t{MaxMapSize} *
+        (std::max(DataBufferSize, FirstFieldColumn + FieldWidth * MaxMapSize) + 2);
 
 // Why LoadMapFile gave a nonzero result, for the port's note: the system's
 // error number when the file could not be opened or read (0 otherwise), and

@@ -1,11 +1,15 @@
 // The page around terrview: starts the viewer on the sample terrain at once,
-// starts it again on dropped or opened files, offers its screenshots, and
-// reports what it showed (window.terrviewReport) for tests.
+// starts it again on dropped or opened files, offers what a run writes
+// (screenshots, GIFs, recordings) for download, shows the program's text as a
+// terminal would, and reports what it showed (window.terrviewReport) for
+// tests.
 //
-// Address parameters:
-//   script[=FILE]   play an input script on the virtual clock (no FILE: the
-//                   demo flight); FILE is fetched from this server
-//   args=WORDS      more words for the command line (switches and --options)
+// Address parameters (files only from this page's own server):
+//   map=FILE        start on this mesh map file
+//   script[=FILE]   play an input script on the virtual clock, on whichever
+//                   map is flown, at every start (no FILE: the demo flight)
+//   args=WORDS      more words for the command line (switches and --options;
+//                   the options that make no sense in a page are refused)
 //   digests=K,...   report SHA-256 digests of the screen and the DAC as shown
 //                   at the boundaries of these frames ("all": every frame)
 'use strict';
@@ -15,6 +19,8 @@
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
   const notice = document.getElementById('notice');
+  const noticeText = document.getElementById('notice-text');
+  const noticeActions = document.getElementById('notice-actions');
   const statusLine = document.getElementById('status');
   const log = document.getElementById('log');
   const pictures = document.getElementById('pictures');
@@ -23,11 +29,21 @@
   const demoFlight = '/data/demo-flight.txt';
   const mapPattern = /\.(mem|sem|tem)$/i;
 
-  // What the next run is started on. Files the user gave live in /work, the
-  // program's current folder, where its screenshots go too.
+  // Options of the command line that have no meaning in a page: it has no
+  // window to size and no terminal to run headless in, and the DEM import of
+  // --dem runs a program the page does not have.
+  const refusedOptions = ['--headless', '--frames', '--scale', '--fullscreen', '--square-pixels',
+    '--dem'];
+
+  // What the next run is started on. Files stay as the browser's File (or the
+  // bytes fetched for an address parameter) and are read only when a run
+  // starts; each run's copy goes with its program. They live in /work, the
+  // program's current folder, where its outputs go too.
   const chosen = {
-    map: null, // {name, bytes} or null for the sample terrain
-    palettes: [], // [{name, bytes}]
+    map: null, // {name, file} or {name, bytes}; null: the sample terrain
+    palettes: [], // [{name, file}]
+    script: null, // {name, bytes}: the address's script, played at every start
+    ignoreArgs: false, // the address's args were refused; run without them
   };
 
   const report = {
@@ -39,6 +55,10 @@
     last: null, // {frame, screen, dac} digests of the run's last shown frame
     files: {}, // name -> base64 of files the run wrote into /work, at its end
     seconds: 0, // from the first to the last frame shown
+    notice: '', // the text of the notice on the picture ('' when none)
+    refused: 0, // files and parameters the page refused
+    args: [], // the current run's command line after the program's name
+    largestMapFile: 0, // the loader's limit on map files
   };
   window.terrviewReport = report;
 
@@ -52,26 +72,122 @@
   let ended = null; // resolves when the running program has ended
   let wasmModule = null; // compiled once, instantiated for every run
   let dataPackage = null; // the preloaded files, fetched once
+  let largestMapFile = Infinity; // the loader's limit, from the first instance
   let firstFrameTime = 0;
-  let offered = new Set(); // pictures already offered for download
+  let offered = new Set(); // outputs already offered for download
+  let inputs = new Set(); // names of the files the run was given
+
+  // ---- the notice on the picture and the program's text ---------------------
+
+  // A notice over the picture, with buttons for what can be done next.
+  function showNotice(text, actions = []) {
+    noticeText.textContent = text;
+    noticeActions.textContent = '';
+    for (const [label, act] of actions) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = label;
+      button.addEventListener('click', act);
+      noticeActions.appendChild(button);
+    }
+    notice.hidden = false;
+    report.notice = text;
+  }
+
+  function hideNotice() {
+    notice.hidden = true;
+    report.notice = '';
+  }
+
+  // The page's own refusal of a file or a parameter: the flight goes on.
+  function refuse(text) {
+    report.refused += 1;
+    showNotice(text, [['OK', () => { hideNotice(); canvas.focus(); }]]);
+  }
+
+  // The program's standard output and error as a terminal shows them: every
+  // byte as it is written (a line without its end too), a carriage return
+  // back to the line's start, a backspace one column back, UTF-8 decoded.
+  const terminal = {
+    lines: [''],
+    column: 0,
+    decoders: {},
+    drawn: true,
+  };
+  const terminalLines = 2000;
+
+  function terminalClear() {
+    terminal.lines = [''];
+    terminal.column = 0;
+    terminal.decoders = {};
+    terminalDraw();
+  }
+
+  function terminalPut(text) {
+    const lines = terminal.lines;
+    let line = lines[lines.length - 1];
+    for (const c of text) {
+      if (c === '\n') {
+        lines[lines.length - 1] = line;
+        lines.push('');
+        line = '';
+        terminal.column = 0;
+      } else if (c === '\r') {
+        terminal.column = 0;
+      } else if (c === '\b') {
+        terminal.column = Math.max(0, terminal.column - 1);
+      } else if (c !== '\x07') {
+        const at = terminal.column;
+        line = line.padEnd(at, ' ');
+        line = line.slice(0, at) + c + line.slice(at + 1);
+        terminal.column += 1;
+      }
+    }
+    lines[lines.length - 1] = line;
+    if (lines.length > terminalLines) {
+      lines.splice(0, lines.length - terminalLines);
+    }
+    if (terminal.drawn) {
+      terminal.drawn = false;
+      requestAnimationFrame(terminalDraw);
+    }
+  }
+
+  function terminalDraw() {
+    terminal.drawn = true;
+    const text = terminal.lines.join('\n');
+    if (log.textContent !== text) {
+      log.textContent = text;
+      log.scrollTop = log.scrollHeight;
+    }
+  }
+
+  // One byte of a stream (null: the stream is flushed).
+  function terminalByte(stream, byte) {
+    const decoder = terminal.decoders[stream] ||
+      (terminal.decoders[stream] = new TextDecoder('utf-8'));
+    if (byte === null || byte === undefined) {
+      terminalPut(decoder.decode());
+      return;
+    }
+    terminalPut(decoder.decode(new Uint8Array([byte & 0xff]), { stream: true }));
+  }
 
   function say(text) {
-    log.textContent += text + '\n';
-    log.scrollTop = log.scrollHeight;
+    if (terminal.column > 0 || terminal.lines[terminal.lines.length - 1] !== '') {
+      terminalPut('\n');
+    }
+    terminalPut(text + '\n');
   }
 
-  function showNotice(text, onClick) {
-    notice.textContent = text;
-    notice.hidden = false;
-    notice.onclick = onClick || null;
-  }
+  // ---- the picture ------------------------------------------------------------
 
   // The picture: the largest whole multiple of 320 x 240 that fits the stage
   // (4:3, each pixel 1.2 times as tall as wide), or smaller with the same shape.
   function fitCanvas() {
     const full = document.fullscreenElement === stage;
     const width = full ? stage.clientWidth : Math.min(stage.parentElement.clientWidth, 1280);
-    const height = full ? stage.clientHeight : Math.max(240, window.innerHeight - 160);
+    const height = full ? stage.clientHeight : Math.max(200, window.innerHeight - 160);
     let scale = Math.floor(Math.min(width / 320, height / 240));
     let w;
     let h;
@@ -92,11 +208,20 @@
   window.addEventListener('resize', fitCanvas);
   document.addEventListener('fullscreenchange', () => {
     stage.style.height = '';
-    // For tests and the console: end the running program (as a closed window).
-  window.terrview = { stop };
-
-  fitCanvas();
+    fitCanvas();
   });
+
+  function clearPicture() {
+    const context = canvas.getContext('2d');
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, canvas.width, canvas.height);
+  }
+
+  // The picture takes the keys while it has the focus: at the start and
+  // after a click (the program's mouse handler keeps the click's own focus).
+  canvas.addEventListener('mousedown', () => canvas.focus());
+
+  // ---- what the run shows and writes ------------------------------------------
 
   function hex(buffer) {
     return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
@@ -116,11 +241,14 @@
     entry.dac = hex(await crypto.subtle.digest('SHA-256', shown.dac));
   }
 
+  const frameWaiters = []; // [frame, resolve]: called once that frame is shown
+
   function onShown(module, pixels, dac) {
     report.frames += 1;
     const now = performance.now();
     if (report.frames === 1) {
       firstFrameTime = now;
+      hideNotice();
     }
     report.seconds = (now - firstFrameTime) / 1000;
     lastShown = {
@@ -133,15 +261,31 @@
       report.digests[report.frames] = entry;
       pending.push(digest(lastShown, entry));
     }
-    if (report.frames % 15 === 0 || wantPicture) {
-      offerPictures(module);
+    if (report.frames % 15 === 0 || wantScreenshots > 0) {
+      offerOutputs(module, /\.png$/i);
+    }
+    while (frameWaiters.length && frameWaiters[0][0] <= report.frames) {
+      frameWaiters.shift()[1]();
     }
   }
 
-  // New PNG files in /work (F12, the screenshot button, a script's
-  // screenshots) become links that download them.
-  let wantPicture = false;
-  function offerPictures(module) {
+  // Resolves once the frame after the one shown last has been shown (or the
+  // run has ended): input given before it has reached the program by then.
+  function nextFrame() {
+    if (!running) {
+      return Promise.resolve();
+    }
+    return new Promise((resolve) => frameWaiters.push([report.frames + 1, resolve]));
+  }
+
+  const types = { png: 'image/png', gif: 'image/gif', txt: 'text/plain' };
+
+  // Files the run wrote into /work (F12, the screenshot button, a script's
+  // screenshots, --gif, --record) become links that download them; the ones
+  // matching `only` while it runs, all at its end. Each screenshot the button
+  // or F12 asked for is downloaded at once.
+  let wantScreenshots = 0;
+  function offerOutputs(module, only) {
     let names;
     try {
       names = module.FS.readdir('/work');
@@ -149,66 +293,227 @@
       return;
     }
     for (const name of names) {
-      if (!/\.png$/i.test(name) || offered.has(name)) {
+      if (name === '.' || name === '..' || inputs.has(name) || offered.has(name) ||
+          (only && !only.test(name))) {
         continue;
       }
-      const bytes = module.FS.readFile('/work/' + name);
+      let bytes;
+      try {
+        if (!module.FS.isFile(module.FS.stat('/work/' + name).mode)) {
+          continue;
+        }
+        bytes = module.FS.readFile('/work/' + name);
+      } catch (e) {
+        continue;
+      }
       if (bytes.length === 0) {
         continue; // made ready by the program, not written yet
       }
       offered.add(name);
+      const extension = (/\.([a-z]+)$/i.exec(name) || ['', ''])[1].toLowerCase();
       const link = document.createElement('a');
-      link.href = URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
+      link.href = URL.createObjectURL(
+        new Blob([bytes], { type: types[extension] || 'application/octet-stream' }));
       link.download = name;
       link.textContent = name;
       pictures.appendChild(link);
-      if (wantPicture) {
-        wantPicture = false;
+      if (wantScreenshots > 0 && /^terrview-\d{4}\.png$/.test(name)) {
+        wantScreenshots -= 1;
         link.click();
       }
     }
   }
 
-  async function loadOnce() {
-    if (!wasmModule) {
-      const [wasm, data] = await Promise.all([
-        fetch('terrview.wasm').then((r) => r.arrayBuffer()),
-        fetch('terrview.data').then((r) => r.arrayBuffer()),
-      ]);
-      wasmModule = await WebAssembly.compile(wasm);
-      dataPackage = data;
+  function clearOutputs() {
+    for (const link of pictures.querySelectorAll('a')) {
+      URL.revokeObjectURL(link.href);
     }
+    pictures.textContent = '';
+    offered = new Set();
   }
 
-  function readFileFromServer(url) {
-    return fetch(url).then((r) => {
-      if (!r.ok) {
-        throw new Error('cannot fetch ' + url + ' (' + r.status + ')');
-      }
-      return r.arrayBuffer();
-    }).then((b) => new Uint8Array(b));
+  // ---- loading and running the program ----------------------------------------
+
+  // The program's files, fetched and compiled once; then the loader's limit
+  // on map files, asked of an instance that runs nothing.
+  let loading = null;
+  function loadOnce() {
+    if (!loading) {
+      loading = (async () => {
+        const [wasm, data] = await Promise.all([
+          fetchBytes('terrview.wasm'),
+          fetchBytes('terrview.data'),
+        ]);
+        wasmModule = await WebAssembly.compile(wasm);
+        dataPackage = data.buffer;
+        const probe = await createTerrview(moduleBase());
+        largestMapFile = probe._WebLargestMapFile();
+        report.largestMapFile = largestMapFile;
+      })();
+      loading.catch(() => { loading = null; });
+    }
+    return loading;
+  }
+
+  // What every instance of the program is made with.
+  function moduleBase() {
+    return {
+      noInitialRun: true,
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(wasmModule, imports).then((inst) => receive(inst, wasmModule));
+        return {};
+      },
+      getPreloadedPackage: () => dataPackage,
+      locateFile: (path) => path,
+    };
+  }
+
+  // A file of this server; `largest`: refused when it has more bytes, before
+  // its body is read when the server says its length.
+  async function fetchBytes(url, largest = Infinity) {
+    const r = await fetch(url);
+    if (!r.ok) {
+      throw new Error('cannot fetch ' + url + ' (' + r.status + ' ' + r.statusText + ')');
+    }
+    const tooLarge = () => new Error(url + ' is larger than any mesh map (' +
+      largest.toLocaleString('en') + ' bytes)');
+    if (Number(r.headers.get('Content-Length')) > largest) {
+      r.body && r.body.cancel();
+      throw tooLarge();
+    }
+    const bytes = new Uint8Array(await r.arrayBuffer());
+    if (bytes.length > largest) {
+      throw tooLarge();
+    }
+    return bytes;
+  }
+
+  // An address parameter's file: from this page's server only (no other
+  // site, no data: or blob: address), and naming a file, not a folder.
+  function addressFile(parameter, value) {
+    let url;
+    try {
+      url = new URL(value, location.href);
+    } catch (e) {
+      throw new Error('?' + parameter + '=' + value + ' is not an address');
+    }
+    if (url.origin !== location.origin || !/^https?:$/.test(url.protocol)) {
+      throw new Error('?' + parameter + '=' + value + ': the page reads files from its own ' +
+        'server only (' + location.origin + ')');
+    }
+    const name = decodeURIComponent(url.pathname.split('/').pop());
+    if (name === '' || name === '.' || name === '..') {
+      throw new Error('?' + parameter + '=' + value + ' names a folder, not a file');
+    }
+    return { url: url.href, name: safeName(name) };
+  }
+
+  // A file's name as the program sees it in /work: one name, no folders.
+  function safeName(name) {
+    const plain = name.replace(/[\/\\\x00]/g, '_');
+    return plain === '' || plain === '.' || plain === '..' ? 'file' : plain;
   }
 
   // Ends the running program as a closed window does (Esc held) and waits
   // for it to finish.
   async function stop() {
-    if (running && instance) {
-      instance._WebAskClose();
+    if (running) {
+      if (instance) {
+        instance._WebAskClose();
+      }
       await ended;
     }
+  }
+
+  // The address's args, unless refused: null when one of them is an option
+  // the page does not take (told in a notice).
+  function addressArgs() {
+    if (chosen.ignoreArgs || !params.get('args')) {
+      return [];
+    }
+    const words = params.get('args').trim().split(/\s+/).filter((w) => w !== '');
+    const end = words.indexOf('--');
+    const options = end < 0 ? words : words.slice(0, end);
+    const bad = refusedOptions.filter((o) => options.includes(o));
+    if (bad.length) {
+      report.refused += 1;
+      showNotice('The page does not take ' + bad.join(', ') + ' (?args=): ' +
+        (bad.length > 1 ? 'these options have' : 'this option has') + ' no meaning in a page.',
+      [['Fly without ?args', () => { chosen.ignoreArgs = true; start(); }]]);
+      return null;
+    }
+    return words;
   }
 
   let startCount = 0; // the latest start wins when several overlap
   async function start(options = {}) {
     const mine = ++startCount;
+    const superseded = () => mine !== startCount;
     await stop();
-    await loadOnce();
-    if (mine !== startCount || running) {
+    if (superseded()) {
       return;
     }
-    notice.hidden = true;
-    pictures.textContent = '';
-    offered = new Set();
+    clearPicture();
+    if (!wasmModule) {
+      showNotice('Loading terrview…');
+    }
+    let files;
+    let args;
+    try {
+      await loadOnce();
+      if (superseded()) {
+        return;
+      }
+      const extra = addressArgs();
+      if (extra === null) {
+        return;
+      }
+      // The files of this run, read now; each run gets its own copy.
+      files = [];
+      let map = sampleMap;
+      if (chosen.map) {
+        files.push(await fileBytes(chosen.map));
+        map = chosen.map.name;
+      }
+      args = [map];
+      for (const palette of chosen.palettes) {
+        files.push(await fileBytes(palette));
+        args.push('/p' + palette.name);
+      }
+      args.push(...extra);
+      const script = options.script || chosen.script;
+      if (script) {
+        args.push('--script', script.name);
+        if (script.bytes) {
+          files.push(script);
+        }
+      }
+      statusLine.textContent = (chosen.map ? chosen.map.name : 'the sample terrain') +
+        (chosen.palettes.length ? ', ' + chosen.palettes.map((p) => p.name).join(', ') : '') +
+        (script ? ' — playing ' + script.name.replace(/^\/data\//, '') : '');
+    } catch (e) {
+      if (!superseded()) {
+        showNotice(String(e.message || e), [['Fly the sample terrain', flySample]]);
+      }
+      return;
+    }
+    if (superseded()) {
+      return;
+    }
+    await run(files, args, superseded);
+  }
+
+  async function fileBytes(entry) {
+    if (entry.bytes) {
+      return entry;
+    }
+    return { name: entry.name, bytes: new Uint8Array(await entry.file.arrayBuffer()) };
+  }
+
+  // One run of the program on these files and arguments.
+  async function run(files, args, superseded) {
+    clearOutputs();
+    terminalClear();
     report.runs += 1;
     report.frames = 0;
     report.exitCode = null;
@@ -219,65 +524,34 @@
     pending = [];
     lastShown = null;
     report.seconds = 0;
-
-    const files = [];
-    let map = sampleMap;
-    if (chosen.map) {
-      files.push(chosen.map);
-      map = chosen.map.name;
-    }
-    const args = [map];
-    for (const palette of chosen.palettes) {
-      files.push(palette);
-      args.push('/p' + palette.name);
-    }
-    if (params.get('args')) {
-      args.push(...params.get('args').trim().split(/\s+/));
-    }
-    if (options.script) {
-      args.push('--script', options.script.name);
-      if (options.script.bytes) {
-        files.push(options.script);
-      }
-    }
-    statusLine.textContent = (chosen.map ? chosen.map.name : 'the sample terrain') +
-      (chosen.palettes.length ? ', ' + chosen.palettes.map((p) => p.name).join(', ') : '') +
-      (options.script ? ' — playing ' + options.script.name : '');
+    wantScreenshots = 0;
+    report.args = args;
+    inputs = new Set(files.map((f) => f.name));
 
     let finish;
     ended = new Promise((resolve) => { finish = resolve; });
     running = true;
-    const module = {
-      noInitialRun: true,
+    const module = Object.assign(moduleBase(), {
       print: say,
       printErr: say,
+      stdout: (byte) => terminalByte('stdout', byte),
+      stderr: (byte) => terminalByte('stderr', byte),
       onShown: (pixels, dac) => onShown(module, pixels, dac),
-      preRun: [function () {
-        const FS = module.FS;
-        FS.mkdir('/work');
-        for (const f of files) {
-          FS.writeFile('/work/' + f.name, f.bytes);
-        }
-        FS.chdir('/work');
-      }],
-      instantiateWasm: (imports, receive) => {
-        WebAssembly.instantiate(wasmModule, imports).then((inst) => receive(inst, wasmModule));
-        return {};
-      },
-      getPreloadedPackage: () => dataPackage,
-      onExit: (code) => ended_(code),
-      locateFile: (path) => path,
-    };
-    const ended_ = async (code) => {
-      if (!running) {
+      onScreenshotKey: () => { wantScreenshots += 1; },
+    });
+    let over = false;
+    const end = async (code) => {
+      if (over) {
         return;
       }
-      running = false;
+      over = true;
       if (lastShown) {
         report.last = { frame: lastShown.frame };
         pending.push(digest(lastShown, report.last));
       }
       await Promise.all(pending);
+      terminalByte('stdout', null);
+      terminalByte('stderr', null);
       report.exitCode = code;
       try {
         for (const name of module.FS.readdir('/work')) {
@@ -289,20 +563,51 @@
       } catch (e) {
         // nothing written
       }
-      offerPictures(module);
+      offerOutputs(module, null);
+      // The program and its copies of the files go with the run.
+      instance = null;
+      running = false;
+      while (frameWaiters.length) {
+        frameWaiters.shift()[1]();
+      }
       report.done = true;
-      if (code === 0) {
-        showNotice('The flight has ended.\nClick here to fly again.', () => start());
-      } else {
-        showNotice('terrview stopped (status ' + code + '); its messages are below.\n' +
-          'Drop another file, or click here to fly the sample terrain.',
-        () => { chosen.map = null; chosen.palettes = []; start(); });
+      if (!superseded()) {
+        const hadKeys = document.activeElement === canvas;
+        if (code === 0) {
+          showNotice('The flight has ended.', [['Fly again', () => start()]]);
+        } else {
+          clearPicture();
+          showNotice('terrview stopped (status ' + code + '); its messages are below.\n' +
+            'Drop another file, or fly the sample terrain.',
+          [['Fly the sample terrain', flySample]]);
+        }
+        if (hadKeys) {
+          noticeActions.querySelector('button').focus();
+        }
       }
       finish(code);
     };
-    module.onAbort = () => ended_(-1);
-    instance = await createTerrview(module);
-    ended_(await runMain(module, ['terrview', ...args]));
+    module.onExit = (code) => end(code);
+    module.onAbort = () => end(-1);
+    try {
+      instance = await createTerrview(module);
+      const FS = module.FS;
+      FS.mkdir('/work');
+      for (const f of files) {
+        FS.writeFile('/work/' + f.name, f.bytes);
+      }
+      FS.chdir('/work');
+    } catch (e) {
+      say('terrview: the page could not start the program: ' + (e.message || e));
+      await end(-1);
+      return;
+    }
+    if (superseded()) {
+      await end(-1);
+      return;
+    }
+    canvas.focus();
+    end(await runMain(module, ['terrview', ...args]));
   }
 
   // Calls main with the arguments; its status arrives when the frame loop,
@@ -325,33 +630,60 @@
     }
   }
 
+  function flySample() {
+    chosen.map = null;
+    chosen.palettes = [];
+    start();
+  }
+
+  // ---- files from the user ----------------------------------------------------
+
   async function startWithFiles(fileList) {
+    try {
+      await loadOnce(); // the loader's limit
+    } catch (e) {
+      return; // told by the start that failed to load
+    }
     const maps = [];
     const palettes = [];
     for (const file of fileList) {
-      const entry = { name: file.name.replace(/[\/\\]/g, '_'), bytes: new Uint8Array(await file.arrayBuffer()) };
+      const entry = { name: safeName(file.name), file };
       (mapPattern.test(file.name) ? maps : palettes).push(entry);
     }
-    if (maps.length) {
-      chosen.map = maps[maps.length - 1];
+    const map = maps[maps.length - 1];
+    if (map && map.file.size > largestMapFile) {
+      refuse(map.name + ' is ' + map.file.size.toLocaleString('en') + ' bytes: no mesh map ' +
+        'is larger than ' + largestMapFile.toLocaleString('en') + ' bytes, so the page does ' +
+        'not read it.');
+      return;
+    }
+    if (map) {
+      chosen.map = map;
     }
     if (palettes.length) {
       chosen.palettes = palettes;
     }
-    if (maps.length || palettes.length) {
+    if (map || palettes.length) {
       start();
     }
   }
 
-  async function scriptFromParams() {
-    if (!params.has('script')) {
-      return null;
+  // The address's map and script, fetched once and kept for every start.
+  async function fromAddress() {
+    await loadOnce(); // the loader's limit
+    if (params.has('map')) {
+      const { url, name } = addressFile('map', params.get('map'));
+      chosen.map = { name, bytes: await fetchBytes(url, largestMapFile) };
     }
-    const name = params.get('script');
-    if (name === '' || name === 'demo') {
-      return { name: demoFlight, bytes: null };
+    if (params.has('script')) {
+      const value = params.get('script');
+      if (value === '' || value === 'demo') {
+        chosen.script = { name: demoFlight, bytes: null };
+      } else {
+        const { url, name } = addressFile('script', value);
+        chosen.script = { name, bytes: await fetchBytes(url) };
+      }
     }
-    return { name: name.split('/').pop(), bytes: await readFileFromServer(name) };
   }
 
   stage.addEventListener('dragover', (e) => {
@@ -364,31 +696,31 @@
     stage.classList.remove('dropping');
     startWithFiles(e.dataTransfer.files);
   });
-  document.getElementById('files').addEventListener('change', (e) => {
+  const filePicker = document.getElementById('files');
+  document.getElementById('open').addEventListener('click', () => filePicker.click());
+  filePicker.addEventListener('change', (e) => {
     startWithFiles(e.target.files);
     e.target.value = '';
   });
   document.getElementById('shot').addEventListener('click', () => {
     if (running && instance) {
-      wantPicture = true;
+      wantScreenshots += 1;
       instance._WebAskScreenshot();
     }
   });
   document.getElementById('demo').addEventListener('click', () => {
     start({ script: { name: demoFlight, bytes: null } });
   });
-  document.getElementById('sample').addEventListener('click', () => {
-    chosen.map = null;
-    chosen.palettes = [];
-    start();
-  });
+  document.getElementById('sample').addEventListener('click', flySample);
 
   // For tests and the console: end the running program (as a closed window).
   window.terrview = { stop };
 
   fitCanvas();
-  scriptFromParams().then((script) => start(script ? { script } : {})).catch((e) => {
-    say(String(e));
-    showNotice(String(e));
+  clearPicture();
+  showNotice('Loading terrview…');
+  fromAddress().then(() => start(), (e) => {
+    report.refused += 1;
+    showNotice(String(e.message || e), [['Fly the sample terrain', flySample]]);
   });
 })();

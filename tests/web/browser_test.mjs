@@ -7,8 +7,9 @@
 // Its parts: the page flies as the native program does, with scripts and
 // with real input (flight_test.mjs); the page around it never locks up,
 // never loses a message, serves keyboard users and takes ?map= and ?script=
-// for every start (page_test.mjs). With PICTURE_DIR, the README's picture of
-// the page is written there (web-page.png).
+// for every start (page_test.mjs); flying by touch on a phone-sized screen
+// (touch_test.mjs). With PICTURE_DIR, the README's pictures of the page are
+// written there (web-page.png, web-touch.png).
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -19,6 +20,7 @@ import {
   scriptFolder,
 } from './page_test.mjs';
 import { check, nativeRunner, results, serve, until } from './support.mjs';
+import { touchFlight } from './touch_test.mjs';
 
 const [nativeDir, webDir, pictures] = process.argv.slice(2);
 if (!nativeDir || !webDir) {
@@ -50,7 +52,7 @@ const browser = await puppeteer.launch({
 });
 const context = { browser, base, work, stats, runNative: nativeRunner(nativeDir), pictures };
 const parts = [firstLoad, scriptedFlight, realInput, scriptFolder, refusedOptions,
-  messagesAndFiles, keyboard, addressParameters, addressOrigins];
+  messagesAndFiles, keyboard, addressParameters, addressOrigins, touchFlight];
 if (pictures) {
   parts.push(picture);
 }

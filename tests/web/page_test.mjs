@@ -52,6 +52,8 @@ export async function firstLoad({ browser, base, stats }) {
   const missing = stats.notFound.slice(missingBefore);
   check('every file the page asks for is there (its icon too)', missing.length === 0,
     missing.join(', '));
+  const touch = await page.evaluate(() => document.getElementById('touch').hidden);
+  check('without a touch screen there are no touch controls', touch);
   await stopRun(page);
   check('the first load raised no error in the page', page.errors.length === 0,
     page.errors.join('; '));

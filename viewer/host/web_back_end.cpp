@@ -1,12 +1,16 @@
 // The web back end (built only by Emscripten): the mode 13h screen in the
 // page's <canvas id="screen">, keys from KeyboardEvent.code turned into set-1
 // scan bytes while the picture has the focus, the mouse through pointer lock,
-// and the frame boundary's wait handed to the browser, so that the frame loop
-// runs unchanged inside the page.
+// touch on the picture as the mouse's motion and clicks, and the frame
+// boundary's wait handed to the browser, so that the frame loop runs
+// unchanged inside the page. The page's touch controls send their keys as
+// keyboard events of the same codes to the picture.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -299,6 +303,103 @@ EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void*) {
     return false;
 }
 
+// Touch on the picture: one finger's motion is the mouse's motion, in the
+// page's pixels as the pointer lock counts them; a touch that ends where it
+// began, soon, is a click: of the left button with one finger, of the right
+// one with two. The browser's own handling (scrolling, zoom, the emulated
+// mouse) is held off on the picture.
+struct TouchGesture {
+    bool active = false;
+    long finger = 0; // the identifier of the touch that moves the mouse
+    bool fingerDown = false;
+    long lastX = 0;
+    long lastY = 0;
+    long startX = 0;
+    long startY = 0;
+    double startTime = 0;
+    int fingers = 0; // the most touches at once during the gesture
+    bool moved = false;
+};
+TouchGesture Touch;
+
+constexpr long TapSlop = 10;       // page pixels a tap may wander
+constexpr double TapLongest = 500; // milliseconds
+
+void QueueClick(uint8_t button) {
+    for (const bool down : {true, false}) {
+        InputEvent event;
+        event.kind = InputKind::Button;
+        event.button = button;
+        event.down = down;
+        Pending.push_back(event);
+    }
+}
+
+EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* touch, void*) {
+    if (!ScreenOpen) {
+        return false;
+    }
+    const bool ending = type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL;
+    int held = 0; // touches still on the screen after this event
+    for (int i = 0; i < touch->numTouches; ++i) {
+        const EmscriptenTouchPoint& point = touch->touches[i];
+        if (!(ending && point.isChanged)) {
+            ++held;
+        }
+    }
+    if (type == EMSCRIPTEN_EVENT_TOUCHSTART && !Touch.active) {
+        for (int i = 0; i < touch->numTouches; ++i) {
+            const EmscriptenTouchPoint& point = touch->touches[i];
+            if (point.isChanged) {
+                Touch = TouchGesture{};
+                Touch.active = true;
+                Touch.finger = point.identifier;
+                Touch.fingerDown = true;
+                Touch.lastX = Touch.startX = point.clientX;
+                Touch.lastY = Touch.startY = point.clientY;
+                Touch.startTime = emscripten_get_now();
+                break;
+            }
+        }
+    }
+    if (!Touch.active) {
+        return true;
+    }
+    Touch.fingers = std::max(Touch.fingers, held);
+    for (int i = 0; i < touch->numTouches; ++i) {
+        const EmscriptenTouchPoint& point = touch->touches[i];
+        if (!Touch.fingerDown || point.identifier != Touch.finger || !point.isChanged) {
+            continue;
+        }
+        const long dx = point.clientX - Touch.lastX;
+        const long dy = point.clientY - Touch.lastY;
+        if (dx != 0 || dy != 0) {
+            InputEvent event;
+            event.kind = InputKind::Motion;
+            event.dx = Wrap16(static_cast<int32_t>(dx));
+            event.dy = Wrap16(static_cast<int32_t>(dy));
+            Pending.push_back(event);
+            Touch.lastX = point.clientX;
+            Touch.lastY = point.clientY;
+        }
+        if (std::abs(point.clientX - Touch.startX) > TapSlop ||
+            std::abs(point.clientY - Touch.startY) > TapSlop) {
+            Touch.moved = true;
+        }
+        if (ending) {
+            Touch.fingerDown = false;
+        }
+    }
+    if (ending && held == 0) {
+        if (type == EMSCRIPTEN_EVENT_TOUCHEND && !Touch.moved &&
+            emscripten_get_now() - Touch.startTime <= TapLongest) {
+            QueueClick(Touch.fingers >= 2 ? 1 : 0);
+        }
+        Touch = TouchGesture{};
+    }
+    return true;
+}
+
 // The right button's menu would hide the picture.
 EM_JS(void, WebQuietContextMenu, (), {
     var canvas = document.querySelector('#screen');
@@ -356,6 +457,10 @@ void Listen(bool on) {
     emscripten_set_keydown_callback(CanvasSelector, nullptr, true, on ? OnKey : nullptr);
     emscripten_set_keyup_callback(CanvasSelector, nullptr, true, on ? OnKey : nullptr);
     emscripten_set_blur_callback(CanvasSelector, nullptr, true, on ? OnBlur : nullptr);
+    emscripten_set_touchstart_callback(CanvasSelector, nullptr, true, on ? OnTouch : nullptr);
+    emscripten_set_touchmove_callback(CanvasSelector, nullptr, true, on ? OnTouch : nullptr);
+    emscripten_set_touchend_callback(CanvasSelector, nullptr, true, on ? OnTouch : nullptr);
+    emscripten_set_touchcancel_callback(CanvasSelector, nullptr, true, on ? OnTouch : nullptr);
     emscripten_set_mousedown_callback(CanvasSelector, nullptr, true, on ? OnMouseDown : nullptr);
     emscripten_set_mouseup_callback(document, nullptr, true, on ? OnMouseUp : nullptr);
     emscripten_set_mousemove_callback(document, nullptr, true, on ? OnMouseMove : nullptr);
@@ -391,6 +496,7 @@ void WindowModeChanged(bool graphics) {
     if (!graphics) {
         ReleaseHeldKeys();
         Pending.clear();
+        Touch = TouchGesture{};
         emscripten_exit_pointerlock();
     }
 }
@@ -451,6 +557,7 @@ void WindowStop() {
     }
     ReleaseHeldKeys();
     Pending.clear();
+    Touch = TouchGesture{};
     ScreenOpen = false;
     emscripten_exit_pointerlock();
 }

@@ -24,6 +24,7 @@
   const statusLine = document.getElementById('status');
   const log = document.getElementById('log');
   const pictures = document.getElementById('pictures');
+  const touchControls = document.getElementById('touch');
 
   const sampleMap = '/data/jacksboro.sem';
   const demoFlight = '/data/demo-flight.txt';
@@ -187,7 +188,8 @@
   function fitCanvas() {
     const full = document.fullscreenElement === stage;
     const width = full ? stage.clientWidth : Math.min(stage.parentElement.clientWidth, 1280);
-    const height = full ? stage.clientHeight : Math.max(200, window.innerHeight - 160);
+    const reserved = touchControls.hidden ? 160 : 160 + touchControls.offsetHeight;
+    const height = full ? stage.clientHeight : Math.max(200, window.innerHeight - reserved);
     let scale = Math.floor(Math.min(width / 320, height / 240));
     let w;
     let h;
@@ -712,6 +714,74 @@
     start({ script: { name: demoFlight, bytes: null } });
   });
   document.getElementById('sample').addEventListener('click', flySample);
+
+  // ---- touch controls ---------------------------------------------------------
+
+  // Each control holds its key (the DOM code of its data-code) down while it
+  // is touched, as the keyboard would: the same keyboard events go to the
+  // picture. A key is let go no sooner than one frame after it went down, so
+  // that the program sees even the shortest touch held. A control pressed
+  // from the keyboard (Enter or Space on it) taps its key.
+  function sendKey(code, down) {
+    canvas.dispatchEvent(new KeyboardEvent(down ? 'keydown' : 'keyup',
+      { code, bubbles: true, cancelable: true }));
+  }
+
+  function setUpTouchControls() {
+    const held = new Map(); // code -> the promise of one frame since it went down
+    const press = (button) => {
+      const code = button.dataset.code;
+      if (held.has(code)) {
+        return;
+      }
+      sendKey(code, true);
+      held.set(code, nextFrame());
+      button.classList.add('held');
+    };
+    const release = (button) => {
+      const code = button.dataset.code;
+      const since = held.get(code);
+      if (!since) {
+        return;
+      }
+      held.delete(code);
+      button.classList.remove('held');
+      since.then(() => sendKey(code, false));
+    };
+    for (const button of touchControls.querySelectorAll('button[data-code]')) {
+      button.addEventListener('pointerdown', (e) => {
+        e.preventDefault();
+        button.setPointerCapture(e.pointerId);
+        press(button);
+      });
+      for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) {
+        button.addEventListener(type, () => release(button));
+      }
+      button.addEventListener('click', (e) => {
+        if (e.detail === 0) {
+          press(button);
+          release(button);
+        }
+      });
+      button.addEventListener('contextmenu', (e) => e.preventDefault());
+    }
+    // No scrolling, zoom or emulated mouse from touches on the controls.
+    touchControls.addEventListener('touchstart', (e) => e.preventDefault(), { passive: false });
+  }
+
+  // Shown only where there is a touch screen (or once the page is touched).
+  function showTouchControls() {
+    if (touchControls.hidden) {
+      touchControls.hidden = false;
+      document.body.classList.add('touch');
+      fitCanvas();
+    }
+  }
+  setUpTouchControls();
+  if (navigator.maxTouchPoints > 0 || matchMedia('(any-pointer: coarse)').matches) {
+    showTouchControls();
+  }
+  window.addEventListener('touchstart', showTouchControls, { passive: true });
 
   // For tests and the console: end the running program (as a closed window).
   window.terrview = { stop };

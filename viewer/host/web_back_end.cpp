@@ -7,6 +7,7 @@
 // keyboard events of the same codes to the picture.
 #include <emscripten.h>
 #include <emscripten/html5.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +22,15 @@
 #include "viewer/run/png_writer.h"
 
 namespace {
+
+// The C library of this Emscripten starts with a umask of 0777, under which
+// every file the program makes (a screenshot, a GIF, a recording) has no
+// permissions at all and the page cannot read it back to offer it. A program
+// on a POSIX system starts with its parent's mask, 022 as a rule; the page's
+// program gets that, before anything of it runs.
+struct PageUmask {
+    PageUmask() { umask(022); }
+} SetPageUmask;
 
 constexpr const char* CanvasSelector = "#screen";
 constexpr const char* StageSelector = "#stage"; // the canvas and its black surround

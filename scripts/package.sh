@@ -41,7 +41,9 @@ if [ "$check" -eq 1 ]; then
     for file in /usr/bin/terrview /usr/bin/gridconv /usr/bin/demconv \
         /usr/share/man/man1/terrview.1 /usr/share/man/man1/gridconv.1 \
         /usr/share/man/man1/demconv.1 /usr/share/terrview/data/jacksboro.sem \
-        /usr/share/terrview/data/demo-flight.txt /usr/share/doc/terrview/README.md; do
+        /usr/share/terrview/data/demo-flight.txt /usr/share/doc/terrview/README.md \
+        /usr/share/doc/terrview/LICENSE \
+        /usr/share/doc/terrview/third_party/libc_sin_cos/COPYING.LIB; do
         if ! grep -q -x -F "$file" <<<"$contents"; then
             echo "FAILED: $deb lacks $file" >&2
             exit 1

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or the folder given as $1, with any
-# further arguments passed to cmake).
+# Configures and builds a preset of CMakePresets.json (default: debug, into
+# build/), with any further arguments passed to cmake's configure step:
+#
+#   scripts/build.sh release        # build-release/
+#   scripts/build.sh bench          # build-bench/
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dir=${1:-build}
-shift || true
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B "$dir" "$@" >/dev/null
-cmake --build "$dir" -j"$jobs"
+. scripts/lib.sh
+build_preset "${1:-debug}" "${@:2}"

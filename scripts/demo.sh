@@ -13,8 +13,7 @@ log=build-release/build.log
 echo "Building terrview, gridconv, demconv and the sample terrain (log: $log)"
 mkdir -p build-release
 : >"$log"
-quietly "$log" scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DTERRVIEW_TESTS=OFF \
-    -DTERRVIEW_BENCH=OFF
+quietly "$log" build_preset release
 
 terrview=build-release/terrview
 map=build-release/data/jacksboro.sem

@@ -1,20 +1,17 @@
 #!/usr/bin/env bash
 # Lines of its own code that each fuzz target reaches: builds the targets
-# with clang's source-based coverage into build-fuzz-coverage/, runs each
+# with clang's source-based coverage (the preset fuzz-coverage) into
+# build-fuzz-coverage/, runs each
 # once over its corpus (the tree's seeds and what the last scripts/fuzz.sh
 # run added in build-fuzz/corpus/) and reports on the files the target
 # names in its COVERS list.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-packages.sh scripts/packages-build.txt scripts/packages-test.txt
+. scripts/lib.sh
+install_packages scripts/packages-build.txt scripts/packages-test.txt
 build=build-fuzz-coverage
-profile=-fprofile-instr-generate\ -fcoverage-mapping
-
-CC=${CC:-clang-14} CXX=${CXX:-clang++-14} cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTERRVIEW_FUZZ=ON -DTERRVIEW_TESTS=OFF -DTERRVIEW_BENCH=OFF \
-    -DCMAKE_C_FLAGS="$profile" -DCMAKE_CXX_FLAGS="$profile" \
-    -DCMAKE_EXE_LINKER_FLAGS="$profile" >/dev/null
-cmake --build "$build" --target fuzz_targets -j"$(nproc 2>/dev/null || echo 2)" >/dev/null
+: >"$build.log"
+quietly "$build.log" build_preset fuzz-coverage
 
 for source in fuzz/*_fuzz.cpp; do
     name=$(basename "$source" _fuzz.cpp)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer) into build-fuzz/ and runs each for SECONDS
+# Builds the fuzz targets (the preset fuzz: clang, libFuzzer,
+# AddressSanitizer and UndefinedBehaviorSanitizer; the build's output in
+# build-fuzz.log) into build-fuzz/ and runs each for SECONDS
 # (default 60), JOBS targets at a time (default 1), on its corpus in the tree.
 # The inputs it adds go into build-fuzz/corpus/NAME/, never into the tree.
 # Fails on any finding: a crash, a sanitizer report, a leak, an input slower
@@ -8,14 +9,14 @@
 # build-fuzz/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-packages.sh scripts/packages-build.txt scripts/packages-test.txt
+. scripts/lib.sh
+install_packages scripts/packages-build.txt scripts/packages-test.txt
 seconds=${1:-60}
 jobs=${2:-1}
 build=build-fuzz
 
-CC=${CC:-clang-14} CXX=${CXX:-clang++-14} cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTERRVIEW_FUZZ=ON -DTERRVIEW_TESTS=OFF -DTERRVIEW_BENCH=OFF >/dev/null
-cmake --build "$build" --target fuzz_targets -j"$(nproc 2>/dev/null || echo 2)" >/dev/null
+: >"$build.log"
+quietly "$build.log" build_preset fuzz
 
 findings=$build/findings
 grown=$build/corpus

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package build-package/terrview_VERSION_ARCH.deb with
-# CPack: terrview, gridconv and demconv, their manual pages, the sample
+# Builds the Debian package build-release/terrview_VERSION_ARCH.deb (the
+# release preset) with CPack: terrview, gridconv and demconv, their manual pages, the sample
 # terrain with the demo flight, and the README, under /usr; its dependencies
 # come from the libraries the build links (dpkg-shlibdeps). Install it with
 #
-#   apt install ./build-package/terrview_*.deb
+#   apt install ./build-release/terrview_*.deb
 #
 # With --check, it also checks the package with dpkg-deb: the files are in
 # it, the dependencies are declared, and the packaged terrview --help runs.
@@ -23,14 +23,13 @@ for arg in "$@"; do
     esac
 done
 
-scripts/install-packages.sh scripts/packages-build.txt <(echo dpkg-dev)
-dir=build-package
-log=$dir/build.log
+install_packages scripts/packages-build.txt <(echo dpkg-dev)
+dir=build-release
+log=$dir/package.log
 mkdir -p "$dir"
 : >"$log"
 echo "Building the Debian package (log: $log)"
-quietly "$log" scripts/build.sh "$dir" -DCMAKE_BUILD_TYPE=Release -DTERRVIEW_TESTS=OFF \
-    -DTERRVIEW_BENCH=OFF
+quietly "$log" build_preset release
 rm -f "$dir"/terrview_*.deb
 quietly "$log" cpack --config "$dir/CPackConfig.cmake" -B "$dir"
 deb=$(ls "$dir"/terrview_*.deb)

@@ -3,5 +3,6 @@
 # (the packages in scripts/packages-build.txt; run as root, or with sudo
 # available). Safe to run again: packages already there are kept.
 set -euo pipefail
-here=$(dirname "$0")
-"$here/install-packages.sh" "$here/packages-build.txt"
+cd "$(dirname "$0")/.."
+. scripts/lib.sh
+install_packages scripts/packages-build.txt

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine (the build packages and the test tools of
-# scripts/packages-test.txt), builds the project twice (plain and with
-# AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test of both
+# scripts/packages-test.txt), builds the project twice (the presets debug,
+# the plain build, and sanitizers: AddressSanitizer +
+# UndefinedBehaviorSanitizer) and runs every test of both
 # (the cross-checks against the independent models in the plain build only).
 # What the builds and the tests print goes into logs in their folders; the
 # script ends with one line for each build (the plain build, the sanitizers,
@@ -10,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
-scripts/install-packages.sh scripts/packages-build.txt scripts/packages-test.txt
+install_packages scripts/packages-build.txt scripts/packages-test.txt
 jobs=$(cores)
 
 # Runs the tests of a build folder (with ctest's further arguments) into
@@ -52,7 +53,7 @@ failed=0
 echo "Building and testing the plain build (logs: build/build.log, build/tests.log)"
 mkdir -p build
 : >build/build.log
-quietly build/build.log scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+quietly build/build.log build_preset debug
 run_tests build || failed=1
 
 echo "Building and testing with the sanitizers (logs: build-asan/build.log, build-asan/tests.log)"
@@ -60,7 +61,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p build-asan
 : >build-asan/build.log
-quietly build-asan/build.log scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTERRVIEW_SANITIZE=ON
+quietly build-asan/build.log build_preset sanitizers
 # The cross-checks (label "crosscheck") ran in the plain build above; under
 # the sanitizers they would only take longer.
 run_tests build-asan -LE crosscheck || failed=1

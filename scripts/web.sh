@@ -26,9 +26,9 @@ for arg in "$@"; do
     esac
 done
 
-scripts/install-packages.sh scripts/packages-build.txt scripts/packages-web.txt
+install_packages scripts/packages-build.txt scripts/packages-web.txt
 # npm comes with some builds of Node.js; Debian's own Node.js has it apart.
-command -v npm >/dev/null 2>&1 || scripts/install-packages.sh <(echo npm)
+command -v npm >/dev/null 2>&1 || install_packages <(echo npm)
 jobs=$(cores)
 # Debian's emscripten runs its JavaScript optimiser with the system's Node
 # modules (acorn).
@@ -39,10 +39,9 @@ mkdir -p build-web
 : >"$log"
 echo "Building terrview for the browser into out/web/ (log: $log)"
 
-# The native build: gridconv makes the sample terrain, and the browser test
-# compares the page with native headless runs.
-quietly "$log" scripts/build.sh build-web/native -DCMAKE_BUILD_TYPE=Release -DTERRVIEW_TESTS=OFF \
-    -DTERRVIEW_BENCH=OFF
+# The native build (the preset release): gridconv makes the sample terrain,
+# and the browser test compares the page with native headless runs.
+quietly "$log" build_preset release
 
 # ---- zlib, libpng, giflib for WebAssembly ----------------------------------
 deps=$root/build-web/deps
@@ -89,12 +88,9 @@ quietly "$log" library gif "$gif" dgif_lib.c egif_lib.c gif_err.c gif_font.c gif
     openbsd-reallocarray.c quantize.c
 
 # ---- terrview for the page --------------------------------------------------
-quietly "$log" emcmake cmake -S . -B build-web/wasm -DCMAKE_BUILD_TYPE=Release -DTERRVIEW_TESTS=OFF \
-    -DTERRVIEW_BENCH=OFF -DZLIB_LIBRARY="$deps/lib/libz.a" -DZLIB_INCLUDE_DIR="$deps/include" \
-    -DPNG_LIBRARY="$deps/lib/libpng.a" -DPNG_PNG_INCLUDE_DIR="$deps/include" \
-    -DGIF_LIBRARY="$deps/lib/libgif.a" -DGIF_INCLUDE_DIR="$deps/include" \
-    -DTERRVIEW_SAMPLE_MAP="$root/build-web/native/data/jacksboro.sem"
-quietly "$log" cmake --build build-web/wasm -j"$jobs" --target terrview
+# (The preset web: Emscripten's toolchain, the libraries above, the sample
+# terrain of the release build.)
+quietly "$log" build_preset web
 
 rm -rf out/web
 mkdir -p out/web
@@ -108,11 +104,11 @@ if [ "$test" -eq 1 ]; then
     # The same sines and cosines on both builds, for every angle the viewer
     # can take in degrees and for many in radians.
     quietly "$log" cmake --build build-web/wasm -j"$jobs" --target sin_cos_check
-    quietly "$log" cmake --build build-web/native -j"$jobs" --target sin_cos_check
-    if ! diff <(build-web/native/sin_cos_check) <(node build-web/wasm/sin_cos_check.js); then
+    quietly "$log" cmake --build build-release -j"$jobs" --target sin_cos_check
+    if ! diff <(build-release/sin_cos_check) <(node build-web/wasm/sin_cos_check.js); then
         echo "FAILED: the web build's sines and cosines differ from the native build's" >&2
         exit 1
     fi
     echo "ok: the web build's sines and cosines are the native build's"
-    tests/web/run.sh build-web/native out/web out
+    tests/web/run.sh build-release out/web out
 fi

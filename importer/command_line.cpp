@@ -46,7 +46,15 @@ static constexpr const char* HelpText =
     "most %ld members, a DEM XML file of at most %lld MB and %ld elements, a tile of\n"
     "at most %ld points and %ld points of tiles in all, %lld MB read from a pipe.\n"
     "\n"
-    "Exit status: 0 written, 1 failed (no file is left), 2 the command line was misused.\n";
+    "exit status:\n"
+    "  0                  the file was written\n"
+    "  1                  the work failed: a message on standard error says why, and\n"
+    "                     nothing changed under the output's name\n"
+    "  2                  the command line was misused: an unknown option or value,\n"
+    "                     no output name, an output that does not end in .sem, .mem\n"
+    "                     or .tem or that is an input\n"
+    "  128+N              ended by signal N (129 SIGHUP, 130 SIGINT, 131 SIGQUIT,\n"
+    "                     141 SIGPIPE, 143 SIGTERM); the temporary file is removed\n";
 
 // The allowed formats as one line.
 static std::string DriverNames() {

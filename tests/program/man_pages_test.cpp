@@ -63,6 +63,71 @@ TEST(ManPages, SayWhatTheHelpTextsSay) {
     }
 }
 
+// The entries of a help text's or a page's part that begins at `from`.
+std::vector<HelpEntry> HelpEntriesFrom(const std::string& help, const std::string& from) {
+    const size_t at = help.find(from);
+    return at == std::string::npos ? std::vector<HelpEntry>{} : HelpEntries(help.substr(at));
+}
+
+std::vector<HelpEntry> PageSectionEntries(const std::string& page, const std::string& name) {
+    std::string section;
+    for (const std::string& line : PageSection(page, name)) {
+        section += line + "\n";
+    }
+    return PageEntries(section);
+}
+
+// All three pages, demconv's too: one footer with the project's version, the
+// exit statuses as entries that --help gives in the same words, and SEE ALSO
+// entries with their sections.
+TEST(ManPages, OneFooterOneExitConventionAndSeeAlsoWithSections) {
+    const CommandResult version = RunCommand(std::string("'") + TERRVIEW_BIN + "' --version");
+    ASSERT_EQ(version.status, 0);
+    const std::string footer =
+        "\"" + version.out.substr(0, version.out.size() - 1) + "\" \"User Commands\"";
+    std::string date;
+    for (const std::string program : {"terrview", "gridconv", "demconv"}) {
+        SCOPED_TRACE(program);
+        const std::string page = Page(program);
+        const std::string th = page.substr(0, page.find('\n'));
+        std::string upper = program;
+        std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+        ASSERT_EQ(th.rfind(".TH " + upper + " 1 \"", 0), 0u) << th;
+        EXPECT_EQ(th.substr(th.size() - footer.size()), footer) << th;
+        const size_t open = th.find('"');
+        const std::string thisDate = th.substr(open, th.find('"', open + 1) - open + 1);
+        if (date.empty()) {
+            date = thisDate;
+        }
+        EXPECT_EQ(thisDate, date);
+
+        const std::string binary = program == "terrview"   ? TERRVIEW_BIN
+                                   : program == "gridconv" ? GRIDCONV_BIN
+                                                           : DEMCONV_BIN;
+        const CommandResult help = RunCommand("'" + binary + "' --help");
+        ASSERT_EQ(help.status, 0);
+        const std::vector<HelpEntry> fromHelp = HelpEntriesFrom(help.out, "\nexit status:\n");
+        const std::vector<HelpEntry> fromPage = PageSectionEntries(page, "EXIT STATUS");
+        ASSERT_GE(fromHelp.size(), 4u);
+        const std::vector<HelpEntry> statuses(fromHelp.begin(), fromHelp.begin() + 4);
+        EXPECT_EQ(statuses, fromPage);
+        const std::vector<std::string> terms = {"0", "1", "2", "128+N"};
+        for (size_t i = 0; i < terms.size(); ++i) {
+            EXPECT_EQ(statuses[i].first, terms[i]);
+        }
+        EXPECT_EQ(statuses[1].second.rfind("the work failed", 0), 0u);
+        EXPECT_EQ(statuses[2].second.rfind("the command line was misused", 0), 0u);
+
+        const std::vector<std::string> seeAlso = PageSection(page, "SEE ALSO");
+        ASSERT_FALSE(seeAlso.empty());
+        for (const std::string& line : seeAlso) {
+            if (line.rfind(".BR ", 0) == 0) {
+                EXPECT_NE(line.find(" ("), std::string::npos) << line;
+            }
+        }
+    }
+}
+
 TEST(ManPages, TerrviewSaysWhatTheRateFigureIs) {
     const CommandResult help = RunCommand(std::string("'") + TERRVIEW_BIN + "' --help");
     const std::string rate = "The figure NNNNKP at the top left is the rate: thousands of grid "

@@ -10,8 +10,9 @@ cd "$(dirname "$0")/.."
 . scripts/lib.sh
 install_packages scripts/packages-build.txt scripts/packages-test.txt
 build=build-fuzz-coverage
-: >"$build.log"
-quietly "$build.log" build_preset fuzz-coverage
+mkdir -p "$build"
+: >"$build/build.log"
+quietly "$build/build.log" build_preset fuzz-coverage
 
 for source in fuzz/*_fuzz.cpp; do
     name=$(basename "$source" _fuzz.cpp)

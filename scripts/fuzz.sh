@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (the preset fuzz: clang, libFuzzer,
 # AddressSanitizer and UndefinedBehaviorSanitizer; the build's output in
-# build-fuzz.log) into build-fuzz/ and runs each for SECONDS
+# build-fuzz/build.log) into build-fuzz/ and runs each for SECONDS
 # (default 60), JOBS targets at a time (default 1), on its corpus in the tree.
 # The inputs it adds go into build-fuzz/corpus/NAME/, never into the tree.
 # Fails on any finding: a crash, a sanitizer report, a leak, an input slower
@@ -15,8 +15,9 @@ seconds=${1:-60}
 jobs=${2:-1}
 build=build-fuzz
 
-: >"$build.log"
-quietly "$build.log" build_preset fuzz
+mkdir -p "$build"
+: >"$build/build.log"
+quietly "$build/build.log" build_preset fuzz
 
 findings=$build/findings
 grown=$build/corpus

@@ -51,7 +51,7 @@ struct QuietConsole {
 void LoadBandsShade801(benchmark::State& state) {
     std::vector<uint8_t> block(GridBlockSize + 16);
     const uintptr_t start = reinterpret_cast<uintptr_t>(block.data());
-    HeightGrid = reinterpret_cast<uint16_t*>(block.data() + (16 - (start & 15)));
+    Terrain.HeightGrid = reinterpret_cast<uint16_t*>(block.data() + (16 - (start & 15)));
     const std::string& path = MapPath();
     QuietConsole quiet;
     for (auto _ : state) {
@@ -62,7 +62,7 @@ void LoadBandsShade801(benchmark::State& state) {
         NormaliseHeights();
         BuildBandColorTable();
         ShadeGrid();
-        benchmark::DoNotOptimize(HeightGrid[0]);
+        benchmark::DoNotOptimize(Terrain.HeightGrid[0]);
         benchmark::ClobberMemory();
     }
 }
@@ -72,7 +72,7 @@ void LoadBandsShade801(benchmark::State& state) {
 void Shade801(benchmark::State& state) {
     std::vector<uint8_t> block(GridBlockSize + 16);
     const uintptr_t start = reinterpret_cast<uintptr_t>(block.data());
-    HeightGrid = reinterpret_cast<uint16_t*>(block.data() + (16 - (start & 15)));
+    Terrain.HeightGrid = reinterpret_cast<uint16_t*>(block.data() + (16 - (start & 15)));
     QuietConsole quiet;
     if (LoadMapFile(MapPath().c_str()) != 0) {
         state.SkipWithError("the map does not load");
@@ -82,7 +82,7 @@ void Shade801(benchmark::State& state) {
     BuildBandColorTable();
     for (auto _ : state) {
         ShadeGrid();
-        benchmark::DoNotOptimize(HeightGrid[0]);
+        benchmark::DoNotOptimize(Terrain.HeightGrid[0]);
         benchmark::ClobberMemory();
     }
 }
@@ -91,14 +91,14 @@ void Shade801(benchmark::State& state) {
 void Load801(benchmark::State& state) {
     std::vector<uint8_t> block(GridBlockSize + 16);
     const uintptr_t start = reinterpret_cast<uintptr_t>(block.data());
-    HeightGrid = reinterpret_cast<uint16_t*>(block.data() + (16 - (start & 15)));
+    Terrain.HeightGrid = reinterpret_cast<uint16_t*>(block.data() + (16 - (start & 15)));
     QuietConsole quiet;
     for (auto _ : state) {
         if (LoadMapFile(MapPath().c_str()) != 0) {
             state.SkipWithError("the map does not load");
             break;
         }
-        benchmark::DoNotOptimize(HeightGrid[0]);
+        benchmark::DoNotOptimize(Terrain.HeightGrid[0]);
         benchmark::ClobberMemory();
     }
 }

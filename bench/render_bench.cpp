@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/render/render_scene.h"
+#include "viewer/raster/polygon_fill.h"
 #include "viewer/render/point_mode.h"
 #include "viewer/render/surface_mode.h"
 
@@ -20,7 +21,7 @@ constexpr int MapSize = 320;
 void BuildHills(RenderScene& scene) {
     scene.Use(MapSize);
     for (int b = 1; b < 256; ++b) {
-        HeightScaleTable[b] = static_cast<int16_t>((b - 1) * 2540 / 2560);
+        Terrain.HeightScaleTable[b] = static_cast<int16_t>((b - 1) * 2540 / 2560);
     }
     auto band = [](int i, int j) {
         const double h = std::sin(i * 0.045) * std::cos(j * 0.035) + 0.5 * std::sin((i + j) * 0.02);
@@ -38,11 +39,11 @@ void BuildHills(RenderScene& scene) {
     }
 }
 
-struct Camera {
+struct CameraPlace {
     const char* name;
     double yaw, pitch, x, height, z;
 };
-const Camera Cameras[] = {
+const CameraPlace Cameras[] = {
     {"start", 0.0, 14.0, 0.0, 2000.0, -6000.0},
     {"overview", 30.0, 35.0, -4000.0, 9000.0, -14000.0},
     {"low_flight", 45.0, 5.0, 1000.0, 600.0, -3000.0},
@@ -52,16 +53,25 @@ const Camera Cameras[] = {
     {"side", 90.0, 14.0, -6000.0, 2000.0, 0.0},
 };
 
-template <void (*Draw)()> void Render(benchmark::State& state) {
+void DrawScenePoints(RenderScene& scene) {
+    DrawPoints(scene.raster);
+}
+
+void DrawSceneSurface(RenderScene& scene) {
+    DrawSurface(scene.raster, scene.rows);
+}
+
+template <void (*Draw)(RenderScene&)> void TimeRenderer(benchmark::State& state) {
     RenderScene scene;
     BuildHills(scene);
-    const Camera& c = Cameras[state.range(0)];
-    ViewTransform = ViewFromCamera(c.yaw, c.pitch, c.x, c.height, c.z);
+    const CameraPlace& c = Cameras[state.range(0)];
+    Camera.ViewTransform = ViewFromCamera(c.yaw, c.pitch, c.x, c.height, c.z);
     ProjectMapCorners();
-    DrawOrder = ChooseDrawOrder();
+    Render.DrawOrder = ChooseDrawOrder();
+    SmallCellPatterns(); // built once, before the timing
     for (auto _ : state) {
-        PointCount = 0;
-        Draw();
+        Shared.PointCount = 0;
+        Draw(scene);
         benchmark::DoNotOptimize(scene.frame.data());
         benchmark::ClobberMemory();
     }
@@ -94,8 +104,11 @@ void BareDivideStore(benchmark::State& state) {
 }
 
 BENCHMARK(BareDivideStore)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Render<DrawPoints>)->Name("DrawPoints")->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Render<DrawSurface>)
+BENCHMARK(TimeRenderer<DrawScenePoints>)
+    ->Name("DrawPoints")
+    ->DenseRange(0, 4)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(TimeRenderer<DrawSceneSurface>)
     ->Name("DrawSurface")
     ->DenseRange(0, 3)
     ->Unit(benchmark::kMicrosecond);

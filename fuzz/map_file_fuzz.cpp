@@ -26,50 +26,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // address sanitizer sees every write beyond it.
     uint8_t* block = static_cast<uint8_t*>(std::malloc(GridBlockSize));
     const uintptr_t start = reinterpret_cast<uintptr_t>(block);
-    HeightGrid = reinterpret_cast<uint16_t*>(block + (16 - (start & 15)));
+    Terrain.HeightGrid = reinterpret_cast<uint16_t*>(block + (16 - (start & 15)));
 
     const int16_t status = LoadMapFile(MemoryFile(data, size));
-    const int16_t gridSize = GridSize;
-    const double spacingNS = MeshSpacingNS;
-    const double spacingEW = MeshSpacingEW;
-    const std::vector<uint16_t> cells(HeightGrid, HeightGrid + LoadingCells);
+    const int16_t gridSize = Terrain.GridSize;
+    const double spacingNS = Terrain.MeshSpacingNS;
+    const double spacingEW = Terrain.MeshSpacingEW;
+    const std::vector<uint16_t> cells(Terrain.HeightGrid, Terrain.HeightGrid + LoadingCells);
 
     const char* pipe = PipeFile(data, size);
     if (pipe != nullptr &&
         (LoadMapFile(pipe) != status ||
-         (status == 0 &&
-          (GridSize != gridSize || MeshSpacingNS != spacingNS || MeshSpacingEW != spacingEW ||
-           std::memcmp(HeightGrid, cells.data(), LoadingCells * 2) != 0)))) {
+         (status == 0 && (Terrain.GridSize != gridSize || Terrain.MeshSpacingNS != spacingNS ||
+                          Terrain.MeshSpacingEW != spacingEW ||
+                          std::memcmp(Terrain.HeightGrid, cells.data(), LoadingCells * 2) != 0)))) {
         std::abort();
     }
 
     const std::string crlf = WithCrLf(data, size);
     if (LoadMapFile(MemoryFile(reinterpret_cast<const uint8_t*>(crlf.data()), crlf.size())) !=
             status ||
-        (status == 0 &&
-         (GridSize != gridSize || MeshSpacingNS != spacingNS || MeshSpacingEW != spacingEW ||
-          std::memcmp(HeightGrid, cells.data(), LoadingCells * 2) != 0))) {
+        (status == 0 && (Terrain.GridSize != gridSize || Terrain.MeshSpacingNS != spacingNS ||
+                         Terrain.MeshSpacingEW != spacingEW ||
+                         std::memcmp(Terrain.HeightGrid, cells.data(), LoadingCells * 2) != 0))) {
         std::abort();
     }
 
     if (status == 0) {
-        if (GridSize < 80 || GridSize > 320 || !(MeshSpacingNS > 0.0)) {
+        if (Terrain.GridSize < 80 || Terrain.GridSize > 320 || !(Terrain.MeshSpacingNS > 0.0)) {
             std::abort();
         }
         NormaliseHeights();
-        for (int32_t i = 0; i < GridSize * GridSize; ++i) {
-            if ((HeightGrid[i] & 0xFF) > 254) {
+        for (int32_t i = 0; i < Terrain.GridSize * Terrain.GridSize; ++i) {
+            if ((Terrain.HeightGrid[i] & 0xFF) > 254) {
                 std::abort();
             }
         }
         for (int b = 1; b < 256; ++b) {
-            if (HeightScaleTable[b] < HeightScaleTable[b - 1]) {
+            if (Terrain.HeightScaleTable[b] < Terrain.HeightScaleTable[b - 1]) {
                 std::abort();
             }
         }
     }
 
     std::free(block);
-    HeightGrid = nullptr;
+    Terrain.HeightGrid = nullptr;
     return 0;
 }

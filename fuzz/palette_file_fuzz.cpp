@@ -20,18 +20,16 @@ struct BaseColors {
     int16_t shades;
 };
 
-BaseColors BuiltIn;
-
 void Keep(BaseColors& colors) {
-    std::memcpy(colors.table, BaseColorTable, sizeof colors.table);
-    colors.count = BaseColorCount;
-    colors.shades = ShadeCount;
+    std::memcpy(colors.table, Palette.BaseColorTable, sizeof colors.table);
+    colors.count = Terrain.BaseColorCount;
+    colors.shades = Terrain.ShadeCount;
 }
 
-void Restore(const BaseColors& colors) {
-    std::memcpy(BaseColorTable, colors.table, sizeof colors.table);
-    BaseColorCount = colors.count;
-    ShadeCount = colors.shades;
+// The built-in base colours and layout.
+void Restore() {
+    Palette = {};
+    Terrain = {};
 }
 
 bool Same(const BaseColors& a, const BaseColors& b) {
@@ -41,20 +39,15 @@ bool Same(const BaseColors& a, const BaseColors& b) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    Keep(BuiltIn);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string crlf = WithCrLf(data, size);
-    Restore(BuiltIn);
+    Restore();
     const int16_t crlfStatus =
         LoadPaletteFile(MemoryFile(reinterpret_cast<const uint8_t*>(crlf.data()), crlf.size()));
     BaseColors crlfColors;
     Keep(crlfColors);
 
-    Restore(BuiltIn);
+    Restore();
     const int16_t status = LoadPaletteFile(MemoryFile(data, size));
     BaseColors colors;
     Keep(colors);
@@ -62,13 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
 
-    if (BaseColorCount < 1 || ShadeCount < 1 || BaseColorCount * ShadeCount > 240) {
+    if (Terrain.BaseColorCount < 1 || Terrain.ShadeCount < 1 ||
+        Terrain.BaseColorCount * Terrain.ShadeCount > 240) {
         std::abort();
     }
     BuildBandColorTable();
     for (int b = 1; b < 256; ++b) {
-        const uint16_t first = BandColorTable[b];
-        if ((first & 0xFF) < 8 || (first & 0xFF) + ShadeCount > 248 ||
+        const uint16_t first = Terrain.BandColorTable[b];
+        if ((first & 0xFF) < 8 || (first & 0xFF) + Terrain.ShadeCount > 248 ||
             (first >> 8) != (first & 0xFF)) {
             std::abort();
         }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tests/camera/camera_state.h"
+#include "tests/camera/camera_checks.h"
 #include "viewer/pc/keys.h"
 #include "viewer/pc/machine.h"
 #include "viewer/pc/pc.h"
@@ -16,7 +16,7 @@ namespace {
 class KeyboardControlsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        MachineReset(); // vector 9 is the BIOS keyboard handler
+        Machine = {}; // vector 9 is the BIOS keyboard handler
         ResetCameraState();
     }
 };
@@ -30,11 +30,11 @@ void Tap(uint8_t make) {
 // One frame of controls with the given keys held.
 int16_t FrameWithKeys(std::initializer_list<uint8_t> held) {
     for (uint8_t k : held) {
-        KeyState[k] = 1;
+        Shared.KeyState[k] = 1;
     }
     const int16_t result = ReadControls();
     for (uint8_t k : held) {
-        KeyState[k] = 0;
+        Shared.KeyState[k] = 0;
     }
     return result;
 }
@@ -44,16 +44,16 @@ TEST_F(KeyboardControlsTest, ZoomInAndOutSequences) {
                                      506, 555, 609, 669, 734, 800, 800};
     for (int16_t expected : in) {
         FrameWithKeys({ScanZ});
-        EXPECT_EQ(FocalLength, expected);
+        EXPECT_EQ(Camera.FocalLength, expected);
     }
     const std::vector<int16_t> out = {732, 670, 613, 561, 513, 469, 429, 392,
                                       358, 327, 299, 273, 249, 227, 220, 220};
     for (int16_t expected : out) {
         FrameWithKeys({ScanX});
-        EXPECT_EQ(FocalLength, expected);
+        EXPECT_EQ(Camera.FocalLength, expected);
     }
     FrameWithKeys({ScanZ, ScanX}); // only Z acts
-    EXPECT_EQ(FocalLength, 241);
+    EXPECT_EQ(Camera.FocalLength, 241);
 }
 
 TEST_F(KeyboardControlsTest, LightKeysWrapClampAndAlwaysAskForShading) {
@@ -68,38 +68,38 @@ TEST_F(KeyboardControlsTest, LightKeysWrapClampAndAlwaysAskForShading) {
         {ScanF4, 60, 0, 60, 0},   {ScanF4, 60, 5, 60, 0},
     };
     for (const Case& c : cases) {
-        LightAzimuth = c.azimuth;
-        LightElevation = c.elevation;
-        ReshadeFlag = 0;
+        Shared.LightAzimuth = c.azimuth;
+        Shared.LightElevation = c.elevation;
+        Camera.ReshadeFlag = 0;
         FrameWithKeys({c.key});
-        EXPECT_EQ(LightAzimuth, c.newAzimuth) << int(c.key) << " from " << c.azimuth;
-        EXPECT_EQ(LightElevation, c.newElevation) << int(c.key) << " from " << c.elevation;
-        EXPECT_EQ(ReshadeFlag, 1);
+        EXPECT_EQ(Shared.LightAzimuth, c.newAzimuth) << int(c.key) << " from " << c.azimuth;
+        EXPECT_EQ(Shared.LightElevation, c.newElevation) << int(c.key) << " from " << c.elevation;
+        EXPECT_EQ(Camera.ReshadeFlag, 1);
     }
-    ReshadeFlag = 0;
+    Camera.ReshadeFlag = 0;
     FrameWithKeys({});
-    EXPECT_EQ(ReshadeFlag, 0);
+    EXPECT_EQ(Camera.ReshadeFlag, 0);
 }
 
 TEST_F(KeyboardControlsTest, FlightSpeedLimitsAndShiftTargetsTheModel) {
-    FlightSpeed = 495;
+    Camera.FlightSpeed = 495;
     FrameWithKeys({ScanLeftShift});
-    EXPECT_EQ(FlightSpeed, 500);
+    EXPECT_EQ(Camera.FlightSpeed, 500);
     FrameWithKeys({ScanLeftShift});
-    EXPECT_EQ(FlightSpeed, 500);
-    FlightSpeed = -495;
+    EXPECT_EQ(Camera.FlightSpeed, 500);
+    Camera.FlightSpeed = -495;
     FrameWithKeys({ScanRightShift});
-    EXPECT_EQ(FlightSpeed, -500);
+    EXPECT_EQ(Camera.FlightSpeed, -500);
 
     // With a Shift key the turning keys turn the model; moving keys still move
     // along the camera's rows.
     StartCamera();
-    const MatrixSlot camera = MatrixSlots[0];
+    const MatrixSlot camera = Camera.MatrixSlots[0];
     FrameWithKeys({ScanRightShift, ScanJ, ScanUp});
-    ExpectSlotEqual(MatrixSlots[0], camera);
-    EXPECT_NEAR(MatrixSlots[1].m[6], -std::sin(1 * std::acos(-1.0) / 180), 1e-15);
-    EXPECT_NEAR(CameraPos[1], 2000.0 + 5 * camera.m[7], 1e-9);
-    EXPECT_NEAR(CameraPos[2], -6000.0 + 5 * camera.m[8], 1e-9);
+    ExpectSlotEqual(Camera.MatrixSlots[0], camera);
+    EXPECT_NEAR(Camera.MatrixSlots[1].m[6], -std::sin(1 * std::acos(-1.0) / 180), 1e-15);
+    EXPECT_NEAR(Camera.CameraPos[1], 2000.0 + 5 * camera.m[7], 1e-9);
+    EXPECT_NEAR(Camera.CameraPos[2], -6000.0 + 5 * camera.m[8], 1e-9);
 }
 
 // Each turning key calls its rotation with + or - the step on the target slot.
@@ -120,13 +120,13 @@ TEST_F(KeyboardControlsTest, TurningKeysCallTheirRotations) {
         StartCamera();
         RotateOwnY(20, 1);
         c.rotate(c.angle, 0);
-        const MatrixSlot expected = MatrixSlots[0];
+        const MatrixSlot expected = Camera.MatrixSlots[0];
         ResetCameraState();
         StartCamera();
         RotateOwnY(20, 1);
         FrameWithKeys({c.key});
-        ExpectSlotEqual(MatrixSlots[0], expected);
-        EXPECT_EQ(SpeedRamp, 1) << int(c.key);
+        ExpectSlotEqual(Camera.MatrixSlots[0], expected);
+        EXPECT_EQ(Camera.SpeedRamp, 1) << int(c.key);
     }
 }
 
@@ -141,93 +141,94 @@ TEST_F(KeyboardControlsTest, MovingKeysMoveAlongCameraRows) {
     for (const Case& c : cases) {
         ResetCameraState();
         FrameWithKeys({c.key});
-        EXPECT_EQ(CameraPos[0], c.dx);
-        EXPECT_EQ(CameraPos[1], 2000.0 + c.dy);
-        EXPECT_EQ(CameraPos[2], -6000.0 + c.dz);
-        EXPECT_EQ(CameraPosInt[1], 2000 + c.dy);
-        EXPECT_EQ(CameraPosInt[2], -6000 + c.dz);
+        EXPECT_EQ(Camera.CameraPos[0], c.dx);
+        EXPECT_EQ(Camera.CameraPos[1], 2000.0 + c.dy);
+        EXPECT_EQ(Camera.CameraPos[2], -6000.0 + c.dz);
+        EXPECT_EQ(Camera.CameraPosInt[1], 2000 + c.dy);
+        EXPECT_EQ(Camera.CameraPosInt[2], -6000 + c.dz);
     }
 }
 
 // One key held: the ramp rises by 1 a frame; fast steps from the seventh frame.
 TEST_F(KeyboardControlsTest, SpeedRampReachesFastStepsAtTheSeventhFrame) {
     for (int frame = 1; frame <= 9; ++frame) {
-        const double z = CameraPos[2];
+        const double z = Camera.CameraPos[2];
         FrameWithKeys({ScanUp});
-        EXPECT_EQ(CameraPos[2] - z, frame < 7 ? 5.0 : 30.0) << "frame " << frame;
-        EXPECT_EQ(SpeedRamp, frame < 6 ? frame : 6);
+        EXPECT_EQ(Camera.CameraPos[2] - z, frame < 7 ? 5.0 : 30.0) << "frame " << frame;
+        EXPECT_EQ(Camera.SpeedRamp, frame < 6 ? frame : 6);
     }
     // Released, it falls by 1 a frame.
     FrameWithKeys({});
-    EXPECT_EQ(SpeedRamp, 5);
+    EXPECT_EQ(Camera.SpeedRamp, 5);
 
     ResetCameraState();
     for (int frame = 1; frame <= 8; ++frame) {
-        const double heading = std::atan2(MatrixSlots[0].m[6], MatrixSlots[0].m[8]);
+        const double heading = std::atan2(Camera.MatrixSlots[0].m[6], Camera.MatrixSlots[0].m[8]);
         FrameWithKeys({ScanJ});
-        const double turned = heading - std::atan2(MatrixSlots[0].m[6], MatrixSlots[0].m[8]);
+        const double turned =
+            heading - std::atan2(Camera.MatrixSlots[0].m[6], Camera.MatrixSlots[0].m[8]);
         EXPECT_NEAR(turned * 180 / std::acos(-1.0), frame < 7 ? 1.0 : 4.0, 1e-9) << frame;
     }
 
     // Two keys: +3 a frame, and a turning key already makes the move fast.
     ResetCameraState();
     FrameWithKeys({ScanK, ScanUp});
-    EXPECT_EQ(SpeedRamp, 3);
+    EXPECT_EQ(Camera.SpeedRamp, 3);
     FrameWithKeys({ScanK, ScanUp});
-    EXPECT_EQ(SpeedRamp, 6);
+    EXPECT_EQ(Camera.SpeedRamp, 6);
     ResetCameraState();
-    SpeedRamp = 4;
-    const double z = CameraPos[2];
+    Camera.SpeedRamp = 4;
+    const double z = Camera.CameraPos[2];
     FrameWithKeys({ScanI, ScanUp}); // 4 + 2 = 6 > 5 before the move
-    EXPECT_NEAR(CameraPos[2] - z, 30 * MatrixSlots[0].m[8], 1e-9);
+    EXPECT_NEAR(Camera.CameraPos[2] - z, 30 * Camera.MatrixSlots[0].m[8], 1e-9);
 }
 
 // Home: reset camera at height 1000 pitched by -9 degrees; the light, the
 // modes and altitude hold stay.
 TEST_F(KeyboardControlsTest, HomeRestoresTheResetCamera) {
     RotateRefX(-9, 0);
-    const MatrixSlot pitched = MatrixSlots[0];
+    const MatrixSlot pitched = Camera.MatrixSlots[0];
     ResetSlot(0);
     RotateOwnY(40, 0);
-    const MatrixSlot turnedCamera = MatrixSlots[0];
+    const MatrixSlot turnedCamera = Camera.MatrixSlots[0];
     RotateRefX(-9, 0); // about the terrain's x axis, slot 1 being reset first
-    const MatrixSlot turnedPitched = MatrixSlots[0];
+    const MatrixSlot turnedPitched = Camera.MatrixSlots[0];
 
     for (bool shift : {false, true}) {
         ResetCameraState();
-        MatrixSlots[0] = turnedCamera;
+        Camera.MatrixSlots[0] = turnedCamera;
         RotateOwnX(25, 1);
         RotateOwnZ(5, 2);
-        CameraPos[0] = 333.0;
+        Camera.CameraPos[0] = 333.0;
         UpdateCameraPosInt();
-        FocalLength = 555;
-        FlightSpeed = 120;
-        LightAzimuth = 200;
-        RenderMode = 1;
-        AltitudeHold = 1;
+        Camera.FocalLength = 555;
+        Camera.FlightSpeed = 120;
+        Shared.LightAzimuth = 200;
+        Shared.RenderMode = 1;
+        Camera.AltitudeHold = 1;
         if (shift) {
             FrameWithKeys({ScanLeftShift, ScanHome});
             // The camera slot is kept and pitched a further -9 degrees.
-            ExpectSlotEqual(MatrixSlots[0], turnedPitched);
+            ExpectSlotEqual(Camera.MatrixSlots[0], turnedPitched);
         } else {
             FrameWithKeys({ScanHome});
-            ExpectSlotEqual(MatrixSlots[0], pitched);
+            ExpectSlotEqual(Camera.MatrixSlots[0], pitched);
         }
         for (int i = 0; i < 9; ++i) {
-            EXPECT_EQ(MatrixSlots[1].m[i], (i % 4) == 0 ? 1.0 : 0.0);
-            EXPECT_EQ(MatrixSlots[2].m[i], (i % 4) == 0 ? 1.0 : 0.0);
+            EXPECT_EQ(Camera.MatrixSlots[1].m[i], (i % 4) == 0 ? 1.0 : 0.0);
+            EXPECT_EQ(Camera.MatrixSlots[2].m[i], (i % 4) == 0 ? 1.0 : 0.0);
         }
-        EXPECT_EQ(CameraPos[0], 0.0);
-        EXPECT_EQ(CameraPos[1], 1000.0);
-        EXPECT_EQ(CameraPos[2], -6000.0);
-        EXPECT_EQ(CameraPosInt[0], 0);
-        EXPECT_EQ(CameraPosInt[1], 1000);
-        EXPECT_EQ(CameraPosInt[2], -6000);
-        EXPECT_EQ(FocalLength, 220);
-        EXPECT_EQ(FlightSpeed, 30); // also after Shift added 10
-        EXPECT_EQ(LightAzimuth, 200);
-        EXPECT_EQ(RenderMode, 1);
-        EXPECT_EQ(AltitudeHold, 1);
+        EXPECT_EQ(Camera.CameraPos[0], 0.0);
+        EXPECT_EQ(Camera.CameraPos[1], 1000.0);
+        EXPECT_EQ(Camera.CameraPos[2], -6000.0);
+        EXPECT_EQ(Camera.CameraPosInt[0], 0);
+        EXPECT_EQ(Camera.CameraPosInt[1], 1000);
+        EXPECT_EQ(Camera.CameraPosInt[2], -6000);
+        EXPECT_EQ(Camera.FocalLength, 220);
+        EXPECT_EQ(Camera.FlightSpeed, 30); // also after Shift added 10
+        EXPECT_EQ(Shared.LightAzimuth, 200);
+        EXPECT_EQ(Shared.RenderMode, 1);
+        EXPECT_EQ(Camera.AltitudeHold, 1);
     }
 }
 
@@ -239,7 +240,7 @@ TEST_F(KeyboardControlsTest, ResultIsTheLastCharacterOrEscOrMinusOne) {
     Tap(ScanSpace);
     Tap(ScanSpace);
     EXPECT_EQ(ReadControls(), 32);
-    EXPECT_EQ(RenderMode, 1);
+    EXPECT_EQ(Shared.RenderMode, 1);
     EXPECT_FALSE(BiosKeyWaiting());
 
     // A Space followed by a cursor key's repeat is lost: the repeat reads as
@@ -248,7 +249,7 @@ TEST_F(KeyboardControlsTest, ResultIsTheLastCharacterOrEscOrMinusOne) {
     MachineKeyboardByte(ScanUp);
     MachineKeyboardByte(ScanUp);
     EXPECT_EQ(ReadControls(), ScanUp);
-    EXPECT_EQ(RenderMode, 1);
+    EXPECT_EQ(Shared.RenderMode, 1);
     MachineKeyboardByte(ScanUp | ScanReleaseBit);
 
     // Upper-case C does nothing; lower-case c toggles the hidden colour.
@@ -256,20 +257,20 @@ TEST_F(KeyboardControlsTest, ResultIsTheLastCharacterOrEscOrMinusOne) {
     Tap(ScanC);
     MachineKeyboardByte(ScanLeftShift | ScanReleaseBit);
     EXPECT_EQ(ReadControls(), 67);
-    EXPECT_EQ(HiddenColor, 0);
+    EXPECT_EQ(Shared.HiddenColor, 0);
     Tap(ScanC);
     EXPECT_EQ(ReadControls(), 99);
-    EXPECT_EQ(HiddenColor, 0x0101);
+    EXPECT_EQ(Shared.HiddenColor, 0x0101);
     Tap(ScanC);
     ReadControls();
-    EXPECT_EQ(HiddenColor, 0);
+    EXPECT_EQ(Shared.HiddenColor, 0);
 
     // Esc held with a character waiting: the character wins this frame, Esc
     // the next.
-    KeyState[ScanEsc] = 1;
+    Shared.KeyState[ScanEsc] = 1;
     Tap(Scan0);
     EXPECT_EQ(ReadControls(), 48);
-    EXPECT_EQ(AltitudeHold, 1);
+    EXPECT_EQ(Camera.AltitudeHold, 1);
     EXPECT_EQ(ReadControls(), 27);
 }
 
@@ -281,27 +282,27 @@ TEST_F(KeyboardControlsTest, EnterTwiceLeavesThePictureUnchanged) {
     RotateOwnZ(12, 1);
     RotateOwnY(-10, 2); // a stale look offset: entering flight mode clears it
     ComposeViewTransform(0, 1);
-    const ViewTransformRecord before = ViewTransform;
+    const ViewTransformRecord before = Camera.ViewTransform;
 
     for (int press = 1; press <= 2; ++press) {
         Tap(ScanEnter);
         EXPECT_EQ(ReadControls(), 13);
-        EXPECT_EQ(FlightMode, press == 1 ? 1 : 0);
+        EXPECT_EQ(Shared.FlightMode, press == 1 ? 1 : 0);
         for (int i = 0; i < 9; ++i) {
-            EXPECT_EQ(MatrixSlots[1].fixed[i], (i % 4) == 0 ? 16384 : 0);
-            EXPECT_EQ(MatrixSlots[2].fixed[i], (i % 4) == 0 ? 16384 : 0);
+            EXPECT_EQ(Camera.MatrixSlots[1].fixed[i], (i % 4) == 0 ? 16384 : 0);
+            EXPECT_EQ(Camera.MatrixSlots[2].fixed[i], (i % 4) == 0 ? 16384 : 0);
         }
         // Before the fold the model turn went through three floored fixed-point
         // products per value; after it, through doubles: a few units apart.
         ComposeViewTransform(0, 1);
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 3; ++j) {
-                EXPECT_LE(std::abs(ViewTransform.rot[i][j] - before.rot[i][j]), 3) << i << j;
+                EXPECT_LE(std::abs(Camera.ViewTransform.rot[i][j] - before.rot[i][j]), 3) << i << j;
             }
-            EXPECT_LE(std::abs(ViewTransform.rotYScaled[i] - before.rotYScaled[i]), 3);
-            EXPECT_LE(std::abs(ViewTransform.offset[i] - before.offset[i]), 3) << i;
+            EXPECT_LE(std::abs(Camera.ViewTransform.rotYScaled[i] - before.rotYScaled[i]), 3);
+            EXPECT_LE(std::abs(Camera.ViewTransform.offset[i] - before.offset[i]), 3) << i;
         }
-        EXPECT_LE(std::abs(ViewTransform.offsetYScaled - before.offsetYScaled), 3);
+        EXPECT_LE(std::abs(Camera.ViewTransform.offsetYScaled - before.offsetYScaled), 3);
     }
 }
 

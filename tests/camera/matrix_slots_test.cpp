@@ -8,7 +8,7 @@
 #include <limits>
 #include <numbers>
 
-#include "tests/camera/camera_state.h"
+#include "tests/camera/camera_checks.h"
 #include "third_party/libc_sin_cos/sin_cos.h"
 
 namespace {
@@ -63,26 +63,26 @@ TEST_F(MatrixSlotsTest, ResetGivesTheIdentityTemplateInBothArrays) {
     ResetSlot(4);
     for (int i = 0; i < 9; ++i) {
         const bool diagonal = (i % 4) == 0;
-        EXPECT_EQ(MatrixSlots[4].fixed[i], diagonal ? 16384 : 0);
-        EXPECT_EQ(MatrixSlots[4].m[i], diagonal ? 1.0 : 0.0);
+        EXPECT_EQ(Camera.MatrixSlots[4].fixed[i], diagonal ? 16384 : 0);
+        EXPECT_EQ(Camera.MatrixSlots[4].m[i], diagonal ? 1.0 : 0.0);
     }
 }
 
 TEST_F(MatrixSlotsTest, StartTurnPitchesTheViewDownBy14Degrees) {
     StartCamera();
-    const double* m = MatrixSlots[0].m;
+    const double* m = Camera.MatrixSlots[0].m;
     const double expected[9] = {1, 0, 0, 0, 0.9702957, 0.2419219, 0, -0.2419219, 0.9702957};
     for (int i = 0; i < 9; ++i) {
         EXPECT_NEAR(m[i], expected[i], 5e-8) << i;
     }
     const int16_t fixed[9] = {16384, 0, 0, 0, 15897, 3963, 0, -3963, 15897};
     for (int i = 0; i < 9; ++i) {
-        EXPECT_EQ(MatrixSlots[0].fixed[i], fixed[i]) << i;
+        EXPECT_EQ(Camera.MatrixSlots[0].fixed[i], fixed[i]) << i;
     }
     // Slot 7 keeps the elementary rotation in m and the identity in fixed.
-    EXPECT_NEAR(MatrixSlots[7].m[5], 0.2419219, 5e-8);
-    EXPECT_EQ(MatrixSlots[7].fixed[4], 16384);
-    EXPECT_EQ(MatrixSlots[7].fixed[5], 0);
+    EXPECT_NEAR(Camera.MatrixSlots[7].m[5], 0.2419219, 5e-8);
+    EXPECT_EQ(Camera.MatrixSlots[7].fixed[4], 16384);
+    EXPECT_EQ(Camera.MatrixSlots[7].fixed[5], 0);
 }
 
 TEST_F(MatrixSlotsTest, QuarterTurnAboutOwnY) {
@@ -90,17 +90,17 @@ TEST_F(MatrixSlotsTest, QuarterTurnAboutOwnY) {
     const double expected[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};
     const int16_t fixed[9] = {0, 0, 16384, 0, 16384, 0, -16384, 0, 0};
     for (int i = 0; i < 9; ++i) {
-        EXPECT_NEAR(MatrixSlots[0].m[i], expected[i], 1e-15) << i;
-        EXPECT_EQ(MatrixSlots[0].fixed[i], fixed[i]) << i;
+        EXPECT_NEAR(Camera.MatrixSlots[0].m[i], expected[i], 1e-15) << i;
+        EXPECT_EQ(Camera.MatrixSlots[0].fixed[i], fixed[i]) << i;
     }
 }
 
 TEST_F(MatrixSlotsTest, AngleInDegreesUsesDoublePi) {
     SetRotationAngle(90);
-    EXPECT_EQ(RotSin, 1.0);
-    EXPECT_EQ(RotCos, Cosine(1.5707963267948966));
+    EXPECT_EQ(Camera.RotSin, 1.0);
+    EXPECT_EQ(Camera.RotCos, Cosine(1.5707963267948966));
     SetRotationAngle(-14);
-    EXPECT_EQ(RotSin, Sine(-14 * 3.141592653589793 / 180.0));
+    EXPECT_EQ(Camera.RotSin, Sine(-14 * 3.141592653589793 / 180.0));
     // The radians are rounded to double once: for these angles rounding the
     // product first would give the neighbouring double.
     const struct {
@@ -112,8 +112,8 @@ TEST_F(MatrixSlotsTest, AngleInDegreesUsesDoublePi) {
                 {19, 0x1.53923e0c21ab4p-2}};
     for (const auto& c : once) {
         SetRotationAngle(c.angle);
-        EXPECT_EQ(RotSin, Sine(c.radians)) << c.angle;
-        EXPECT_EQ(RotCos, Cosine(c.radians)) << c.angle;
+        EXPECT_EQ(Camera.RotSin, Sine(c.radians)) << c.angle;
+        EXPECT_EQ(Camera.RotCos, Cosine(c.radians)) << c.angle;
     }
 }
 
@@ -145,8 +145,8 @@ TEST_F(MatrixSlotsTest, OwnAxisTurnDirections) {
     for (const Case& c : cases) {
         ResetSlot(0);
         c.rotate(10, 0);
-        EXPECT_NEAR(MatrixSlots[0].m[c.index], c.sign * std::sin(10 * std::numbers::pi / 180),
-                    1e-15)
+        EXPECT_NEAR(Camera.MatrixSlots[0].m[c.index],
+                    c.sign * std::sin(10 * std::numbers::pi / 180), 1e-15)
             << c.index;
     }
 }
@@ -155,16 +155,16 @@ TEST_F(MatrixSlotsTest, ReferenceTurnKeepsTheRightRowLevelOwnTurnDoesNot) {
     StartCamera();
     RotateRefY(30, 0);
     // About the terrain's vertical: no roll, the right row stays horizontal.
-    EXPECT_NEAR(MatrixSlots[0].m[1], 0.0, 1e-15);
-    EXPECT_NEAR(MatrixSlots[0].m[0], std::cos(30 * std::numbers::pi / 180), 1e-15);
-    EXPECT_GT(MatrixSlots[0].m[7], -0.25); // still pitched down by 14 degrees
-    EXPECT_NEAR(MatrixSlots[0].m[7], -0.2419219, 5e-8);
+    EXPECT_NEAR(Camera.MatrixSlots[0].m[1], 0.0, 1e-15);
+    EXPECT_NEAR(Camera.MatrixSlots[0].m[0], std::cos(30 * std::numbers::pi / 180), 1e-15);
+    EXPECT_GT(Camera.MatrixSlots[0].m[7], -0.25); // still pitched down by 14 degrees
+    EXPECT_NEAR(Camera.MatrixSlots[0].m[7], -0.2419219, 5e-8);
 
     ResetSlot(0);
     StartCamera();
     RotateOwnY(30, 0);
     // About its own tilted up row: the right row leaves the horizontal.
-    EXPECT_GT(std::fabs(MatrixSlots[0].m[1]), 0.1);
+    EXPECT_GT(std::fabs(Camera.MatrixSlots[0].m[1]), 0.1);
 }
 
 // K := K x transpose(Ref) x R x Ref, with slot 1 as reference of the camera
@@ -183,40 +183,40 @@ TEST_F(MatrixSlotsTest, ReferenceTurnUsesTheReferenceSlot) {
         RotateOwnX(15, 1);
         RotateOwnY(-70, 2);
         double before[9], refT[9], a[9], b[9], expected[9];
-        std::copy(MatrixSlots[c.k].m, MatrixSlots[c.k].m + 9, before);
-        Transpose(MatrixSlots[c.ref].m, refT);
+        std::copy(Camera.MatrixSlots[c.k].m, Camera.MatrixSlots[c.k].m + 9, before);
+        Transpose(Camera.MatrixSlots[c.ref].m, refT);
         RotateRefZ(25, c.k);
-        const double* rotation = MatrixSlots[7].m;
+        const double* rotation = Camera.MatrixSlots[7].m;
         Mul(before, refT, a);
         Mul(a, rotation, b);
-        Mul(b, MatrixSlots[c.ref].m, expected);
+        Mul(b, Camera.MatrixSlots[c.ref].m, expected);
         for (int i = 0; i < 9; ++i) {
-            EXPECT_NEAR(MatrixSlots[c.k].m[i], expected[i], 1e-14)
+            EXPECT_NEAR(Camera.MatrixSlots[c.k].m[i], expected[i], 1e-14)
                 << "slot " << c.k << " m[" << i << "]";
         }
-        ExpectFixedMatches(MatrixSlots[c.k]);
+        ExpectFixedMatches(Camera.MatrixSlots[c.k]);
     }
 }
 
 TEST_F(MatrixSlotsTest, RadianTurnMatchesTheDegreeTurn) {
     StartCamera();
     RotateRefYRadians(25 * 3.141592653589793 / 180.0, 0);
-    const MatrixSlot radians = MatrixSlots[0];
+    const MatrixSlot radians = Camera.MatrixSlots[0];
     ResetSlot(0);
     StartCamera();
     RotateRefY(25, 0);
-    ExpectSlotEqual(radians, MatrixSlots[0]);
+    ExpectSlotEqual(radians, Camera.MatrixSlots[0]);
 }
 
 TEST_F(MatrixSlotsTest, ZeroTurnOnlyReorthonormalises) {
     StartCamera();
-    const MatrixSlot before = MatrixSlots[0];
+    const MatrixSlot before = Camera.MatrixSlots[0];
     RotateOwnX(0, 0);
     RotateRefZ(0, 0);
     RotateRefYRadians(0.0, 0);
-    ExpectSlotNear(MatrixSlots[0], before, 1e-16);
+    ExpectSlotNear(Camera.MatrixSlots[0], before, 1e-16);
     for (int i = 0; i < 9; ++i) {
-        EXPECT_EQ(MatrixSlots[0].fixed[i], before.fixed[i]);
+        EXPECT_EQ(Camera.MatrixSlots[0].fixed[i], before.fixed[i]);
     }
 }
 
@@ -227,13 +227,13 @@ TEST_F(MatrixSlotsTest, ManySmallTurnsStayOrthonormal) {
         const int16_t angle = static_cast<int16_t>((n * 7) % 9 - 4);
         turns[n % 6](angle, n % 3 == 0 ? 1 : 0);
         if (n % 5 == 0) {
-            RotateRefYRadians(0.05 * MatrixSlots[0].m[1], 0);
+            RotateRefYRadians(0.05 * Camera.MatrixSlots[0].m[1], 0);
         }
     }
     for (int k = 0; k < 2; ++k) {
-        ExpectOrthonormal(MatrixSlots[k].m, 1e-14);
-        ExpectFixedMatches(MatrixSlots[k]);
-        for (int16_t v : MatrixSlots[k].fixed) {
+        ExpectOrthonormal(Camera.MatrixSlots[k].m, 1e-14);
+        ExpectFixedMatches(Camera.MatrixSlots[k]);
+        for (int16_t v : Camera.MatrixSlots[k].fixed) {
             EXPECT_LE(v, 16384);
             EXPECT_GE(v, -16384);
         }
@@ -244,20 +244,20 @@ TEST_F(MatrixSlotsTest, ProductsMayWriteIntoAnOperandAndLeaveFixedAlone) {
     RotateOwnX(30, 3);
     RotateOwnY(40, 4);
     double expected[9];
-    Mul(MatrixSlots[3].m, MatrixSlots[4].m, expected);
-    const MatrixSlot fixedBefore = MatrixSlots[3];
+    Mul(Camera.MatrixSlots[3].m, Camera.MatrixSlots[4].m, expected);
+    const MatrixSlot fixedBefore = Camera.MatrixSlots[3];
     MultiplySlots(3, 3, 4);
     for (int i = 0; i < 9; ++i) {
-        EXPECT_DOUBLE_EQ(MatrixSlots[3].m[i], expected[i]);
-        EXPECT_EQ(MatrixSlots[3].fixed[i], fixedBefore.fixed[i]);
+        EXPECT_DOUBLE_EQ(Camera.MatrixSlots[3].m[i], expected[i]);
+        EXPECT_EQ(Camera.MatrixSlots[3].fixed[i], fixedBefore.fixed[i]);
     }
 
     double t[9];
-    Transpose(MatrixSlots[3].m, t);
-    Mul(MatrixSlots[4].m, t, expected);
+    Transpose(Camera.MatrixSlots[3].m, t);
+    Mul(Camera.MatrixSlots[4].m, t, expected);
     MultiplySlotsTransposed(3, 4, 3);
     for (int i = 0; i < 9; ++i) {
-        EXPECT_DOUBLE_EQ(MatrixSlots[3].m[i], expected[i]);
+        EXPECT_DOUBLE_EQ(Camera.MatrixSlots[3].m[i], expected[i]);
     }
 }
 
@@ -284,11 +284,11 @@ TEST_F(MatrixSlotsTest, DegenerateMatrixBecomesTheIdentity) {
         {1e308, 1e308, 0, 0, 1, 0, 0, 0, 1e308}, // lengths overflow
     };
     for (const auto& c : cases) {
-        std::copy(c, c + 9, MatrixSlots[3].m);
+        std::copy(c, c + 9, Camera.MatrixSlots[3].m);
         RefreshSlot(3);
         for (int i = 0; i < 9; ++i) {
-            EXPECT_EQ(MatrixSlots[3].m[i], (i % 4) == 0 ? 1.0 : 0.0) << i;
-            EXPECT_EQ(MatrixSlots[3].fixed[i], (i % 4) == 0 ? 16384 : 0) << i;
+            EXPECT_EQ(Camera.MatrixSlots[3].m[i], (i % 4) == 0 ? 1.0 : 0.0) << i;
+            EXPECT_EQ(Camera.MatrixSlots[3].fixed[i], (i % 4) == 0 ? 16384 : 0) << i;
         }
     }
 }

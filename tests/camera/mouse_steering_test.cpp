@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "tests/camera/camera_state.h"
+#include "tests/camera/camera_checks.h"
 #include "viewer/camera/mouse_queries.h"
 #include "viewer/pc/machine.h"
 
@@ -17,7 +17,7 @@ constexpr int RightButton = 1;
 class MouseSteeringTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        MachineReset();
+        Machine = {};
         ResetCameraState();
         ASSERT_EQ(MouseReset(), 0);
         StartCamera();
@@ -27,10 +27,10 @@ class MouseSteeringTest : public ::testing::Test {
 // Slot k after the given turns, the slot table otherwise left as it was.
 template <typename Turns> MatrixSlot SlotAfter(int k, Turns turns) {
     MatrixSlot saved[8];
-    std::copy(MatrixSlots, MatrixSlots + 8, saved);
+    std::copy(Camera.MatrixSlots, Camera.MatrixSlots + 8, saved);
     turns();
-    const MatrixSlot result = MatrixSlots[k];
-    std::copy(saved, saved + 8, MatrixSlots);
+    const MatrixSlot result = Camera.MatrixSlots[k];
+    std::copy(saved, saved + 8, Camera.MatrixSlots);
     return result;
 }
 
@@ -43,15 +43,15 @@ TEST_F(MouseSteeringTest, ResetTellsWhetherADriverAnswers) {
 TEST_F(MouseSteeringTest, QueriesLoadTheDriverRegisters) {
     MachineMouseMotion(7, -3);
     EXPECT_EQ(MouseQuery(11), 0);
-    EXPECT_EQ(MouseState.buttons, 0);
-    EXPECT_EQ(MouseState.horizontal, 7);
-    EXPECT_EQ(MouseState.vertical, -3);
+    EXPECT_EQ(Camera.MouseState.buttons, 0);
+    EXPECT_EQ(Camera.MouseState.horizontal, 7);
+    EXPECT_EQ(Camera.MouseState.vertical, -3);
     MachineMouseButton(LeftButton, true);
     MachineMouseButton(RightButton, true);
     EXPECT_EQ(MouseQuery(3), 0);
-    EXPECT_EQ(MouseState.buttons, 3);
+    EXPECT_EQ(Camera.MouseState.buttons, 3);
     EXPECT_EQ(MouseQuery(7), 1); // one right press since the last such call
-    EXPECT_EQ(MouseState.buttons, 2);
+    EXPECT_EQ(Camera.MouseState.buttons, 2);
     EXPECT_EQ(MouseQuery(7), 0);
 }
 
@@ -82,9 +82,9 @@ TEST_F(MouseSteeringTest, FreeTurnSpendsWholeUnitsOf16) {
         });
         MachineMouseMotion(c.dx, c.dy);
         SteerFree();
-        ExpectSlotEqual(MatrixSlots[0], expected);
-        EXPECT_EQ(MickeyX, c.leftX) << c.dx;
-        EXPECT_EQ(MickeyY, c.leftY) << c.dy;
+        ExpectSlotEqual(Camera.MatrixSlots[0], expected);
+        EXPECT_EQ(Camera.MickeyX, c.leftX) << c.dx;
+        EXPECT_EQ(Camera.MickeyY, c.leftY) << c.dy;
     }
     // Leftovers carry over: 15 + 1 make one more degree.
     ResetCameraState();
@@ -94,8 +94,8 @@ TEST_F(MouseSteeringTest, FreeTurnSpendsWholeUnitsOf16) {
     const MatrixSlot expected = SlotAfter(0, [] { RotateRefY(-1, 0); });
     MachineMouseMotion(1, 0);
     SteerFree();
-    ExpectSlotEqual(MatrixSlots[0], expected);
-    EXPECT_EQ(MickeyX, 0);
+    ExpectSlotEqual(Camera.MatrixSlots[0], expected);
+    EXPECT_EQ(Camera.MickeyX, 0);
 }
 
 TEST_F(MouseSteeringTest, BothButtonsTurnTheModel) {
@@ -103,28 +103,29 @@ TEST_F(MouseSteeringTest, BothButtonsTurnTheModel) {
         RotateOwnY(3, 1);
         RotateRefX(-2, 1);
     });
-    const MatrixSlot camera = MatrixSlots[0];
+    const MatrixSlot camera = Camera.MatrixSlots[0];
     MachineMouseButton(LeftButton, true);
     MachineMouseButton(RightButton, true);
     MachineMouseMotion(50, -33);
     SteerFree();
-    ExpectSlotEqual(MatrixSlots[1], expected);
-    ExpectSlotEqual(MatrixSlots[0], camera);
-    EXPECT_EQ(MickeyX, 2);
-    EXPECT_EQ(MickeyY, 1);
+    ExpectSlotEqual(Camera.MatrixSlots[1], expected);
+    ExpectSlotEqual(Camera.MatrixSlots[0], camera);
+    EXPECT_EQ(Camera.MickeyX, 2);
+    EXPECT_EQ(Camera.MickeyY, 1);
 }
 
 TEST_F(MouseSteeringTest, LeftButtonMovesInTheViewPlaneWithAllCounts) {
-    const double* m = MatrixSlots[0].m;
+    const double* m = Camera.MatrixSlots[0].m;
     MachineMouseButton(LeftButton, true);
     MachineMouseMotion(0, -10); // 10 counts away from the user
     SteerFree();
-    EXPECT_DOUBLE_EQ(CameraPos[0], 0.0);
-    EXPECT_DOUBLE_EQ(CameraPos[1], 2000.0 + 10 * m[7]);
-    EXPECT_DOUBLE_EQ(CameraPos[2], -6000.0 + 10 * m[8]);
-    EXPECT_EQ(CameraPosInt[1], static_cast<int16_t>(std::trunc(CameraPos[1])));
-    EXPECT_EQ(CameraPosInt[2], static_cast<int16_t>(std::trunc(CameraPos[2])));
-    EXPECT_NEAR(std::hypot(CameraPos[1] - 2000.0, CameraPos[2] + 6000.0), 10.0, 1e-12);
+    EXPECT_DOUBLE_EQ(Camera.CameraPos[0], 0.0);
+    EXPECT_DOUBLE_EQ(Camera.CameraPos[1], 2000.0 + 10 * m[7]);
+    EXPECT_DOUBLE_EQ(Camera.CameraPos[2], -6000.0 + 10 * m[8]);
+    EXPECT_EQ(Camera.CameraPosInt[1], static_cast<int16_t>(std::trunc(Camera.CameraPos[1])));
+    EXPECT_EQ(Camera.CameraPosInt[2], static_cast<int16_t>(std::trunc(Camera.CameraPos[2])));
+    EXPECT_NEAR(std::hypot(Camera.CameraPos[1] - 2000.0, Camera.CameraPos[2] + 6000.0), 10.0,
+                1e-12);
 
     // Accumulated leftovers are spent too, and the accumulators emptied.
     MachineMouseButton(LeftButton, false);
@@ -133,9 +134,9 @@ TEST_F(MouseSteeringTest, LeftButtonMovesInTheViewPlaneWithAllCounts) {
     MachineMouseButton(LeftButton, true);
     MachineMouseMotion(3, 0);
     SteerFree();
-    EXPECT_DOUBLE_EQ(CameraPos[0], 10.0);
-    EXPECT_EQ(MickeyX, 0);
-    EXPECT_EQ(MickeyY, 0);
+    EXPECT_DOUBLE_EQ(Camera.CameraPos[0], 10.0);
+    EXPECT_EQ(Camera.MickeyX, 0);
+    EXPECT_EQ(Camera.MickeyY, 0);
 }
 
 TEST_F(MouseSteeringTest, RightButtonRisesAlongTheTerrainHeightAxis) {
@@ -143,10 +144,10 @@ TEST_F(MouseSteeringTest, RightButtonRisesAlongTheTerrainHeightAxis) {
     MachineMouseMotion(-4, -25);
     SteerFree();
     // Straight up whatever the camera's pitch.
-    EXPECT_DOUBLE_EQ(CameraPos[0], -4.0);
-    EXPECT_DOUBLE_EQ(CameraPos[1], 2025.0);
-    EXPECT_DOUBLE_EQ(CameraPos[2], -6000.0);
-    EXPECT_EQ(CameraPosInt[1], 2025);
+    EXPECT_DOUBLE_EQ(Camera.CameraPos[0], -4.0);
+    EXPECT_DOUBLE_EQ(Camera.CameraPos[1], 2025.0);
+    EXPECT_DOUBLE_EQ(Camera.CameraPos[2], -6000.0);
+    EXPECT_EQ(Camera.CameraPosInt[1], 2025);
 }
 
 class FlightSteeringTest : public MouseSteeringTest {
@@ -154,42 +155,42 @@ class FlightSteeringTest : public MouseSteeringTest {
     void SetUp() override {
         MouseSteeringTest::SetUp();
         ResetSlot(0); // level, looking along +z
-        FlightMode = 1;
+        Shared.FlightMode = 1;
     }
 };
 
 TEST_F(FlightSteeringTest, FliesForwardAtFlightSpeed) {
     SteerFlight();
-    EXPECT_DOUBLE_EQ(CameraPos[0], 0.0);
-    EXPECT_DOUBLE_EQ(CameraPos[1], 2000.0);
-    EXPECT_DOUBLE_EQ(CameraPos[2], -5970.0);
-    EXPECT_EQ(CameraPosInt[2], -5970);
-    FlightSpeed = -500;
+    EXPECT_DOUBLE_EQ(Camera.CameraPos[0], 0.0);
+    EXPECT_DOUBLE_EQ(Camera.CameraPos[1], 2000.0);
+    EXPECT_DOUBLE_EQ(Camera.CameraPos[2], -5970.0);
+    EXPECT_EQ(Camera.CameraPosInt[2], -5970);
+    Camera.FlightSpeed = -500;
     SteerFlight();
-    EXPECT_DOUBLE_EQ(CameraPos[2], -6470.0); // backwards
+    EXPECT_DOUBLE_EQ(Camera.CameraPos[2], -6470.0); // backwards
 
     // Altitude hold keeps the height of a pitched camera.
-    FlightSpeed = 30;
+    Camera.FlightSpeed = 30;
     RotateOwnX(20, 0);
-    AltitudeHold = 1;
+    Camera.AltitudeHold = 1;
     SteerFlight();
-    EXPECT_DOUBLE_EQ(CameraPos[1], 2000.0);
-    EXPECT_NEAR(CameraPos[2], -6470.0 + 30 * std::cos(20 * std::numbers::pi / 180), 1e-9);
-    AltitudeHold = 0;
+    EXPECT_DOUBLE_EQ(Camera.CameraPos[1], 2000.0);
+    EXPECT_NEAR(Camera.CameraPos[2], -6470.0 + 30 * std::cos(20 * std::numbers::pi / 180), 1e-9);
+    Camera.AltitudeHold = 0;
     SteerFlight();
-    EXPECT_NEAR(CameraPos[1], 2000.0 + 30 * std::sin(20 * std::numbers::pi / 180), 1e-9);
+    EXPECT_NEAR(Camera.CameraPos[1], 2000.0 + 30 * std::sin(20 * std::numbers::pi / 180), 1e-9);
 }
 
 TEST_F(FlightSteeringTest, RolledCameraBanksIntoATurn) {
     RotateOwnZ(10, 0); // right row (cos 10, -sin 10, 0)
-    const double angle = 0.05 * MatrixSlots[0].m[1];
+    const double angle = 0.05 * Camera.MatrixSlots[0].m[1];
     EXPECT_NEAR(angle, -0.00868, 1e-5);
     const MatrixSlot expected = SlotAfter(0, [&] { RotateRefYRadians(angle, 0); });
-    FlightSpeed = 0;
+    Camera.FlightSpeed = 0;
     SteerFlight();
-    ExpectSlotEqual(MatrixSlots[0], expected);
+    ExpectSlotEqual(Camera.MatrixSlots[0], expected);
     // The view has turned right by about half a degree.
-    EXPECT_NEAR(std::atan2(MatrixSlots[0].m[6], MatrixSlots[0].m[8]), -angle, 1e-6);
+    EXPECT_NEAR(std::atan2(Camera.MatrixSlots[0].m[6], Camera.MatrixSlots[0].m[8]), -angle, 1e-6);
 }
 
 TEST_F(FlightSteeringTest, NoButtonRollsAndPitchesWithoutALimit) {
@@ -197,22 +198,22 @@ TEST_F(FlightSteeringTest, NoButtonRollsAndPitchesWithoutALimit) {
     const MatrixSlot expected = SlotAfter(0, [] {
         RotateOwnZ(62, 0);
         RotateOwnX(2, 0);
-        RotateRefYRadians(0.05 * MatrixSlots[0].m[1], 0);
+        RotateRefYRadians(0.05 * Camera.MatrixSlots[0].m[1], 0);
     });
-    FlightSpeed = 0;
+    Camera.FlightSpeed = 0;
     MachineMouseMotion(1000, -32);
     SteerFlight();
-    ExpectSlotEqual(MatrixSlots[0], expected);
-    EXPECT_EQ(MickeyX, 8);
-    EXPECT_EQ(MickeyY, 0);
+    ExpectSlotEqual(Camera.MatrixSlots[0], expected);
+    EXPECT_EQ(Camera.MickeyX, 8);
+    EXPECT_EQ(Camera.MickeyY, 0);
 
     // PitchInvert turns motion away into a pitch down.
     ResetSlot(0);
-    PitchInvert = 1;
+    Camera.PitchInvert = 1;
     const MatrixSlot down = SlotAfter(0, [] { RotateOwnX(-2, 0); }); // level: no bank turn
     MachineMouseMotion(0, -32);
     SteerFlight();
-    ExpectSlotEqual(MatrixSlots[0], down);
+    ExpectSlotEqual(Camera.MatrixSlots[0], down);
 }
 
 TEST_F(FlightSteeringTest, LeftButtonTurnsTheLookOffset) {
@@ -220,29 +221,29 @@ TEST_F(FlightSteeringTest, LeftButtonTurnsTheLookOffset) {
         RotateOwnY(-3, 2);
         RotateOwnX(1, 2);
     });
-    PitchInvert = 1; // does not apply to the look offset
+    Camera.PitchInvert = 1; // does not apply to the look offset
     MachineMouseButton(LeftButton, true);
     MachineMouseMotion(50, -20);
     SteerFlight();
-    ExpectSlotEqual(MatrixSlots[2], expected);
-    EXPECT_EQ(MickeyX, 2);
-    EXPECT_EQ(MickeyY, 4);
+    ExpectSlotEqual(Camera.MatrixSlots[2], expected);
+    EXPECT_EQ(Camera.MickeyX, 2);
+    EXPECT_EQ(Camera.MickeyY, 4);
 }
 
 TEST_F(FlightSteeringTest, BothButtonsDiscardTheMotionButTheFlightGoesOn) {
     RotateOwnZ(10, 0);
-    const MatrixSlot rolled = MatrixSlots[0];
+    const MatrixSlot rolled = Camera.MatrixSlots[0];
     MachineMouseButton(LeftButton, true);
     MachineMouseButton(RightButton, true);
     MouseQuery(7); // take the press of the right button out of the count
     MachineMouseMotion(500, -500);
     SteerFlight();
-    EXPECT_EQ(MickeyX, 0);
-    EXPECT_EQ(MickeyY, 0);
-    EXPECT_EQ(PitchInvert, 0);
+    EXPECT_EQ(Camera.MickeyX, 0);
+    EXPECT_EQ(Camera.MickeyY, 0);
+    EXPECT_EQ(Camera.PitchInvert, 0);
     // Still turning because rolled, still flying forward.
-    EXPECT_GT(MatrixSlots[0].m[6], rolled.m[6]);
-    EXPECT_GT(CameraPos[2], -6000.0 + 29.0);
+    EXPECT_GT(Camera.MatrixSlots[0].m[6], rolled.m[6]);
+    EXPECT_GT(Camera.CameraPos[2], -6000.0 + 29.0);
 }
 
 // A right click toggles PitchInvert and centres the look offset, whatever
@@ -252,9 +253,9 @@ TEST_F(FlightSteeringTest, RightClickTogglesPitchInvertAndCentresTheLook) {
     MachineMouseButton(RightButton, true);
     MachineMouseButton(RightButton, false);
     SteerFlight();
-    EXPECT_EQ(PitchInvert, 1);
-    EXPECT_EQ(MatrixSlots[2].fixed[0], 16384);
-    EXPECT_EQ(MatrixSlots[2].m[2], 0.0);
+    EXPECT_EQ(Camera.PitchInvert, 1);
+    EXPECT_EQ(Camera.MatrixSlots[2].fixed[0], 16384);
+    EXPECT_EQ(Camera.MatrixSlots[2].m[2], 0.0);
 
     RotateOwnY(30, 2);
     MachineMouseButton(LeftButton, true);
@@ -263,11 +264,11 @@ TEST_F(FlightSteeringTest, RightClickTogglesPitchInvertAndCentresTheLook) {
         MachineMouseButton(RightButton, false);
     }
     SteerFlight();
-    EXPECT_EQ(PitchInvert, 0);
-    EXPECT_EQ(MatrixSlots[2].m[2], 0.0);
+    EXPECT_EQ(Camera.PitchInvert, 0);
+    EXPECT_EQ(Camera.MatrixSlots[2].m[2], 0.0);
 
     SteerFlight(); // no press since the last poll
-    EXPECT_EQ(PitchInvert, 0);
+    EXPECT_EQ(Camera.PitchInvert, 0);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "common/arith.h"
-#include "tests/camera/camera_state.h"
+#include "tests/camera/camera_checks.h"
 
 namespace {
 
@@ -18,14 +18,14 @@ class ViewTransformTest : public ::testing::Test {
 void SetFixed(int k, std::initializer_list<int16_t> values) {
     int i = 0;
     for (int16_t v : values) {
-        MatrixSlots[k].fixed[i++] = v;
+        Camera.MatrixSlots[k].fixed[i++] = v;
     }
 }
 
 void ExpectRot(const int16_t (&expected)[9]) {
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            EXPECT_EQ(ViewTransform.rot[i][j], expected[3 * i + j]) << i << "," << j;
+            EXPECT_EQ(Camera.ViewTransform.rot[i][j], expected[3 * i + j]) << i << "," << j;
         }
     }
 }
@@ -44,26 +44,26 @@ void ExpectWithinOne(const ViewTransformRecord& a, const ViewTransformRecord& b)
 TEST_F(ViewTransformTest, IdentitySlotsAtTheStartPosition) {
     ComposeViewTransform(0, 1);
     ExpectRot({16384, 0, 0, 0, 16384, 0, 0, 0, 16384});
-    EXPECT_EQ(ViewTransform.rotYScaled[0], 0);
-    EXPECT_EQ(ViewTransform.rotYScaled[1], 13653);
-    EXPECT_EQ(ViewTransform.rotYScaled[2], 0);
-    EXPECT_EQ(ViewTransform.offset[0], 0);
-    EXPECT_EQ(ViewTransform.offset[1], -2000);
-    EXPECT_EQ(ViewTransform.offset[2], 6000);
-    EXPECT_EQ(ViewTransform.offsetYScaled, -1666);
+    EXPECT_EQ(Camera.ViewTransform.rotYScaled[0], 0);
+    EXPECT_EQ(Camera.ViewTransform.rotYScaled[1], 13653);
+    EXPECT_EQ(Camera.ViewTransform.rotYScaled[2], 0);
+    EXPECT_EQ(Camera.ViewTransform.offset[0], 0);
+    EXPECT_EQ(Camera.ViewTransform.offset[1], -2000);
+    EXPECT_EQ(Camera.ViewTransform.offset[2], 6000);
+    EXPECT_EQ(Camera.ViewTransform.offsetYScaled, -1666);
 }
 
 TEST_F(ViewTransformTest, StartState) {
     StartCamera();
     ComposeViewTransform(0, 1);
     ExpectRot({16384, 0, 0, 0, 15897, -3963, 0, 3963, 15897});
-    EXPECT_EQ(ViewTransform.rotYScaled[0], 0);
-    EXPECT_EQ(ViewTransform.rotYScaled[1], 13247);
-    EXPECT_EQ(ViewTransform.rotYScaled[2], 3302);
-    EXPECT_EQ(ViewTransform.offset[0], 0);
-    EXPECT_EQ(ViewTransform.offset[1], -490);
-    EXPECT_EQ(ViewTransform.offset[2], 6304);
-    EXPECT_EQ(ViewTransform.offsetYScaled, -408);
+    EXPECT_EQ(Camera.ViewTransform.rotYScaled[0], 0);
+    EXPECT_EQ(Camera.ViewTransform.rotYScaled[1], 13247);
+    EXPECT_EQ(Camera.ViewTransform.rotYScaled[2], 3302);
+    EXPECT_EQ(Camera.ViewTransform.offset[0], 0);
+    EXPECT_EQ(Camera.ViewTransform.offset[1], -490);
+    EXPECT_EQ(Camera.ViewTransform.offset[2], 6304);
+    EXPECT_EQ(Camera.ViewTransform.offsetYScaled, -408);
 }
 
 // Each product is shifted on its own, rounding toward minus infinity, and the
@@ -72,31 +72,31 @@ TEST_F(ViewTransformTest, FixedPointProductsShiftAndWrap) {
     // -16384 x -16384 >> 14 and 16384 x 16384 >> 14 are exactly 16384.
     SetFixed(0, {-16384, 0, 0, 0, 16384, 0, 0, 0, 16384});
     SetFixed(1, {-16384, 0, 0, 0, 16384, 0, 0, 0, 16384});
-    CameraPosInt[0] = 1;
-    CameraPosInt[1] = 0;
-    CameraPosInt[2] = 0;
+    Camera.CameraPosInt[0] = 1;
+    Camera.CameraPosInt[1] = 0;
+    Camera.CameraPosInt[2] = 0;
     ComposeViewTransform(0, 1);
-    EXPECT_EQ(ViewTransform.rot[0][0], 16384);
-    EXPECT_EQ(ViewTransform.rot[1][1], 16384);
+    EXPECT_EQ(Camera.ViewTransform.rot[0][0], 16384);
+    EXPECT_EQ(Camera.ViewTransform.rot[1][1], 16384);
     // -16384 x -1 >> 14 = 1.
-    EXPECT_EQ(ViewTransform.offset[0], 1);
+    EXPECT_EQ(Camera.ViewTransform.offset[0], 1);
 
     // -1 x 1 >> 14 is -1, not 0.
     SetFixed(0, {1, 0, 0, 0, 1, 0, 0, 0, 1});
     SetFixed(1, {-1, 0, 0, 0, 16384, 0, 0, 0, 16384});
     ComposeViewTransform(0, 1);
-    EXPECT_EQ(ViewTransform.rot[0][0], -1);
-    EXPECT_EQ(ViewTransform.offset[0], -1);
-    EXPECT_EQ(ViewTransform.rot[1][1], 1);
+    EXPECT_EQ(Camera.ViewTransform.rot[0][0], -1);
+    EXPECT_EQ(Camera.ViewTransform.offset[0], -1);
+    EXPECT_EQ(Camera.ViewTransform.rot[1][1], 1);
 
     // Three terms of 16384 sum to 49152, which wraps to -16384; the offset of
     // -(-32768), which wraps to -32768, is -32768.
     SetFixed(0, {16384, 16384, 16384, 0, 16384, 0, 0, 0, 16384});
     SetFixed(1, {16384, 16384, 16384, 0, 16384, 0, 0, 0, 16384});
-    CameraPosInt[0] = -32768;
+    Camera.CameraPosInt[0] = -32768;
     ComposeViewTransform(0, 1);
-    EXPECT_EQ(ViewTransform.rot[0][0], -16384);
-    EXPECT_EQ(ViewTransform.offset[0], -32768);
+    EXPECT_EQ(Camera.ViewTransform.rot[0][0], -16384);
+    EXPECT_EQ(Camera.ViewTransform.offset[0], -32768);
 }
 
 TEST_F(ViewTransformTest, CameraPosIntTruncatesAndWraps) {
@@ -110,11 +110,11 @@ TEST_F(ViewTransformTest, CameraPosIntTruncatesAndWraps) {
         {70000.9, 4464},  {1e30, 0},         {-1e300, 0},
     };
     for (const Case& c : cases) {
-        CameraPos[0] = c.pos;
-        CameraPos[1] = -c.pos;
+        Camera.CameraPos[0] = c.pos;
+        Camera.CameraPos[1] = -c.pos;
         UpdateCameraPosInt();
-        EXPECT_EQ(CameraPosInt[0], c.expected) << c.pos;
-        EXPECT_EQ(CameraPosInt[1], Wrap16(-c.expected)) << -c.pos;
+        EXPECT_EQ(Camera.CameraPosInt[0], c.expected) << c.pos;
+        EXPECT_EQ(Camera.CameraPosInt[1], Wrap16(-c.expected)) << -c.pos;
     }
 }
 
@@ -127,13 +127,13 @@ TEST_F(ViewTransformTest, FlightModeWithoutLookOffsetMatchesFreeMode) {
         RotateRefX(t[0], 0);
         RotateRefY(t[1], 0);
         RotateOwnZ(t[2], 0);
-        CameraPos[0] = 1234.5;
+        Camera.CameraPos[0] = 1234.5;
         UpdateCameraPosInt();
         ComposeViewTransform(0, 1);
-        const ViewTransformRecord free = ViewTransform;
-        FlightMode = 1;
+        const ViewTransformRecord free = Camera.ViewTransform;
+        Shared.FlightMode = 1;
         ComposeViewTransform(0, 1);
-        ExpectWithinOne(ViewTransform, free);
+        ExpectWithinOne(Camera.ViewTransform, free);
     }
 }
 
@@ -145,12 +145,12 @@ TEST_F(ViewTransformTest, FlightModePutsTheLookOffsetInFront) {
     MultiplySlots(3, 2, 0);
     RefreshSlot(3);
     ComposeViewTransform(3, 1);
-    const ViewTransformRecord expected = ViewTransform;
-    FlightMode = 1;
+    const ViewTransformRecord expected = Camera.ViewTransform;
+    Shared.FlightMode = 1;
     ComposeViewTransform(0, 1);
-    EXPECT_EQ(std::memcmp(&ViewTransform, &expected, sizeof expected), 0);
+    EXPECT_EQ(std::memcmp(&Camera.ViewTransform, &expected, sizeof expected), 0);
     for (int i = 0; i < 9; ++i) {
-        EXPECT_EQ(MatrixSlots[7].fixed[i], MatrixSlots[3].fixed[i]);
+        EXPECT_EQ(Camera.MatrixSlots[7].fixed[i], Camera.MatrixSlots[3].fixed[i]);
     }
 }
 

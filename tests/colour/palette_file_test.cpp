@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/colour/saved_globals.h"
 #include "tests/support/test_maps.h"
 #include "viewer/colour/palette.h"
 #include "viewer/terrain/height_bands.h"
@@ -16,16 +15,18 @@ using Entry = std::array<int, 3>;
 // Keeps the base colours of each test from reaching the next one.
 class PaletteFileTest : public ::testing::Test {
   protected:
-    RestoreOnExit<decltype(BaseColorTable)> table{BaseColorTable};
-    RestoreOnExit<int16_t> count{BaseColorCount};
-    RestoreOnExit<int16_t> shades{ShadeCount};
+    void TearDown() override {
+        Palette = {};
+        Terrain = {};
+    }
 
     int16_t Load(const std::string& text, const std::string& name = "pal") {
         return LoadPaletteFile(WriteFile(WorkPath(name), text).c_str());
     }
 
     static Entry EntryAt(int i) {
-        return {BaseColorTable[i][0], BaseColorTable[i][1], BaseColorTable[i][2]};
+        return {Palette.BaseColorTable[i][0], Palette.BaseColorTable[i][1],
+                Palette.BaseColorTable[i][2]};
     }
 };
 
@@ -42,11 +43,11 @@ TEST_F(PaletteFileTest, HeaderWithinTheLimitsIsAccepted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
-        BaseColorCount = 30;
-        ShadeCount = 8;
+        Terrain.BaseColorCount = 30;
+        Terrain.ShadeCount = 8;
         EXPECT_EQ(Load(c.header), 0);
-        EXPECT_EQ(BaseColorCount, c.count);
-        EXPECT_EQ(ShadeCount, c.shades);
+        EXPECT_EQ(Terrain.BaseColorCount, c.count);
+        EXPECT_EQ(Terrain.ShadeCount, c.shades);
     }
 }
 
@@ -59,8 +60,8 @@ TEST_F(PaletteFileTest, RejectedHeaderChangesNothing) {
     for (const char* header : headers) {
         SCOPED_TRACE(header);
         EXPECT_EQ(Load(std::string(header) + "\n1 2 3\n"), -1);
-        EXPECT_EQ(BaseColorCount, 30);
-        EXPECT_EQ(ShadeCount, 8);
+        EXPECT_EQ(Terrain.BaseColorCount, 30);
+        EXPECT_EQ(Terrain.ShadeCount, 8);
         EXPECT_EQ(EntryAt(0), (Entry{58, 10, 10}));
     }
 }
@@ -69,16 +70,16 @@ TEST_F(PaletteFileTest, FileWithoutHeaderIsRejected) {
     EXPECT_EQ(LoadPaletteFile(WorkPath("missing").c_str()), -1);
     EXPECT_EQ(Load(""), -1);
     EXPECT_EQ(Load("; only\n  ; comments\n;"), -1);
-    EXPECT_EQ(BaseColorCount, 30);
-    EXPECT_EQ(ShadeCount, 8);
+    EXPECT_EQ(Terrain.BaseColorCount, 30);
+    EXPECT_EQ(Terrain.ShadeCount, 8);
 }
 
 TEST_F(PaletteFileTest, CommentRulesDifferBetweenTheSections) {
     // Spaces before ";" still make a comment in the header section; in the
     // colour section only a ";" in the very first column does.
     ASSERT_EQ(Load("; palette\n   ; indented comment\n2 4\n;9 9 9\n ;1 2 3\n4 5 6\n"), 0);
-    EXPECT_EQ(BaseColorCount, 2);
-    EXPECT_EQ(ShadeCount, 4);
+    EXPECT_EQ(Terrain.BaseColorCount, 2);
+    EXPECT_EQ(Terrain.ShadeCount, 4);
     EXPECT_EQ(EntryAt(0), (Entry{1, 2, 3}));
     EXPECT_EQ(EntryAt(1), (Entry{4, 5, 6}));
     EXPECT_EQ(EntryAt(2), (Entry{47, 20, 10}));
@@ -117,8 +118,8 @@ TEST_F(PaletteFileTest, EntriesNotGivenKeepTheirValues) {
     ASSERT_EQ(Load("30 8\n1 2 3\n5 6 7\n", "first"), 0);
     // A later file overrides an earlier one only where it gives colour lines.
     ASSERT_EQ(Load("12 4\n9 9 9\n", "second"), 0);
-    EXPECT_EQ(BaseColorCount, 12);
-    EXPECT_EQ(ShadeCount, 4);
+    EXPECT_EQ(Terrain.BaseColorCount, 12);
+    EXPECT_EQ(Terrain.ShadeCount, 4);
     EXPECT_EQ(EntryAt(0), (Entry{9, 9, 9}));
     EXPECT_EQ(EntryAt(1), (Entry{5, 6, 7}));
     EXPECT_EQ(EntryAt(29), (Entry{60, 60, 40}));
@@ -141,8 +142,8 @@ TEST_F(PaletteFileTest, LongLinesAreSplitAfter119Characters) {
     // rest, "9 1 2", is the next colour line.
     const std::string colour = "4 5 " + std::string(114, ' ') + "89 1 2\n";
     ASSERT_EQ(Load(comment + "2 8\n" + colour), 0);
-    EXPECT_EQ(BaseColorCount, 2);
-    EXPECT_EQ(ShadeCount, 8);
+    EXPECT_EQ(Terrain.BaseColorCount, 2);
+    EXPECT_EQ(Terrain.ShadeCount, 8);
     EXPECT_EQ(EntryAt(0), (Entry{4, 5, 8}));
     EXPECT_EQ(EntryAt(1), (Entry{9, 1, 2}));
 }
@@ -152,8 +153,8 @@ TEST_F(PaletteFileTest, CrLfCountsAsOneLineEnd) {
     // the header is the next line.
     const std::string comment = ";" + std::string(117, 'x') + "\r\n";
     ASSERT_EQ(Load(comment + "2 5\r\n1 2 3\r\n"), 0);
-    EXPECT_EQ(BaseColorCount, 2);
-    EXPECT_EQ(ShadeCount, 5);
+    EXPECT_EQ(Terrain.BaseColorCount, 2);
+    EXPECT_EQ(Terrain.ShadeCount, 5);
     EXPECT_EQ(EntryAt(0), (Entry{1, 2, 3}));
 }
 

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstring>
 
-#include "tests/colour/saved_globals.h"
 #include "viewer/colour/palette.h"
 #include "viewer/pc/machine.h"
 #include "viewer/pc/pc.h"
@@ -20,10 +19,14 @@ uint8_t TestFrameBlock[65536];
 class PaletteTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        MachineReset();
-        FrameSegment = TestFrameBlock;
-        FrameOffset = 0;
-        InitRaster();
+        Machine = {};
+        raster.FrameSegment = TestFrameBlock;
+        InitRaster(raster);
+    }
+    // The base colours and the band tables back to program start.
+    void TearDown() override {
+        Palette = {};
+        Terrain = {};
     }
 
     static Rgb Dac(int index) {
@@ -32,10 +35,7 @@ class PaletteTest : public ::testing::Test {
     }
     static uint8_t Pixel(int x, int y) { return TestFrameBlock[320 * y + x]; }
 
-    RestoreOnExit<decltype(BaseColorTable)> table{BaseColorTable};
-    RestoreOnExit<decltype(BandColorTable)> bands{BandColorTable};
-    RestoreOnExit<int16_t> count{BaseColorCount};
-    RestoreOnExit<int16_t> shades{ShadeCount};
+    RasterTarget raster; // the frame buffer in TestFrameBlock
 };
 
 TEST_F(PaletteTest, SetDacColorWritesRedGreenBlue) {
@@ -50,7 +50,7 @@ TEST_F(PaletteTest, BuiltInRamps) {
     SetDacColor(2, 1, 2, 3);
     SetDacColor(7, 4, 5, 6);
     SetDacColor(248, 7, 8, 9);
-    InitPalette();
+    InitPalette(raster);
 
     EXPECT_EQ(Dac(0), (Rgb{0, 0, 0}));
     EXPECT_EQ(Dac(1), (Rgb{0, 0, 60}));
@@ -69,13 +69,13 @@ TEST_F(PaletteTest, BuiltInRamps) {
 }
 
 TEST_F(PaletteTest, SingleShadeIsTheFullLevel) {
-    BaseColorCount = 30;
-    ShadeCount = 1;
-    InitPalette();
+    Terrain.BaseColorCount = 30;
+    Terrain.ShadeCount = 1;
+    InitPalette(raster);
     for (int i = 0; i < 30; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(Dac(8 + i),
-                  (Rgb{BaseColorTable[i][1], BaseColorTable[i][0], BaseColorTable[i][2]}));
+        EXPECT_EQ(Dac(8 + i), (Rgb{Palette.BaseColorTable[i][1], Palette.BaseColorTable[i][0],
+                                   Palette.BaseColorTable[i][2]}));
     }
     EXPECT_EQ(Dac(38), (Rgb{0, 0, 0}));
 }
@@ -84,12 +84,12 @@ TEST_F(PaletteTest, ShadeLevelsWrapAt16Bits) {
     // One colour of 240 shades: d = 479, and 255 x 479 wraps to 56,609,
     // which gives 118; the DAC keeps its low 6 bits, 54. 63 x 479 does not
     // wrap and gives 63.
-    BaseColorCount = 1;
-    ShadeCount = 240;
-    BaseColorTable[0][0] = 63;
-    BaseColorTable[0][1] = 255;
-    BaseColorTable[0][2] = 0;
-    InitPalette();
+    Terrain.BaseColorCount = 1;
+    Terrain.ShadeCount = 240;
+    Palette.BaseColorTable[0][0] = 63;
+    Palette.BaseColorTable[0][1] = 255;
+    Palette.BaseColorTable[0][2] = 0;
+    InitPalette(raster);
     EXPECT_EQ(Dac(247), (Rgb{54, 63, 0}));
     // Shade 0: 255 x 240 = 61,200 does not wrap: 127, kept as 63.
     EXPECT_EQ(Dac(8), (Rgb{63, 31, 0}));
@@ -98,10 +98,10 @@ TEST_F(PaletteTest, ShadeLevelsWrapAt16Bits) {
 TEST_F(PaletteTest, PreviewShowsColoursAndBandStarts) {
     for (int x = 0; x < 256; ++x) {
         const int colour = (3 * x + 1) & 0xFF;
-        BandColorTable[x] = static_cast<uint16_t>(colour * 0x0101);
+        Terrain.BandColorTable[x] = static_cast<uint16_t>(colour * 0x0101);
     }
     std::memset(TestFrameBlock, 0xAA, sizeof TestFrameBlock);
-    InitPalette();
+    InitPalette(raster);
 
     for (int y = 0; y < 200; ++y) {
         for (int x = 0; x < 320; ++x) {

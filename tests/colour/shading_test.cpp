@@ -3,7 +3,6 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/colour/saved_globals.h"
 #include "viewer/colour/palette.h"
 #include "viewer/colour/shading.h"
 #include "viewer/frame/shared_state.h"
@@ -18,19 +17,22 @@ namespace {
 class ShadingTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::memset(HeightScaleTable, 0, sizeof HeightScaleTable);
-        HeightScaleTable[1] = 100;
-        HeightScaleTable[2] = 150;
-        HeightScaleTable[3] = 100;
-        HeightScaleTable[4] = 50;
-        BandColorTable[0] = 0x0101;
-        BandColorTable[1] = 0x0808;
-        BandColorTable[2] = 0x1010;
-        BandColorTable[3] = 0x1818;
-        BandColorTable[4] = 0xFDFD;
-        ShadeCount = 8;
-        LightAzimuth = 60;
-        LightElevation = 40;
+        TearDown();
+        Terrain.HeightScaleTable[1] = 100;
+        Terrain.HeightScaleTable[2] = 150;
+        Terrain.HeightScaleTable[3] = 100;
+        Terrain.HeightScaleTable[4] = 50;
+        Terrain.BandColorTable[0] = 0x0101;
+        Terrain.BandColorTable[1] = 0x0808;
+        Terrain.BandColorTable[2] = 0x1010;
+        Terrain.BandColorTable[3] = 0x1818;
+        Terrain.BandColorTable[4] = 0xFDFD;
+    }
+    // The terrain, the light and the shading's own state back to program start.
+    void TearDown() override {
+        Terrain = {};
+        Shared = {};
+        Shading = {};
     }
 
     // Shades a grid of the given bands (row by row) with colour bytes 0xEE.
@@ -39,36 +41,29 @@ class ShadingTest : public ::testing::Test {
         for (uint8_t band : bands) {
             grid.push_back(static_cast<uint16_t>(0xEE00 | band));
         }
-        HeightGrid = grid.data();
-        GridSize = size;
+        Terrain.HeightGrid = grid.data();
+        Terrain.GridSize = size;
         ShadeGrid();
     }
     // Sets the light vector for ShadeCell through a grid of one flat cell.
     void Light(int16_t azimuth, int16_t elevation) {
-        LightAzimuth = azimuth;
-        LightElevation = elevation;
+        Shared.LightAzimuth = azimuth;
+        Shared.LightElevation = elevation;
         Shade({1, 1, 1, 1}, 2);
     }
-    int Colour(int r, int c) const { return grid[r * GridSize + c] >> 8; }
-    int Band(int r, int c) const { return grid[r * GridSize + c] & 0xFF; }
+    int Colour(int r, int c) const { return grid[r * Terrain.GridSize + c] >> 8; }
+    int Band(int r, int c) const { return grid[r * Terrain.GridSize + c] & 0xFF; }
 
-    RestoreOnExit<decltype(HeightScaleTable)> heights{HeightScaleTable};
-    RestoreOnExit<decltype(BandColorTable)> bandColours{BandColorTable};
-    RestoreOnExit<int16_t> shades{ShadeCount};
-    RestoreOnExit<int16_t> azimuth{LightAzimuth};
-    RestoreOnExit<int16_t> elevation{LightElevation};
-    RestoreOnExit<uint16_t*> heightGrid{HeightGrid};
-    RestoreOnExit<int16_t> gridSize{GridSize};
     std::vector<uint16_t> grid;
 };
 
 TEST_F(ShadingTest, LightVectorFromAzimuthAndElevation) {
     Light(60, 40);
-    EXPECT_NEAR(LightVector[0], 0.5, 1e-12);
-    EXPECT_NEAR(LightVector[1], -0.8660254037844386, 1e-12);
-    EXPECT_NEAR(LightVector[2], -0.766044443118978, 1e-12);
-    EXPECT_NEAR(LightVector[3], 0.6427876096865393, 1e-12);
-    EXPECT_EQ(ShadeScale, -7.5);
+    EXPECT_NEAR(Shading.LightVector[0], 0.5, 1e-12);
+    EXPECT_NEAR(Shading.LightVector[1], -0.8660254037844386, 1e-12);
+    EXPECT_NEAR(Shading.LightVector[2], -0.766044443118978, 1e-12);
+    EXPECT_NEAR(Shading.LightVector[3], 0.6427876096865393, 1e-12);
+    EXPECT_EQ(Shading.ShadeScale, -7.5);
 }
 
 TEST_F(ShadingTest, ShadeOfACellBySlopeAndLight) {
@@ -99,7 +94,7 @@ TEST_F(ShadingTest, ShadeOfACellBySlopeAndLight) {
         SCOPED_TRACE(::testing::Message()
                      << "azimuth " << c.azimuth << " elevation " << c.elevation << " shades "
                      << c.shades << " bands " << int{c.b0} << int{c.b1} << int{c.b2});
-        ShadeCount = c.shades;
+        Terrain.ShadeCount = c.shades;
         Light(c.azimuth, c.elevation);
         EXPECT_EQ(ShadeCell(c.b0, c.b1, c.b2), c.expected);
     }
@@ -133,7 +128,7 @@ TEST_F(ShadingTest, EdgesAndCellsWithoutData) {
             const uint8_t b = bands[r * 5 + c];
             const int expected = b == 0
                                      ? 1
-                                     : ((BandColorTable[b] & 0xFF) +
+                                     : ((Terrain.BandColorTable[b] & 0xFF) +
                                         ShadeCell(b, bands[r * 5 + c + 1], bands[r * 5 + c + 5])) &
                                            0xFF;
             EXPECT_EQ(Colour(r, c), expected);
@@ -174,7 +169,6 @@ TEST_F(ShadingTest, EdgesAndCellsWithoutData) {
 // vector loop and over enough passes that the pass numbers run out and the
 // kept shades are cleared: every colour must be the one ShadeCell gives.
 TEST_F(ShadingTest, EveryWayOfShadingGivesTheColoursOfShadeCell) {
-    RestoreOnExit<bool> wide{WideShadingAllowed};
     uint32_t seed = 12345;
     auto next = [&seed]() {
         seed = seed * 1103515245u + 12345u;
@@ -182,9 +176,9 @@ TEST_F(ShadingTest, EveryWayOfShadingGivesTheColoursOfShadeCell) {
     };
     for (int heights = 0; heights < 2; ++heights) {
         for (int b = 1; b < 256; ++b) {
-            HeightScaleTable[b] = heights == 0 ? static_cast<int16_t>(50 * (next() % 5))
-                                               : static_cast<int16_t>(next() & 0xFFFF);
-            BandColorTable[b] = static_cast<uint16_t>(0x0101 * (next() & 0xFF));
+            Terrain.HeightScaleTable[b] = heights == 0 ? static_cast<int16_t>(50 * (next() % 5))
+                                                       : static_cast<int16_t>(next() & 0xFFFF);
+            Terrain.BandColorTable[b] = static_cast<uint16_t>(0x0101 * (next() & 0xFF));
         }
         const int16_t n = 37;
         std::vector<uint8_t> bands(n * n);
@@ -193,17 +187,17 @@ TEST_F(ShadingTest, EveryWayOfShadingGivesTheColoursOfShadeCell) {
             band = next() % 8 == 0 ? 0 : static_cast<uint8_t>(1 + next() % 255);
         }
         for (int pass = 0; pass < 70; ++pass) {
-            WideShadingAllowed = pass % 2 == 0;
-            LightAzimuth = static_cast<int16_t>(pass % 7 * 50);
-            LightElevation = static_cast<int16_t>(pass % 5 * 20);
-            ShadeCount = static_cast<int16_t>(1 + pass % 15);
+            Shading.WideShadingAllowed = pass % 2 == 0;
+            Shared.LightAzimuth = static_cast<int16_t>(pass % 7 * 50);
+            Shared.LightElevation = static_cast<int16_t>(pass % 5 * 20);
+            Terrain.ShadeCount = static_cast<int16_t>(1 + pass % 15);
             Shade(bands, n);
             for (int r = 0; r + 1 < n; ++r) {
                 for (int c = 0; c + 1 < n; ++c) {
                     const uint8_t b = bands[r * n + c];
                     const int expected =
                         b == 0 ? 1
-                               : ((BandColorTable[b] & 0xFF) +
+                               : ((Terrain.BandColorTable[b] & 0xFF) +
                                   ShadeCell(b, bands[r * n + c + 1], bands[r * n + c + n])) &
                                      0xFF;
                     ASSERT_EQ(Colour(r, c), expected) << "heights " << heights << " pass " << pass

@@ -13,8 +13,8 @@
 namespace {
 
 void ResetFrameState() {
-    ResetSharedState();
-    ResetHandlers();
+    Shared = {};
+    Frame = {};
 }
 
 struct DecoderCase {
@@ -44,53 +44,53 @@ TEST(DecodeScanByte, FollowsTheThreeStateTable) {
         for (uint8_t b : c.bytes) {
             DecodeScanByte(b);
         }
-        EXPECT_EQ(KeyState[c.entry], c.held) << c.name;
-        EXPECT_EQ(KeyPrefixState, c.state) << c.name;
+        EXPECT_EQ(Shared.KeyState[c.entry], c.held) << c.name;
+        EXPECT_EQ(Frame.KeyPrefixState, c.state) << c.name;
     }
 }
 
 TEST(DecodeScanByte, LeftAndRightShiftHaveSeparateEntries) {
     ResetFrameState();
     DecodeScanByte(ScanLeftShift);
-    EXPECT_EQ(KeyState[ScanLeftShift], 1);
-    EXPECT_EQ(KeyState[ScanRightShift], 0);
+    EXPECT_EQ(Shared.KeyState[ScanLeftShift], 1);
+    EXPECT_EQ(Shared.KeyState[ScanRightShift], 0);
     DecodeScanByte(ScanRightShift);
     DecodeScanByte(ScanLeftShift | ScanReleaseBit);
-    EXPECT_EQ(KeyState[ScanLeftShift], 0);
-    EXPECT_EQ(KeyState[ScanRightShift], 1);
+    EXPECT_EQ(Shared.KeyState[ScanLeftShift], 0);
+    EXPECT_EQ(Shared.KeyState[ScanRightShift], 1);
 }
 
 TEST(KeyboardHandler, DecodesThePortByteAndChainsToTheBios) {
     HostResetMachine();
     ResetFrameState();
-    SavedKeyboardVector = GetVector(9);
+    Frame.SavedKeyboardVector = GetVector(9);
     SetVector(9, KeyboardHandler);
     MachineKeyboardByte(ScanSpace);
-    EXPECT_EQ(KeyState[ScanSpace], 1);
+    EXPECT_EQ(Shared.KeyState[ScanSpace], 1);
     ASSERT_TRUE(BiosKeyWaiting());
     EXPECT_EQ(BiosReadKey(), 32);
     MachineKeyboardByte(ScanSpace | ScanReleaseBit);
-    EXPECT_EQ(KeyState[ScanSpace], 0);
+    EXPECT_EQ(Shared.KeyState[ScanSpace], 0);
     EXPECT_FALSE(BiosKeyWaiting());
-    SetVector(9, SavedKeyboardVector);
+    SetVector(9, Frame.SavedKeyboardVector);
 }
 
 TEST(TimerHandler, SamplesThePointCountEveryTwentyTicks) {
     HostResetMachine();
     ResetFrameState();
-    SavedTimerVector = GetVector(8);
+    Frame.SavedTimerVector = GetVector(8);
     SetVector(8, TimerHandler);
-    PointCount = 40000;
+    Shared.PointCount = 40000;
     for (int i = 0; i < 19; ++i) {
         MachineTimerTick();
     }
-    EXPECT_EQ(TickCount, 19);
-    EXPECT_EQ(PointSample, 0);
+    EXPECT_EQ(Frame.TickCount, 19);
+    EXPECT_EQ(Frame.PointSample, 0);
     MachineTimerTick();
-    EXPECT_EQ(TickCount, 0);
-    EXPECT_EQ(PointSample, 40000);
-    EXPECT_EQ(PointCount, 0);
-    SetVector(8, SavedTimerVector);
+    EXPECT_EQ(Frame.TickCount, 0);
+    EXPECT_EQ(Frame.PointSample, 40000);
+    EXPECT_EQ(Shared.PointCount, 0);
+    SetVector(8, Frame.SavedTimerVector);
 }
 
 TEST(UpdateRate, FigureIsThousandsOfPointsPerSecondTruncated) {
@@ -110,21 +110,21 @@ TEST(UpdateRate, FigureIsThousandsOfPointsPerSecondTruncated) {
     };
     for (const auto& c : cases) {
         ResetFrameState();
-        PointSample = c.sample;
+        Frame.PointSample = c.sample;
         UpdateRate();
-        EXPECT_EQ(RateFigure, c.figure) << c.sample;
+        EXPECT_EQ(Frame.RateFigure, c.figure) << c.sample;
     }
 }
 
 TEST(UpdateRate, KeepsTheFigureWhenNoPointsWereSampled) {
     ResetFrameState();
     UpdateRate();
-    EXPECT_EQ(RateFigure, 0);
-    PointSample = 40000;
+    EXPECT_EQ(Frame.RateFigure, 0);
+    Frame.PointSample = 40000;
     UpdateRate();
-    PointSample = 0;
+    Frame.PointSample = 0;
     UpdateRate();
-    EXPECT_EQ(RateFigure, 36);
+    EXPECT_EQ(Frame.RateFigure, 36);
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/camera/camera_state.h"
+#include "tests/camera/camera_checks.h"
 #include "tests/support/test_maps.h"
 #include "viewer/camera/keyboard_controls.h"
 #include "viewer/camera/matrix_slots.h"
@@ -54,12 +54,16 @@ int RunWithScript(const std::string& script) {
     return status;
 }
 
-// Slot 0 as start-up leaves it, turned further by the given operations.
+// Slot 0 as start-up leaves it, turned further by the given operations (the
+// camera's state as the run left it stays).
 template <typename Turns> MatrixSlot ExpectedCamera(Turns turns) {
-    ResetMatrixSlots();
+    const CameraState run = Camera;
+    Camera = {};
     RotateRefX(-14, 0);
     turns();
-    return MatrixSlots[0];
+    const MatrixSlot slot = Camera.MatrixSlots[0];
+    Camera = run;
+    return slot;
 }
 
 TEST(ProgramRun, HeldUpMovesAlongTheViewAndSpeedsUp) {
@@ -68,18 +72,18 @@ TEST(ProgramRun, HeldUpMovesAlongTheViewAndSpeedsUp) {
     ASSERT_EQ(RunWithScript("press Up\nframes 10\nrelease Up\n"), 0);
     const MatrixSlot start = ExpectedCamera([] {});
     const double travelled = 6 * 5 + 4 * 30;
-    EXPECT_NEAR(CameraPos[0], 0.0, 1e-9);
-    EXPECT_NEAR(CameraPos[1], 2000.0 + travelled * start.m[7], 1e-9);
-    EXPECT_NEAR(CameraPos[2], -6000.0 + travelled * start.m[8], 1e-9);
-    EXPECT_EQ(CameraPosInt[2], static_cast<int16_t>(CameraPos[2]));
+    EXPECT_NEAR(Camera.CameraPos[0], 0.0, 1e-9);
+    EXPECT_NEAR(Camera.CameraPos[1], 2000.0 + travelled * start.m[7], 1e-9);
+    EXPECT_NEAR(Camera.CameraPos[2], -6000.0 + travelled * start.m[8], 1e-9);
+    EXPECT_EQ(Camera.CameraPosInt[2], static_cast<int16_t>(Camera.CameraPos[2]));
 }
 
 TEST(ProgramRun, MouseMotionTurnsTheCameraInTheNextFrame) {
     // Motion given at boundary 1 is polled at the start of frame 2: 47 counts
     // turn by 2 degrees to the right and leave 15.
     ASSERT_EQ(RunWithScript("mouse 47 0\nframes 1\n"), 0);
-    const MatrixSlot got = MatrixSlots[0];
-    EXPECT_EQ(MickeyX, 15);
+    const MatrixSlot got = Camera.MatrixSlots[0];
+    EXPECT_EQ(Camera.MickeyX, 15);
     const MatrixSlot want = ExpectedCamera([] { RotateRefY(-2, 0); });
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(got.m[i], want.m[i]) << i;
@@ -91,10 +95,10 @@ TEST(ProgramRun, EnterStartsFlightAtFlightSpeed) {
     // Enter typed at boundary 1 turns flight mode on in frame 1's controls;
     // frames 2, 3 and 4 fly 30 units each along the level-rolled view.
     ASSERT_EQ(RunWithScript("tap Enter\nframes 3\n"), 0);
-    EXPECT_EQ(FlightMode, 1);
+    EXPECT_EQ(Shared.FlightMode, 1);
     const MatrixSlot start = ExpectedCamera([] {});
-    EXPECT_NEAR(CameraPos[1], 2000.0 + 90 * start.m[7], 1e-6);
-    EXPECT_NEAR(CameraPos[2], -6000.0 + 90 * start.m[8], 1e-6);
+    EXPECT_NEAR(Camera.CameraPos[1], 2000.0 + 90 * start.m[7], 1e-6);
+    EXPECT_NEAR(Camera.CameraPos[2], -6000.0 + 90 * start.m[8], 1e-6);
 }
 
 } // namespace

@@ -12,7 +12,7 @@ namespace {
 
 class BiosKeyboard : public ::testing::Test {
   protected:
-    void SetUp() override { MachineReset(); }
+    void SetUp() override { Machine = {}; }
 
     static void Bytes(std::initializer_list<int> bytes) {
         for (int b : bytes) {
@@ -68,7 +68,7 @@ TEST_F(BiosKeyboard, ShiftedPunctuationAndControlCharacters) {
                 {ScanKeypadMinus, '-', '-'},
                 {ScanKeypadPlus, '+', '+'}};
     for (const auto& key : keys) {
-        MachineReset();
+        Machine = {};
         Tap(key.code);
         Bytes({ScanLeftShift});
         Tap(key.code);

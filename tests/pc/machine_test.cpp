@@ -8,17 +8,17 @@
 
 namespace {
 
-class Machine : public ::testing::Test {
+class MachineCore : public ::testing::Test {
   protected:
-    void SetUp() override { MachineReset(); }
-    void TearDown() override { MachineReset(); }
+    void SetUp() override { Machine = {}; }
+    void TearDown() override { Machine = {}; }
 };
 
 const uint8_t* Colour(int index) {
     return MachineDacLevels() + index * 3;
 }
 
-TEST_F(Machine, ModeSetClearsScreenAndLoadsDefaultPalette) {
+TEST_F(MachineCore, ModeSetClearsScreenAndLoadsDefaultPalette) {
     EXPECT_EQ(BiosReadVideoMode(), 3);
     VgaMemory()[0] = 7;
     VgaMemory()[63999] = 9;
@@ -44,7 +44,7 @@ TEST_F(Machine, ModeSetClearsScreenAndLoadsDefaultPalette) {
     EXPECT_EQ(BiosReadVideoMode(), 3);
 }
 
-TEST_F(Machine, DacKeepsSixBitsAndMovesOnAfterBlue) {
+TEST_F(MachineCore, DacKeepsSixBitsAndMovesOnAfterBlue) {
     OutPort(0x3C8, 254);
     const uint8_t bytes[] = {0xFF, 0x40, 0x3F, 1, 2, 3, 4, 5, 6};
     for (uint8_t b : bytes) {
@@ -66,7 +66,7 @@ TEST_F(Machine, DacKeepsSixBitsAndMovesOnAfterBlue) {
     EXPECT_EQ(Colour(10)[1], 0);
 }
 
-TEST_F(Machine, VectorsChainToTheBiosHandlers) {
+TEST_F(MachineCore, VectorsChainToTheBiosHandlers) {
     static int ticks = 0;
     static InterruptHandler previous = nullptr;
     ticks = 0;
@@ -82,7 +82,7 @@ TEST_F(Machine, VectorsChainToTheBiosHandlers) {
     SetVector(8, previous);
     MachineTimerTick();
     EXPECT_EQ(ticks, 2);
-    MachineReset();
+    Machine = {};
     EXPECT_EQ(GetVector(8), previous);
 }
 
@@ -106,7 +106,7 @@ Cell ReadCell(int column, int row) {
     return cell;
 }
 
-TEST_F(Machine, ConsoleDrawsIntoModeThirteen) {
+TEST_F(MachineCore, ConsoleDrawsIntoModeThirteen) {
     BiosSetVideoMode(0x13);
     std::memset(VgaMemory(), 4, 64000);
     ConsoleGotoXY(1, 1);
@@ -137,7 +137,7 @@ TEST_F(Machine, ConsoleDrawsIntoModeThirteen) {
     }
 }
 
-TEST_F(Machine, ConsoleGoesToTheTerminalInTextMode) {
+TEST_F(MachineCore, ConsoleGoesToTheTerminalInTextMode) {
     testing::internal::CaptureStdout();
     DosPrintf("Reading %d\n", 5);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Reading 5\n");

@@ -14,8 +14,8 @@ MouseRegisters Call(uint16_t ax, uint16_t bx = 0) {
 
 class MouseDriver : public ::testing::Test {
   protected:
-    void SetUp() override { MachineReset(); }
-    void TearDown() override { MachineReset(); }
+    void SetUp() override { Machine = {}; }
+    void TearDown() override { Machine = {}; }
 };
 
 TEST_F(MouseDriver, ResetAnswersWhetherInstalled) {

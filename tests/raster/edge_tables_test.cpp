@@ -52,16 +52,16 @@ class WalkEdgeClippedTest : public RasterTest, public testing::WithParamInterfac
 
 TEST_P(WalkEdgeTest, StoresOneXPerRow) {
     const WalkCase& c = GetParam();
-    std::fill(std::begin(BackwardEdgeTable), std::end(BackwardEdgeTable), Unwritten);
-    EXPECT_EQ(WalkEdge(BackwardEdgeTable, c.x0, c.y0, c.x1, c.y1), c.result);
-    ExpectTable(BackwardEdgeTable, c);
+    std::fill(std::begin(target.BackwardEdgeTable), std::end(target.BackwardEdgeTable), Unwritten);
+    EXPECT_EQ(WalkEdge(target.BackwardEdgeTable, c.x0, c.y0, c.x1, c.y1), c.result);
+    ExpectTable(target.BackwardEdgeTable, c);
 }
 
 TEST_P(WalkEdgeClippedTest, StoresOneXPerRowInsideTheWindow) {
     const WalkCase& c = GetParam();
-    std::fill(std::begin(ForwardEdgeTable), std::end(ForwardEdgeTable), Unwritten);
-    EXPECT_EQ(WalkEdgeClipped(c.x0, c.y0, c.x1, c.y1, ForwardEdgeTable), c.result);
-    ExpectTable(ForwardEdgeTable, c);
+    std::fill(std::begin(target.ForwardEdgeTable), std::end(target.ForwardEdgeTable), Unwritten);
+    EXPECT_EQ(WalkEdgeClipped(target, c.x0, c.y0, c.x1, c.y1, target.ForwardEdgeTable), c.result);
+    ExpectTable(target.ForwardEdgeTable, c);
 }
 
 const auto CaseName = [](const auto& info) { return std::string(info.param.name); };
@@ -120,18 +120,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 using SpanFillTest = RasterTest;
 
-void SetRow(int y, int16_t forward, int16_t backward) {
-    ForwardEdgeTable[y] = forward;
-    BackwardEdgeTable[y] = backward;
+void SetRow(RasterTarget& target, int y, int16_t forward, int16_t backward) {
+    target.ForwardEdgeTable[y] = forward;
+    target.BackwardEdgeTable[y] = backward;
 }
 
 TEST_F(SpanFillTest, ClippedFillSkipsRowsHoldingTheSameBoundTwice) {
-    SetRow(10, 0, 0);
-    SetRow(11, 319, 319);
-    SetRow(12, 5, 5);
-    SetRow(13, 20, 10); // the smaller value is the left end, whichever table holds it
-    SetRow(14, 0, 319);
-    FillSpansClipped(10, 15);
+    SetRow(target, 10, 0, 0);
+    SetRow(target, 11, 319, 319);
+    SetRow(target, 12, 5, 5);
+    SetRow(target, 13, 20, 10); // the smaller value is the left end, whichever table holds it
+    SetRow(target, 14, 0, 319);
+    FillSpansClipped(target, 10, 15);
     EXPECT_EQ(RowCount(10), 0);
     EXPECT_EQ(RowCount(11), 0);
     EXPECT_TRUE(RowIsRun(12, 5, 5));
@@ -141,11 +141,11 @@ TEST_F(SpanFillTest, ClippedFillSkipsRowsHoldingTheSameBoundTwice) {
 }
 
 TEST_F(SpanFillTest, UnclippedFillDrawsEveryRowIncludingBoundPixels) {
-    SetRow(10, 0, 0);
-    SetRow(11, 319, 319);
-    SetRow(12, 5, 5);
-    SetRow(13, 20, 10);
-    FillSpans(10, 14);
+    SetRow(target, 10, 0, 0);
+    SetRow(target, 11, 319, 319);
+    SetRow(target, 12, 5, 5);
+    SetRow(target, 13, 20, 10);
+    FillSpans(target, 10, 14);
     EXPECT_TRUE(RowIsRun(10, 0, 0));
     EXPECT_TRUE(RowIsRun(11, 319, 319));
     EXPECT_TRUE(RowIsRun(12, 5, 5));
@@ -163,9 +163,9 @@ class SpanRowRangeTest : public RasterTest, public testing::WithParamInterface<R
 TEST_P(SpanRowRangeTest, ClippedFillClampsRowsToTheWindowWithoutRow199) {
     const RowRangeCase& c = GetParam();
     for (int y = 0; y < 202; ++y) {
-        SetRow(y, 10, 20);
+        SetRow(target, y, 10, 20);
     }
-    FillSpansClipped(c.ytop, c.ybottom);
+    FillSpansClipped(target, c.ytop, c.ybottom);
     for (int y = 0; y < 200; ++y) {
         EXPECT_EQ(RowCount(y), y >= c.first && y <= c.last ? 11 : 0) << "row " << y;
     }
@@ -185,9 +185,9 @@ TEST_F(SpanFillTest, ClippedWalksOfOverflowingEdgesStayInsideTheBuffer) {
         for (int16_t y0 : values) {
             for (int16_t x1 : values) {
                 for (int16_t y1 : values) {
-                    WalkEdgeClipped(x0, y0, x1, y1, ForwardEdgeTable);
-                    WalkEdgeClipped(x1, y1, x0, y0, BackwardEdgeTable);
-                    FillSpansClipped(std::min(y0, y1), std::max(y0, y1));
+                    WalkEdgeClipped(target, x0, y0, x1, y1, target.ForwardEdgeTable);
+                    WalkEdgeClipped(target, x1, y1, x0, y0, target.BackwardEdgeTable);
+                    FillSpansClipped(target, std::min(y0, y1), std::max(y0, y1));
                 }
             }
         }

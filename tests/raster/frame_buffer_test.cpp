@@ -9,41 +9,41 @@ namespace {
 using FrameBufferTest = RasterTest;
 
 TEST_F(FrameBufferTest, RowTableStartsAtTheBufferOffsetAndClipWindowIsTheScreen) {
-    ClipWindow = {5, 6, 7, 8};
+    target.ClipWindow = {5, 6, 7, 8};
     UseFrameOffset(4);
-    EXPECT_EQ(RowOffsetTable[0], 4);
-    EXPECT_EQ(RowOffsetTable[1], 324);
-    EXPECT_EQ(RowOffsetTable[199], 63684);
-    EXPECT_EQ(ClipWindow.xmin, 0);
-    EXPECT_EQ(ClipWindow.xmax, 319);
-    EXPECT_EQ(ClipWindow.ymin, 0);
-    EXPECT_EQ(ClipWindow.ymax, 199);
+    EXPECT_EQ(target.RowOffsetTable[0], 4);
+    EXPECT_EQ(target.RowOffsetTable[1], 324);
+    EXPECT_EQ(target.RowOffsetTable[199], 63684);
+    EXPECT_EQ(target.ClipWindow.xmin, 0);
+    EXPECT_EQ(target.ClipWindow.xmax, 319);
+    EXPECT_EQ(target.ClipWindow.ymin, 0);
+    EXPECT_EQ(target.ClipWindow.ymax, 199);
 }
 
 TEST_F(FrameBufferTest, PresentCopiesRowsZeroTo198AndLeavesScreenRow199) {
     UseFrameOffset(4);
     for (uint32_t i = 0; i < FrameBytes; ++i) {
-        FrameSegment[FrameOffset + i] = static_cast<uint8_t>(i * 7 + 1);
+        target.FrameSegment[target.FrameOffset + i] = static_cast<uint8_t>(i * 7 + 1);
     }
     uint8_t* screen = VgaMemory();
     std::memset(screen, 0x5C, FrameBytes);
-    PresentFrame();
-    EXPECT_EQ(std::memcmp(screen, FrameSegment + FrameOffset, 63680), 0);
+    PresentFrame(target);
+    EXPECT_EQ(std::memcmp(screen, target.FrameSegment + target.FrameOffset, 63680), 0);
     for (int x = 0; x < 320; ++x) {
         ASSERT_EQ(screen[199 * 320 + x], 0x5C) << "screen row 199, column " << x;
     }
 }
 
 TEST_F(FrameBufferTest, ClearSetsAll64000BytesToTheBackgroundLowByte) {
-    BackgroundColor = 0x1234;
-    ClearFrame();
+    target.BackgroundColor = 0x1234;
+    ClearFrame(target);
     for (uint32_t i = 0; i < FrameBytes; ++i) {
-        ASSERT_EQ(FrameSegment[i], 0x34) << "byte " << i;
+        ASSERT_EQ(target.FrameSegment[i], 0x34) << "byte " << i;
     }
-    BackgroundColor = 0;
-    ClearFrame();
+    target.BackgroundColor = 0;
+    ClearFrame(target);
     for (uint32_t i = 0; i < FrameBytes; ++i) {
-        ASSERT_EQ(FrameSegment[i], 0) << "byte " << i;
+        ASSERT_EQ(target.FrameSegment[i], 0) << "byte " << i;
     }
 }
 
@@ -57,16 +57,16 @@ class DrawLineTest : public RasterTest, public testing::WithParamInterface<LineC
 
 TEST_P(DrawLineTest, DrawsExactlyThesePixels) {
     const LineCase& c = GetParam();
-    LineX0 = c.x0;
-    LineY0 = c.y0;
-    LineX1 = c.x1;
-    LineY1 = c.y1;
-    DrawLine();
+    target.LineX0 = c.x0;
+    target.LineY0 = c.y0;
+    target.LineX1 = c.x1;
+    target.LineY1 = c.y1;
+    DrawLine(target);
     EXPECT_EQ(Painted(), c.pixels);
-    EXPECT_EQ(LineX0, c.x0);
-    EXPECT_EQ(LineY0, c.y0);
-    EXPECT_EQ(LineX1, c.x1);
-    EXPECT_EQ(LineY1, c.y1);
+    EXPECT_EQ(target.LineX0, c.x0);
+    EXPECT_EQ(target.LineY0, c.y0);
+    EXPECT_EQ(target.LineX1, c.x1);
+    EXPECT_EQ(target.LineY1, c.y1);
 }
 
 std::vector<Pixel> Diagonal(int n) {
@@ -139,11 +139,11 @@ TEST_F(FrameBufferTest, LinesWithOverflowingDifferencesStayInsideTheBuffer) {
         for (int16_t y0 : values) {
             for (int16_t x1 : values) {
                 for (int16_t y1 : values) {
-                    LineX0 = x0;
-                    LineY0 = y0;
-                    LineX1 = x1;
-                    LineY1 = y1;
-                    DrawLine();
+                    target.LineX0 = x0;
+                    target.LineY0 = y0;
+                    target.LineX1 = x1;
+                    target.LineY1 = y1;
+                    DrawLine(target);
                 }
             }
         }

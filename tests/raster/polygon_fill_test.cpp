@@ -10,12 +10,12 @@ namespace {
 
 using PolygonFillTest = RasterTest;
 
-void Quad(bool clipped, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
-          int16_t x4, int16_t y4) {
+void Quad(RasterTarget& target, bool clipped, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+          int16_t x3, int16_t y3, int16_t x4, int16_t y4) {
     if (clipped) {
-        FillQuadClipped(x1, y1, x2, y2, x3, y3, x4, y4);
+        FillQuadClipped(target, x1, y1, x2, y2, x3, y3, x4, y4);
     } else {
-        FillQuad(x1, y1, x2, y2, x3, y3, x4, y4);
+        FillQuad(target, x1, y1, x2, y2, x3, y3, x4, y4);
     }
 }
 
@@ -27,7 +27,7 @@ INSTANTIATE_TEST_SUITE_P(Fills, BothQuadFillsTest, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Clipped" : "Unclipped"; });
 
 TEST_F(PolygonFillTest, TriangleLeavesOutItsBottomRow) {
-    FillTriangle(10, 10, 20, 10, 15, 20);
+    FillTriangle(target, 10, 10, 20, 10, 15, 20);
     EXPECT_TRUE(RowIsRun(10, 10, 20));
     EXPECT_EQ(RowCount(9), 0);
     EXPECT_GT(RowCount(19), 0);
@@ -36,7 +36,7 @@ TEST_F(PolygonFillTest, TriangleLeavesOutItsBottomRow) {
 }
 
 TEST_P(BothQuadFillsTest, SquareCoversRowsTopToBottomMinusOneAndBothColumns) {
-    Quad(GetParam(), 10, 10, 20, 10, 20, 20, 10, 20);
+    Quad(target, GetParam(), 10, 10, 20, 10, 20, 20, 10, 20);
     for (int y = 10; y <= 19; ++y) {
         EXPECT_TRUE(RowIsRun(y, 10, 20)) << "row " << y;
     }
@@ -44,42 +44,42 @@ TEST_P(BothQuadFillsTest, SquareCoversRowsTopToBottomMinusOneAndBothColumns) {
 }
 
 TEST_F(PolygonFillTest, FlatQuadLeavesOutItsRightEndOnlyWithoutClipping) {
-    FillQuad(10, 50, 20, 50, 15, 50, 12, 50);
+    FillQuad(target, 10, 50, 20, 50, 15, 50, 12, 50);
     EXPECT_EQ(Painted(), RowRun(10, 19, 50));
     UseFrameOffset(0);
-    FillQuadClipped(10, 50, 20, 50, 15, 50, 12, 50);
+    FillQuadClipped(target, 10, 50, 20, 50, 15, 50, 12, 50);
     EXPECT_EQ(Painted(), RowRun(10, 20, 50));
 }
 
 TEST_F(PolygonFillTest, TwoByTwoBoxIsOnePixelWithoutClippingAndTwoWithIt) {
-    FillQuad(5, 5, 6, 5, 6, 6, 5, 6);
+    FillQuad(target, 5, 5, 6, 5, 6, 6, 5, 6);
     EXPECT_EQ(Painted(), (std::vector<Pixel>{{5, 5}}));
     UseFrameOffset(0);
-    FillQuadClipped(5, 5, 6, 5, 6, 6, 5, 6);
+    FillQuadClipped(target, 5, 5, 6, 5, 6, 6, 5, 6);
     EXPECT_EQ(Painted(), (std::vector<Pixel>{{5, 5}, {6, 5}}));
 }
 
 TEST_F(PolygonFillTest, FlatTriangleOnRow199IsCutToTheWindow) {
-    FillTriangle(-5, 199, 400, 199, 100, 199);
+    FillTriangle(target, -5, 199, 400, 199, 100, 199);
     EXPECT_EQ(Painted(), RowRun(0, 319, 199));
 }
 
 TEST_F(PolygonFillTest, QuadLargerThanTheScreenFillsRows0To198) {
-    FillQuadClipped(-100, -100, 500, -100, 500, 300, -100, 300);
+    FillQuadClipped(target, -100, -100, 500, -100, 500, 300, -100, 300);
     EXPECT_EQ(CountPainted(), 63680);
     EXPECT_EQ(RowCount(199), 0);
 }
 
 TEST_F(PolygonFillTest, FullScreenQuadFillsRows0To198) {
-    FillQuad(0, 0, 319, 0, 319, 199, 0, 199);
+    FillQuad(target, 0, 0, 319, 0, 319, 199, 0, 199);
     EXPECT_EQ(CountPainted(), 63680);
     EXPECT_EQ(RowCount(199), 0);
 }
 
 TEST_F(PolygonFillTest, OnePixelSpansAtColumnZeroAreSkippedOnlyByTheClippedFill) {
-    FillTriangle(0, 0, 0, 20, 0, 40);
+    FillTriangle(target, 0, 0, 0, 20, 0, 40);
     EXPECT_EQ(CountPainted(), 0);
-    FillQuad(0, 0, 0, 20, 0, 40, 0, 60);
+    FillQuad(target, 0, 0, 0, 20, 0, 40, 0, 60);
     std::vector<Pixel> column;
     for (int y = 0; y < 60; ++y) {
         column.push_back({0, y});
@@ -88,7 +88,7 @@ TEST_F(PolygonFillTest, OnePixelSpansAtColumnZeroAreSkippedOnlyByTheClippedFill)
 }
 
 TEST_F(PolygonFillTest, ThinTriangleAtColumnZeroDrawsOnlyItsTwoPixelRows) {
-    FillTriangle(0, 0, 1, 30, 0, 60);
+    FillTriangle(target, 0, 0, 1, 30, 0, 60);
     std::vector<Pixel> expected;
     for (int y = 16; y <= 45; ++y) {
         expected.push_back({0, y});
@@ -98,40 +98,40 @@ TEST_F(PolygonFillTest, ThinTriangleAtColumnZeroDrawsOnlyItsTwoPixelRows) {
 }
 
 TEST_F(PolygonFillTest, TriangleLeftOfTheWindowIsRejectedButNotOneTouchingColumnZero) {
-    std::fill(std::begin(ForwardEdgeTable), std::end(ForwardEdgeTable), 0x5555);
-    FillTriangle(-10, 10, -1, 20, -5, 30);
+    std::fill(std::begin(target.ForwardEdgeTable), std::end(target.ForwardEdgeTable), 0x5555);
+    FillTriangle(target, -10, 10, -1, 20, -5, 30);
     EXPECT_EQ(CountPainted(), 0);
-    EXPECT_EQ(ForwardEdgeTable[15], 0x5555);
-    FillTriangle(-10, 50, -1, 50, -5, 50);
+    EXPECT_EQ(target.ForwardEdgeTable[15], 0x5555);
+    FillTriangle(target, -10, 50, -1, 50, -5, 50);
     EXPECT_EQ(CountPainted(), 0);
 
     // Touching column 0: its edges are walked (every row holds the bound, so
     // no row is filled), and lying on one row it draws (0, 50).
-    FillTriangle(-10, 10, 0, 20, -5, 30);
-    EXPECT_EQ(ForwardEdgeTable[15], 0);
+    FillTriangle(target, -10, 10, 0, 20, -5, 30);
+    EXPECT_EQ(target.ForwardEdgeTable[15], 0);
     EXPECT_EQ(CountPainted(), 0);
-    FillTriangle(-10, 50, 0, 50, -5, 50);
+    FillTriangle(target, -10, 50, 0, 50, -5, 50);
     EXPECT_EQ(Painted(), (std::vector<Pixel>{{0, 50}}));
 }
 
 TEST_F(PolygonFillTest, PolygonsOutsideTheWindowRowsAreDropped) {
-    FillTriangle(10, -30, 20, -10, 30, -1);
-    FillTriangle(10, 200, 20, 220, 30, 210);
-    FillQuadClipped(10, -30, 20, -10, 30, -1, 5, -20);
-    FillQuadClipped(10, 200, 20, 220, 30, 210, 5, 230);
-    FillQuadClipped(320, 10, 330, 10, 330, 20, 320, 20);
+    FillTriangle(target, 10, -30, 20, -10, 30, -1);
+    FillTriangle(target, 10, 200, 20, 220, 30, 210);
+    FillQuadClipped(target, 10, -30, 20, -10, 30, -1, 5, -20);
+    FillQuadClipped(target, 10, 200, 20, 220, 30, 210, 5, 230);
+    FillQuadClipped(target, 320, 10, 330, 10, 330, 20, 320, 20);
     EXPECT_EQ(CountPainted(), 0);
 }
 
 TEST_P(BothQuadFillsTest, NonMonotoneQuadIsDrawnAsTwoTrianglesNotchIncluded) {
-    Quad(GetParam(), 10, 10, 10, 60, 30, 30, 60, 50);
+    Quad(target, GetParam(), 10, 10, 10, 60, 30, 30, 60, 50);
     EXPECT_EQ(CountPainted(), 1287);
     // Inside the triangle V2-V3-V4, outside the quadrilateral.
     EXPECT_EQ(At(33, 47), Ink);
 }
 
 TEST_P(BothQuadFillsTest, SelfIntersectingQuadFillsAnHourglass) {
-    Quad(GetParam(), 10, 10, 50, 10, 10, 50, 50, 50);
+    Quad(target, GetParam(), 10, 10, 50, 10, 10, 50, 50, 50);
     EXPECT_TRUE(RowIsRun(10, 10, 50));
     EXPECT_TRUE(RowIsRun(30, 30, 30));
     EXPECT_TRUE(RowIsRun(49, 11, 49));
@@ -142,7 +142,7 @@ TEST_P(BothQuadFillsTest, SelfIntersectingQuadFillsAnHourglass) {
 TEST_F(PolygonFillTest, QuadCutAtTheWindowEdgesStaysInsideIt) {
     // A diamond centred on the top left corner: only its lower right quarter
     // is on the screen, rows 0..39.
-    FillQuadClipped(0, -40, 40, 0, 0, 40, -40, 0);
+    FillQuadClipped(target, 0, -40, 40, 0, 0, 40, -40, 0);
     EXPECT_GT(RowCount(0), 0);
     EXPECT_EQ(RowCount(40), 0);
     for (const Pixel& p : Painted()) {
@@ -162,8 +162,8 @@ TEST_F(PolygonFillTest, ClippedFillsOfExtremeCornersStayInsideTheBuffer) {
     };
     for (int i = 0; i < 3000; ++i) {
         const int16_t c[8] = {pick(), pick(), pick(), pick(), pick(), pick(), pick(), pick()};
-        FillTriangle(c[0], c[1], c[2], c[3], c[4], c[5]);
-        FillQuadClipped(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+        FillTriangle(target, c[0], c[1], c[2], c[3], c[4], c[5]);
+        FillQuadClipped(target, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
     }
 }
 
@@ -174,7 +174,7 @@ TEST_F(PolygonFillTest, ClippedFillsOfExtremeCornersStayInsideTheBuffer) {
 // which the shortcut leaves to the edge-table fill, in the middle.
 TEST_F(PolygonFillTest, SmallCellsMatchTheEdgeTableFillEverywhere) {
     constexpr int Margin = 2;
-    auto compare = [](int span, int ox, int oy) {
+    auto compare = [this](int span, int ox, int oy) {
         const int places = span * span;
         const int shapes = places * places * places * places;
         const int x0 = std::max(ox - Margin, 0);
@@ -191,14 +191,14 @@ TEST_F(PolygonFillTest, SmallCellsMatchTheEdgeTableFillEverywhere) {
             }
             for (int pass = 0; pass < 2; ++pass) {
                 if (pass == 0) {
-                    FillQuadByEdges(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+                    FillQuadByEdges(target, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
                 } else {
-                    FillQuad(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+                    FillQuad(target, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
                 }
                 size_t at = 0;
                 for (int y = y0; y < y1; ++y) {
                     for (int x = x0; x < x1; ++x, ++at) {
-                        uint8_t& pixel = FrameSegment[RowOffsetTable[y] + x];
+                        uint8_t& pixel = target.FrameSegment[target.RowOffsetTable[y] + x];
                         if (pass == 0) {
                             expected.push_back(pixel);
                         } else if (pixel != expected[at]) {

@@ -47,11 +47,13 @@ class RasterTest : public testing::Test {
     static constexpr uint8_t Ink = 0x2A;   // DrawColor's low byte
     static constexpr uint32_t FrameBytes = 64000;
 
+    RasterTarget target; // the frame buffer in TestFrameBlock
+
     void SetUp() override { UseFrameOffset(0); }
 
     void TearDown() override {
         for (uint32_t i = 0; i < sizeof TestFrameBlock; ++i) {
-            if (i >= FrameOffset && i < FrameOffset + FrameBytes) {
+            if (i >= target.FrameOffset && i < target.FrameOffset + FrameBytes) {
                 continue;
             }
             if (TestFrameBlock[i] != Guard) {
@@ -62,19 +64,19 @@ class RasterTest : public testing::Test {
     }
 
     // A cleared (0) frame buffer at the given offset of the block.
-    static void UseFrameOffset(uint16_t offset) {
+    void UseFrameOffset(uint16_t offset) {
         std::memset(TestFrameBlock, Guard, sizeof TestFrameBlock);
         std::memset(TestFrameBlock + offset, 0, FrameBytes);
-        FrameSegment = TestFrameBlock;
-        FrameOffset = offset;
-        InitRaster();
-        DrawColor = 0x0100 | Ink;
+        target.FrameSegment = TestFrameBlock;
+        target.FrameOffset = offset;
+        InitRaster(target);
+        target.DrawColor = 0x0100 | Ink;
     }
 
-    static uint8_t At(int x, int y) { return FrameSegment[RowOffsetTable[y] + x]; }
+    uint8_t At(int x, int y) const { return target.FrameSegment[target.RowOffsetTable[y] + x]; }
 
     // Every pixel in Ink, row by row, left to right.
-    static std::vector<Pixel> Painted() {
+    std::vector<Pixel> Painted() {
         std::vector<Pixel> found;
         for (int y = 0; y < 200; ++y) {
             for (int x = 0; x < 320; ++x) {
@@ -86,10 +88,10 @@ class RasterTest : public testing::Test {
         return found;
     }
 
-    static int CountPainted() { return static_cast<int>(Painted().size()); }
+    int CountPainted() { return static_cast<int>(Painted().size()); }
 
     // Pixels of Ink in row y.
-    static int RowCount(int y) {
+    int RowCount(int y) {
         int n = 0;
         for (int x = 0; x < 320; ++x) {
             n += At(x, y) == Ink;
@@ -98,7 +100,7 @@ class RasterTest : public testing::Test {
     }
 
     // Row y painted exactly from x0 to x1 and nowhere else.
-    static bool RowIsRun(int y, int x0, int x1) {
+    bool RowIsRun(int y, int x0, int x1) {
         for (int x = 0; x < 320; ++x) {
             if ((At(x, y) == Ink) != (x >= x0 && x <= x1)) {
                 return false;

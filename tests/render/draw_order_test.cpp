@@ -9,7 +9,7 @@
 namespace {
 
 int16_t OrderFor(const ViewTransformRecord& view) {
-    ViewTransform = view;
+    Camera.ViewTransform = view;
     ProjectMapCorners();
     return ChooseDrawOrder();
 }
@@ -19,24 +19,24 @@ TEST(DrawOrder, CornersSpanTheMapAndDepthsRoundDown) {
     scene.Use(320);
     const int16_t expected[4][2] = {{-8000, 8000}, {8000, 8000}, {8000, -8000}, {-8000, -8000}};
     for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(MapCorners[k].x, expected[k][0]);
-        EXPECT_EQ(MapCorners[k].z, expected[k][1]);
+        EXPECT_EQ(Render.MapCorners[k].x, expected[k][0]);
+        EXPECT_EQ(Render.MapCorners[k].z, expected[k][1]);
     }
     // Each product is shifted on its own, toward minus infinity.
     scene.Use(2);
-    ViewTransform = {};
-    ViewTransform.rot[0][2] = -1;
-    ViewTransform.rot[2][2] = 1;
+    Camera.ViewTransform = {};
+    Camera.ViewTransform.rot[0][2] = -1;
+    Camera.ViewTransform.rot[2][2] = 1;
     ProjectMapCorners();
-    EXPECT_EQ(MapCorners[0].depth, 0);  // 50 >> 14 + 50 >> 14
-    EXPECT_EQ(MapCorners[2].depth, -2); // -50 >> 14 twice
+    EXPECT_EQ(Render.MapCorners[0].depth, 0);  // 50 >> 14 + 50 >> 14
+    EXPECT_EQ(Render.MapCorners[2].depth, -2); // -50 >> 14 twice
 }
 
 TEST(DrawOrder, StraightDownIsOrderOne) {
     RenderScene scene;
     scene.Use(320);
     EXPECT_EQ(OrderFor(ViewFromAngles(0.0, 90.0)), 1);
-    for (const MapCorner& corner : MapCorners) {
+    for (const MapCorner& corner : Render.MapCorners) {
         EXPECT_EQ(corner.depth, 0);
     }
 }
@@ -65,7 +65,7 @@ TEST(DrawOrder, SelectionSortSwapsDecideTies) {
     };
     for (const Case& c : cases) {
         for (int k = 0; k < 4; ++k) {
-            MapCorners[k].depth = c.depths[k];
+            Render.MapCorners[k].depth = c.depths[k];
         }
         EXPECT_EQ(ChooseDrawOrder(), c.order)
             << c.depths[0] << " " << c.depths[1] << " " << c.depths[2] << " " << c.depths[3];
@@ -108,10 +108,10 @@ struct GridPoint {
     bool operator==(const GridPoint&) const = default;
 };
 GridPoint PointAt(int32_t offset) {
-    return {offset / 2 / GridSize, offset / 2 % GridSize};
+    return {offset / 2 / Terrain.GridSize, offset / 2 % Terrain.GridSize};
 }
 GridPoint CornerPoint(int corner) {
-    const int last = GridSize - 1;
+    const int last = Terrain.GridSize - 1;
     const GridPoint points[4] = {{0, 0}, {0, last}, {last, last}, {last, 0}};
     return points[corner];
 }
@@ -125,8 +125,8 @@ TEST(Traversal, EveryOrderWalksTheWholeGridFromItsFarCorner) {
     const int n = 7;
     const double r = 1.5;
     scene.Use(n, r);
-    ViewTransform = ViewFromAngles(37.0, 21.0, 123, -456, 2000);
-    const ViewTransformRecord& v = ViewTransform;
+    Camera.ViewTransform = ViewFromAngles(37.0, 21.0, 123, -456, 2000);
+    const ViewTransformRecord& v = Camera.ViewTransform;
     const double step = 50.0 * n / (n - 1);
 
     for (int16_t order = 0; order < 8; ++order) {
@@ -178,15 +178,15 @@ TEST(Traversal, EveryOrderWalksTheWholeGridFromItsFarCorner) {
 
         const bool nextLine = order >= 3 && order <= 6;
         const bool nextPoint = order == 2 || order == 4 || order == 5 || order == 7;
-        EXPECT_EQ(ColorFromNextLine, nextLine ? 1 : 0) << "order " << order;
-        EXPECT_EQ(ColorFromNextPoint, nextPoint ? 1 : 0) << "order " << order;
+        EXPECT_EQ(Render.ColorFromNextLine, nextLine ? 1 : 0) << "order " << order;
+        EXPECT_EQ(Render.ColorFromNextPoint, nextPoint ? 1 : 0) << "order " << order;
     }
 }
 
 TEST(Traversal, IdentityViewOfTheLargestMap) {
     RenderScene scene;
     scene.Use(320);
-    ViewTransform = IdentityView(7, -1666, 6000);
+    Camera.ViewTransform = IdentityView(7, -1666, 6000);
     TraversalSetup walk;
     SetUpTraversal(walk, 1);
     EXPECT_EQ(walk.pointStepX, 3287072); // 50.157 in 16.16
@@ -213,7 +213,7 @@ TEST(Traversal, IdentityViewOfTheLargestMap) {
 TEST(Traversal, TwoPointMapStepsByOneHundred) {
     RenderScene scene;
     scene.Use(2, 0.5);
-    ViewTransform = IdentityView(0, 0, 0);
+    Camera.ViewTransform = IdentityView(0, 0, 0);
     TraversalSetup walk;
     SetUpTraversal(walk, 1);
     EXPECT_EQ(walk.startX, -25 * 65536); // x is 50 scaled by r = 0.5
@@ -228,9 +228,9 @@ TEST(Traversal, WidestSpanStaysIn32Bits) {
     RenderScene scene;
     scene.Use(320, 2.0);
     for (const int16_t entry : {16384, -16384}) {
-        ViewTransform = {};
-        ViewTransform.rot[0][0] = entry;
-        ViewTransform.rot[0][2] = entry;
+        Camera.ViewTransform = {};
+        Camera.ViewTransform.rot[0][0] = entry;
+        Camera.ViewTransform.rot[0][2] = entry;
         TraversalSetup walk;
         SetUpTraversal(walk, 1);
         // 128,000 x 16,384 / 319, truncated toward zero.

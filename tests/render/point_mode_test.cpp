@@ -115,14 +115,14 @@ TEST(ProjectNextLine, ScaleIsTheQuotientOfTheFocalLength) {
 TEST(ProjectNextLine, IntegerPartsRoundDownAndBandOffsetsWrap) {
     RenderScene scene;
     scene.Use(2);
-    ViewTransform = ViewFromAngles(0.0, 30.0);
-    const ViewTransformRecord& v = ViewTransform;
+    Camera.ViewTransform = ViewFromAngles(0.0, 30.0);
+    const ViewTransformRecord& v = Camera.ViewTransform;
     const int16_t up[3] = {v.rot[1][0], v.rotYScaled[1], v.rot[1][2]};
     // Up entries 0, 14189 x 5/6 = 11824 and depth entry -8192: band 1 (height
     // -1) lies at (0, -1, 0), band 2 (height 120) at (0, 86, -60), each
     // product shifted right, rounding down.
-    HeightScaleTable[1] = -1;
-    HeightScaleTable[2] = 120;
+    Terrain.HeightScaleTable[1] = -1;
+    Terrain.HeightScaleTable[2] = 120;
     // At depth F the scale is 1: -1/65536 has the integer part -1 and
     // 65535/65536 has 0.
     const int32_t start1[3] = {-1, 65535, 220 * 65536};
@@ -138,7 +138,7 @@ TEST(ProjectNextLine, IntegerPartsRoundDownAndBandOffsetsWrap) {
     EXPECT_EQ(p2.out.row[0], 100 - 86);
     // A depth that wraps past 32767 is behind the viewer: band 3 lies one
     // unit deeper (height 2 x 8192 >> 14).
-    HeightScaleTable[3] = 2;
+    Terrain.HeightScaleTable[3] = 2;
     const int16_t deeper[3] = {0, 0, 8192};
     const int32_t start3[3] = {0, 0, 32767 * 65536};
     const OneLine p3({0x0303}, start3, step, PointNearLimit, 220, deeper);
@@ -181,10 +181,10 @@ TEST(ProjectNextLine, EveryBandsHeightAlongAndAcrossTheRows) {
     RenderScene scene;
     scene.Use(2);
     for (int b = 0; b < 256; ++b) {
-        HeightScaleTable[b] = static_cast<int16_t>((b * 2654435761u) >> 20) - 2048;
+        Terrain.HeightScaleTable[b] = static_cast<int16_t>((b * 2654435761u) >> 20) - 2048;
     }
-    ViewTransform = ViewFromAngles(20.0, 35.0);
-    const ViewTransformRecord& v = ViewTransform;
+    Camera.ViewTransform = ViewFromAngles(20.0, 35.0);
+    const ViewTransformRecord& v = Camera.ViewTransform;
     const int16_t up[3] = {v.rot[1][0], v.rotYScaled[1], v.rot[1][2]};
     std::vector<uint16_t> cells(317);
     for (size_t k = 0; k < cells.size(); ++k) {
@@ -220,8 +220,8 @@ struct PointScene : RenderScene {
         Cell(0, 1) = 0x2200;
         Cell(1, 0) = 0x2300;
         Cell(1, 1) = 0x2400;
-        ViewTransform = IdentityView(static_cast<int16_t>(x + 50), y, 170);
-        DrawOrder = 1;
+        Camera.ViewTransform = IdentityView(static_cast<int16_t>(x + 50), y, 170);
+        Render.DrawOrder = 1;
     }
 };
 
@@ -239,7 +239,7 @@ TEST(DrawPoints, FixedScreenBounds) {
     for (const Case& c : cases) {
         PointScene scene;
         scene.Place(c.x, c.y);
-        DrawPoints();
+        DrawPoints(scene.raster);
         EXPECT_EQ(scene.CountColor(0x21), c.drawn ? 1 : 0) << c.x << " " << c.y;
         if (c.drawn) {
             EXPECT_EQ(scene.Pixel(c.column, c.row), 0x21) << c.x << " " << c.y;
@@ -250,9 +250,9 @@ TEST(DrawPoints, FixedScreenBounds) {
 TEST(DrawPoints, HeightLiftsThePointInItsOwnColour) {
     PointScene scene;
     scene.Place(0, 0);
-    HeightScaleTable[5] = 120; // 120 x 13653 >> 14 = 99 rows up
+    Terrain.HeightScaleTable[5] = 120; // 120 x 13653 >> 14 = 99 rows up
     scene.Cell(0, 0) = 0x2105;
-    DrawPoints();
+    DrawPoints(scene.raster);
     EXPECT_EQ(scene.Pixel(160, 1), 0x21);
     EXPECT_EQ(scene.CountColor(0x21), 1);
 }
@@ -261,11 +261,11 @@ TEST(DrawPoints, LaterPointWinsThePixel) {
     // Points (0, 0) at depth 220 and (1, 0) at depth 120 both fall on (160, 100).
     PointScene scene;
     scene.Place(0, 0);
-    DrawPoints(); // row 0 first
+    DrawPoints(scene.raster); // row 0 first
     EXPECT_EQ(scene.Pixel(160, 100), 0x23);
     scene.Clear();
-    DrawOrder = 6; // row 1 first
-    DrawPoints();
+    Render.DrawOrder = 6; // row 1 first
+    DrawPoints(scene.raster);
     EXPECT_EQ(scene.Pixel(160, 100), 0x21);
 }
 
@@ -273,12 +273,12 @@ TEST(DrawPoints, PointCountGrowsByTheGridPerFrame) {
     for (const int n : {320, 200, 2}) {
         RenderScene scene;
         scene.Use(n);
-        ViewTransform = ViewFromAngles(10.0, 14.0, 0, -2000, 6000);
-        PointCount = 5;
-        DrawPoints();
-        EXPECT_EQ(PointCount, 5 + n * n);
-        DrawPoints();
-        EXPECT_EQ(PointCount, 5 + 2 * n * n);
+        Camera.ViewTransform = ViewFromAngles(10.0, 14.0, 0, -2000, 6000);
+        Shared.PointCount = 5;
+        DrawPoints(scene.raster);
+        EXPECT_EQ(Shared.PointCount, 5 + n * n);
+        DrawPoints(scene.raster);
+        EXPECT_EQ(Shared.PointCount, 5 + 2 * n * n);
     }
 }
 

@@ -7,43 +7,42 @@
 #include <vector>
 
 #include "common/arith.h"
-#include "viewer/camera/keyboard_controls.h"
-#include "viewer/camera/view_transform.h"
+#include "viewer/camera/camera_state.h"
 #include "viewer/frame/shared_state.h"
 #include "viewer/raster/frame_buffer.h"
 #include "viewer/render/draw_order.h"
+#include "viewer/render/surface_mode.h"
 #include "viewer/terrain/height_bands.h"
 #include "viewer/terrain/map_loader.h"
 
 struct RenderScene {
     std::vector<uint16_t> grid;
     std::vector<uint8_t> frame = std::vector<uint8_t>(65536, 0);
+    RasterTarget raster; // the frame buffer in frame
+    VertexRows rows;
 
     // An n x n grid of band 0, colour 0, mesh ratio r; F = 220; no hidden colour.
     void Use(int n, double r = 1.0) {
-        GridSize = static_cast<int16_t>(n);
-        MeshSpacingNS = 50.0;
-        MeshSpacingEW = 50.0 * r;
+        Terrain.GridSize = static_cast<int16_t>(n);
+        Terrain.MeshSpacingNS = 50.0;
+        Terrain.MeshSpacingEW = 50.0 * r;
         grid.assign(static_cast<size_t>(n) * n, 0);
-        HeightGrid = grid.data();
-        FrameSegment = frame.data();
-        FrameOffset = 0;
-        for (int y = 0; y < 200; ++y) {
-            RowOffsetTable[y] = static_cast<uint16_t>(320 * y);
-        }
-        ClipWindow = {0, 319, 0, 199};
-        for (int16_t& h : HeightScaleTable) {
+        Terrain.HeightGrid = grid.data();
+        raster = {};
+        raster.FrameSegment = frame.data();
+        InitRaster(raster);
+        for (int16_t& h : Terrain.HeightScaleTable) {
             h = 0;
         }
-        FocalLength = 220;
-        HiddenColor = 0;
-        PointCount = 0;
-        DrawOrder = 0;
+        Camera.FocalLength = 220;
+        Shared.HiddenColor = 0;
+        Shared.PointCount = 0;
+        Render.DrawOrder = 0;
         InitMapCorners();
     }
 
     uint16_t& Cell(int row, int column) {
-        return grid[static_cast<size_t>(row) * GridSize + column];
+        return grid[static_cast<size_t>(row) * Terrain.GridSize + column];
     }
     uint8_t Pixel(int x, int y) const { return frame[static_cast<size_t>(320 * y + x)]; }
     void Clear() { std::fill(frame.begin(), frame.end(), 0); }

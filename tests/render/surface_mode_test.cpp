@@ -53,10 +53,10 @@ struct CellScene : RenderScene {
     }
     void Emit(ProjectedVertex p0, ProjectedVertex q0, ProjectedVertex q1, ProjectedVertex p1) {
         Use(2);
-        ColorFromNextLine = 0;
-        ColorFromNextPoint = 0;
+        Render.ColorFromNextLine = 0;
+        Render.ColorFromNextPoint = 0;
         Set(p0, q0, q1, p1);
-        EmitCellPolygons(P, Q);
+        EmitCellPolygons(raster, P, Q);
     }
 };
 
@@ -135,22 +135,22 @@ TEST(EmitCellPolygons, HiddenColorLeavesNoDataCellsOut) {
     for (const int16_t hidden : {int16_t{0x0101}, int16_t{0}}) {
         CellScene scene;
         scene.Use(2);
-        HiddenColor = hidden;
+        Shared.HiddenColor = hidden;
         // A square of 110 pixels, the 70-pixel triangle form and a cell of
         // one pixel, which takes the short way; each sets the colour.
         scene.Set(On(10, 10, noData), On(20, 10, noData), On(20, 20, noData), On(10, 20, noData));
-        EmitCellPolygons(scene.P, scene.Q);
-        EXPECT_EQ(DrawColor, noData);
+        EmitCellPolygons(scene.raster, scene.P, scene.Q);
+        EXPECT_EQ(scene.raster.DrawColor, noData);
         EXPECT_EQ(scene.CountColor(1), hidden == 0 ? 110 : 0);
         scene.Clear();
         scene.Set(Near(noData), On(10, 10, noData), On(20, 10, noData), On(15, 20, noData));
-        EmitCellPolygons(scene.P, scene.Q);
+        EmitCellPolygons(scene.raster, scene.P, scene.Q);
         EXPECT_EQ(scene.CountColor(1), hidden == 0 ? 70 : 0);
         scene.Clear();
-        DrawColor = 0;
+        scene.raster.DrawColor = 0;
         scene.Set(On(10, 10, noData), On(11, 10, noData), On(11, 11, noData), On(10, 11, noData));
-        EmitCellPolygons(scene.P, scene.Q);
-        EXPECT_EQ(DrawColor, noData);
+        EmitCellPolygons(scene.raster, scene.P, scene.Q);
+        EXPECT_EQ(scene.raster.DrawColor, noData);
         EXPECT_EQ(scene.CountColor(1), hidden == 0 ? 1 : 0);
     }
 }
@@ -165,7 +165,7 @@ struct TopDownScene : RenderScene {
                 Cell(i, j) = static_cast<uint16_t>((0x10 + 4 * i + j) << 8);
             }
         }
-        ViewTransform = ViewFromAngles(0.0, 90.0, 0, 0, 400);
+        Camera.ViewTransform = ViewFromAngles(0.0, 90.0, 0, 0, 400);
     }
     // The pixel at the centre of cell (i, j): q = 220 / 400, y scaled by 5/6.
     uint8_t CellCentre(int i, int j) const {
@@ -180,8 +180,8 @@ TEST(DrawSurface, CellTakesTheColourOfItsFirstRowAndColumnInEveryOrder) {
     TopDownScene scene;
     for (int16_t order = 0; order < 8; ++order) {
         scene.Build();
-        DrawOrder = order;
-        DrawSurface();
+        Render.DrawOrder = order;
+        DrawSurface(scene.raster, scene.rows);
         for (int i = 0; i < TopDownScene::n - 1; ++i) {
             for (int j = 0; j < TopDownScene::n - 1; ++j) {
                 EXPECT_EQ(scene.CellCentre(i, j), 0x10 + 4 * i + j)
@@ -195,11 +195,11 @@ TEST(DrawSurface, PointCountSkipsTheFirstLine) {
     for (const int n : {2, 320}) {
         RenderScene scene;
         scene.Use(n);
-        ViewTransform = ViewFromAngles(200.0, 14.0, 0, -2000, 6000);
-        DrawOrder = 5;
-        PointCount = 0;
-        DrawSurface();
-        EXPECT_EQ(PointCount, n * (n - 1));
+        Camera.ViewTransform = ViewFromAngles(200.0, 14.0, 0, -2000, 6000);
+        Render.DrawOrder = 5;
+        Shared.PointCount = 0;
+        DrawSurface(scene.raster, scene.rows);
+        EXPECT_EQ(Shared.PointCount, n * (n - 1));
     }
 }
 
@@ -208,11 +208,11 @@ TEST(DrawSurface, PointCountSkipsTheFirstLine) {
 ProjectedVertex SurfaceVertexAt(int16_t x, int16_t y, int16_t d) {
     RenderScene scene;
     scene.Use(2);
-    FocalLength = 800;
-    ViewTransform = IdentityView(Wrap16(x + 50), y, Wrap16(d - 50));
-    DrawOrder = 1;
-    DrawSurface();
-    return Get(VertexRowA, 0);
+    Camera.FocalLength = 800;
+    Camera.ViewTransform = IdentityView(Wrap16(x + 50), y, Wrap16(d - 50));
+    Render.DrawOrder = 1;
+    DrawSurface(scene.raster, scene.rows);
+    return Get(scene.rows.VertexRowA, 0);
 }
 
 TEST(DrawSurface, FarOffCoordinatesSaturateOnTheirOwnSide) {
@@ -251,7 +251,7 @@ TEST(DrawSurface, LowFlightKeepsVerticesWithinLimits) {
     const int n = 40;
     scene.Use(n);
     for (int b = 1; b < 256; ++b) {
-        HeightScaleTable[b] = static_cast<int16_t>(b * 4);
+        Terrain.HeightScaleTable[b] = static_cast<int16_t>(b * 4);
     }
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
@@ -265,15 +265,15 @@ TEST(DrawSurface, LowFlightKeepsVerticesWithinLimits) {
     for (const int16_t focal : {int16_t{220}, int16_t{800}}) {
         for (int yaw = 0; yaw < 360; yaw += 15) {
             for (const double pitch : {-10.0, 5.0, 40.0}) {
-                FocalLength = focal;
+                Camera.FocalLength = focal;
                 const double a = yaw * 3.14159265358979323846 / 180.0;
-                ViewTransform =
+                Camera.ViewTransform =
                     ViewFromCamera(yaw, pitch, -1030.0 * std::sin(a), 40.0, -1030.0 * std::cos(a));
                 ProjectMapCorners();
-                DrawOrder = ChooseDrawOrder();
-                DrawSurface();
-                DrawPoints();
-                for (const ProjectedLine* line : {&VertexRowA, &VertexRowB}) {
+                Render.DrawOrder = ChooseDrawOrder();
+                DrawSurface(scene.raster, scene.rows);
+                DrawPoints(scene.raster);
+                for (const ProjectedLine* line : {&scene.rows.VertexRowA, &scene.rows.VertexRowB}) {
                     for (int k = 0; k < n; ++k) {
                         const ProjectedVertex v = Get(*line, k);
                         if (v.clipCode == 16) {

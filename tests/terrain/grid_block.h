@@ -17,12 +17,12 @@ class GridBlockTest : public ::testing::Test {
   protected:
     void SetUp() override {
         const auto start = reinterpret_cast<uintptr_t>(block.data());
-        HeightGrid = reinterpret_cast<uint16_t*>(block.data() + (16 - (start & 15)));
+        Terrain.HeightGrid = reinterpret_cast<uint16_t*>(block.data() + (16 - (start & 15)));
     }
-    void TearDown() override { HeightGrid = nullptr; }
+    void TearDown() override { Terrain.HeightGrid = nullptr; }
 
     // Cell (r, c) of the loading layout.
-    uint16_t& Loaded(int r, int c) { return HeightGrid[r * 320 + c]; }
+    uint16_t& Loaded(int r, int c) { return Terrain.HeightGrid[r * 320 + c]; }
 
     bool BlockUntouched() const {
         for (uint8_t byte : block) {

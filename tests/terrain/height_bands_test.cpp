@@ -17,8 +17,8 @@ class HeightBandsTest : public GridBlockTest {
   protected:
     // An N x N map of no data in the loading layout, with a 50 m mesh.
     void EmptyMap(int n) {
-        GridSize = static_cast<int16_t>(n);
-        MeshSpacingNS = 50.15;
+        Terrain.GridSize = static_cast<int16_t>(n);
+        Terrain.MeshSpacingNS = 50.15;
         for (int r = 0; r < 320; ++r) {
             for (int c = 0; c < 320; ++c) {
                 Loaded(r, c) = 0;
@@ -29,7 +29,7 @@ class HeightBandsTest : public GridBlockTest {
         printed = Capture([] { NormaliseHeights(); });
     }
     // Band of final cell (r, c).
-    int Band(int r, int c) { return HeightGrid[r * GridSize + c] & 0xFF; }
+    int Band(int r, int c) { return Terrain.HeightGrid[r * Terrain.GridSize + c] & 0xFF; }
 
     Printed printed;
 };
@@ -58,7 +58,7 @@ TEST_F(HeightBandsTest, BandsFromTheRangeOfNonzeroHeights) {
             col += 2; // no-data cells in between
         }
         Normalise();
-        EXPECT_EQ(HeightRange, c.range);
+        EXPECT_EQ(Terrain.HeightRange, c.range);
         col = 0;
         for (int band : c.bands) {
             EXPECT_EQ(Band(0, col), band) << col;
@@ -103,11 +103,11 @@ TEST_F(HeightBandsTest, EveryHeightGetsTheDividedBand) {
         Normalise();
         const uint32_t lowest = c.low < 32767 ? c.low : 32767;
         const uint32_t range = std::max<uint32_t>(c.high - lowest + 1, 1000);
-        ASSERT_EQ(HeightRange, range);
+        ASSERT_EQ(Terrain.HeightRange, range);
         for (size_t k = 0; k < heights.size(); ++k) {
             const int expected =
                 heights[k] == 0 ? 0 : static_cast<int>((heights[k] - lowest) * 254 / range + 1);
-            ASSERT_EQ(HeightGrid[k] & 0xFF, expected) << k << ": " << heights[k];
+            ASSERT_EQ(Terrain.HeightGrid[k] & 0xFF, expected) << k << ": " << heights[k];
         }
     }
 }
@@ -115,9 +115,9 @@ TEST_F(HeightBandsTest, EveryHeightGetsTheDividedBand) {
 TEST_F(HeightBandsTest, MapWithoutDataKeepsAllBandsZero) {
     EmptyMap(80);
     Normalise();
-    EXPECT_EQ(HeightRange, 32770); // 0 - 32,767 + 1 in 16 bits
+    EXPECT_EQ(Terrain.HeightRange, 32770); // 0 - 32,767 + 1 in 16 bits
     for (int i = 0; i < 80 * 80; ++i) {
-        ASSERT_EQ(HeightGrid[i] & 0xFF, 0) << i;
+        ASSERT_EQ(Terrain.HeightGrid[i] & 0xFF, 0) << i;
     }
 }
 
@@ -132,10 +132,10 @@ TEST_F(HeightBandsTest, PacksRowsInPlaceAndKeepsHighBytes) {
     Normalise();
     // Final cell (1, 0) is the word at byte offset 400, where loading cell
     // (0, 200) stood; only its low byte is written.
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(HeightGrid);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(Terrain.HeightGrid);
     EXPECT_EQ(bytes[400], 5 * 254 / 1195 + 1);
     EXPECT_EQ(bytes[401], 0x37);
-    EXPECT_EQ(HeightRange, 1195); // (1000 + 995 + 199) - 1000 + 1
+    EXPECT_EQ(Terrain.HeightRange, 1195); // (1000 + 995 + 199) - 1000 + 1
     for (int r : {0, 1, 100, 199}) {
         for (int c : {0, 1, 199}) {
             ASSERT_EQ(Band(r, c), (r * 5 + c) * 254 / 1195 + 1) << r << "," << c;
@@ -175,55 +175,55 @@ TEST_F(HeightBandsTest, HeightScaleTableFromRangeAndSpacing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spacing);
-        MeshSpacingNS = c.spacing;
-        HeightRange = c.range;
+        Terrain.MeshSpacingNS = c.spacing;
+        Terrain.HeightRange = c.range;
         BuildHeightScaleTable();
         for (const auto& [band, height] : c.entries) {
-            EXPECT_EQ(HeightScaleTable[band], height) << band;
+            EXPECT_EQ(Terrain.HeightScaleTable[band], height) << band;
         }
         for (int b = 1; b < 256; ++b) {
-            ASSERT_GE(HeightScaleTable[b], HeightScaleTable[b - 1]) << b;
+            ASSERT_GE(Terrain.HeightScaleTable[b], Terrain.HeightScaleTable[b - 1]) << b;
         }
     }
 }
 
 TEST_F(HeightBandsTest, NormaliseBuildsTheScaleTable) {
     EmptyMap(80);
-    MeshSpacingNS = 50.0;
+    Terrain.MeshSpacingNS = 50.0;
     Loaded(0, 0) = 1;
     Loaded(79, 79) = 2541;
     Normalise();
-    EXPECT_EQ(HeightRange, 2541);
-    EXPECT_EQ(HeightScaleTable[255], 2541 * 254 / 2560);
+    EXPECT_EQ(Terrain.HeightRange, 2541);
+    EXPECT_EQ(Terrain.HeightScaleTable[255], 2541 * 254 / 2560);
 }
 
 TEST(BandColorTable, SpreadsBandsOverTheBaseColours) {
-    BaseColorCount = 30;
-    ShadeCount = 8;
+    Terrain.BaseColorCount = 30;
+    Terrain.ShadeCount = 8;
     BuildBandColorTable();
-    EXPECT_EQ(BandColorTable[0], 0x0101);
+    EXPECT_EQ(Terrain.BandColorTable[0], 0x0101);
     for (int b = 1; b <= 8; ++b) {
-        EXPECT_EQ(BandColorTable[b], 0x0808) << b;
+        EXPECT_EQ(Terrain.BandColorTable[b], 0x0808) << b;
     }
-    EXPECT_EQ(BandColorTable[9], 0x1010);
-    EXPECT_EQ(BandColorTable[128], 0x8080);
+    EXPECT_EQ(Terrain.BandColorTable[9], 0x1010);
+    EXPECT_EQ(Terrain.BandColorTable[128], 0x8080);
     for (int b = 248; b <= 255; ++b) {
-        EXPECT_EQ(BandColorTable[b], 0xF0F0) << b;
+        EXPECT_EQ(Terrain.BandColorTable[b], 0xF0F0) << b;
     }
 
     // Other palettes: 8 + s * floor(b * n / 256) in both bytes.
     for (auto [n, s] : {std::pair{1, 1}, {240, 1}, {1, 240}, {16, 15}, {7, 9}}) {
-        BaseColorCount = static_cast<int16_t>(n);
-        ShadeCount = static_cast<int16_t>(s);
+        Terrain.BaseColorCount = static_cast<int16_t>(n);
+        Terrain.ShadeCount = static_cast<int16_t>(s);
         BuildBandColorTable();
         for (int b = 1; b < 256; ++b) {
             const int e = 8 + s * (b * n / 256);
-            ASSERT_EQ(BandColorTable[b], e | (e << 8)) << n << " " << s << " " << b;
+            ASSERT_EQ(Terrain.BandColorTable[b], e | (e << 8)) << n << " " << s << " " << b;
         }
-        ASSERT_EQ(BandColorTable[0], 0x0101);
+        ASSERT_EQ(Terrain.BandColorTable[0], 0x0101);
     }
-    BaseColorCount = 30;
-    ShadeCount = 8;
+    Terrain.BaseColorCount = 30;
+    Terrain.ShadeCount = 8;
 }
 
 } // namespace

@@ -72,10 +72,10 @@ TEST_F(MapLoaderTest, PrintsItsMessagesAndProgressMarks) {
         EXPECT_EQ(printed.out, "\nLOADING MAPFILE...\n\nMap size =  " + size + " * " + size + "\n" +
                                    c.mesh + Progress(c.size));
         EXPECT_EQ(printed.err, "");
-        EXPECT_EQ(GridSize, c.size > 320 ? 320 : c.size);
+        EXPECT_EQ(Terrain.GridSize, c.size > 320 ? 320 : c.size);
     }
-    EXPECT_NEAR(MeshSpacingNS, 520 * MetresPerArcSecond / 400, 1e-12);
-    EXPECT_EQ(MeshSpacingEW, MeshSpacingNS);
+    EXPECT_NEAR(Terrain.MeshSpacingNS, 520 * MetresPerArcSecond / 400, 1e-12);
+    EXPECT_EQ(Terrain.MeshSpacingEW, Terrain.MeshSpacingNS);
 }
 
 TEST_F(MapLoaderTest, FillsRowsAtTheLoadingStrideAndClearsTheRest) {
@@ -176,11 +176,11 @@ std::vector<std::string> EveryField() {
 }
 
 TEST_F(MapLoaderTest, RowFieldsReadLikeParseFixedField) {
-    GridSize = 80;
+    Terrain.GridSize = 80;
     const std::vector<std::string> fields = EveryField();
     for (const bool wide : {true, false}) {
         SCOPED_TRACE(wide ? "wide reads" : "one field at a time");
-        WideFieldReadsAllowed = wide;
+        Terrain.WideFieldReadsAllowed = wide;
         for (size_t first = 0; first < fields.size(); first += 80) {
             const size_t end = std::min(first + 80, fields.size());
             std::string line(9, ' ');
@@ -195,7 +195,7 @@ TEST_F(MapLoaderTest, RowFieldsReadLikeParseFixedField) {
             }
         }
     }
-    WideFieldReadsAllowed = true;
+    Terrain.WideFieldReadsAllowed = true;
 }
 
 // The same fields in rows of an 801-field map, whose kept fields lie apart,
@@ -203,7 +203,7 @@ TEST_F(MapLoaderTest, RowFieldsReadLikeParseFixedField) {
 // group's window, inside a field): the wide reads give the cells of the reads
 // one field at a time.
 TEST_F(MapLoaderTest, ResampledRowFieldsReadAlikeBothWays) {
-    GridSize = 801;
+    Terrain.GridSize = 801;
     const std::vector<std::string> fields = EveryField();
     for (size_t first = 0; first + 801 <= fields.size(); first += 801) {
         std::string line(9, ' ');
@@ -215,7 +215,7 @@ TEST_F(MapLoaderTest, ResampledRowFieldsReadAlikeBothWays) {
         for (const int32_t length : {full, DataBufferSize - 1, full - 130, cut}) {
             uint16_t cells[2][320];
             for (const bool wide : {true, false}) {
-                WideFieldReadsAllowed = wide;
+                Terrain.WideFieldReadsAllowed = wide;
                 ParseMapRow(0, line.c_str(), length);
                 std::memcpy(cells[wide ? 0 : 1], &Loaded(0, 0), sizeof cells[0]);
             }
@@ -225,7 +225,7 @@ TEST_F(MapLoaderTest, ResampledRowFieldsReadAlikeBothWays) {
             }
         }
     }
-    WideFieldReadsAllowed = true;
+    Terrain.WideFieldReadsAllowed = true;
 }
 
 TEST_F(MapLoaderTest, AbsentRowStaysEmptyWithoutResampling) {
@@ -243,7 +243,7 @@ TEST_F(MapLoaderTest, AbsentRowStaysEmptyWithoutResampling) {
 
 TEST_F(MapLoaderTest, ResamplesRowsAndColumnsOfA640Map) {
     ASSERT_EQ(Load(EncodedMap(640)), 0);
-    EXPECT_EQ(GridSize, 320);
+    EXPECT_EQ(Terrain.GridSize, 320);
     // Candidates 0, 1, 3, 5, ... 637 are stored; 639 is taken but finds no room.
     for (int k = 0; k < 320; ++k) {
         const int expected = k == 0 ? 0 : 2 * k - 1;
@@ -345,7 +345,7 @@ TEST_F(MapLoaderTest, PipeLoadsExactlyLikeTheMappedFile) {
         const int16_t fromFile = LoadText(text);
         const std::vector<uint8_t> fileBlock = block;
         const Printed filePrinted = printed;
-        const int16_t fileSize = GridSize;
+        const int16_t fileSize = Terrain.GridSize;
 
         int ends[2];
         ASSERT_EQ(pipe(ends), 0);
@@ -371,7 +371,7 @@ TEST_F(MapLoaderTest, PipeLoadsExactlyLikeTheMappedFile) {
 
         EXPECT_EQ(fromPipe, fromFile);
         EXPECT_EQ(printed.out, filePrinted.out);
-        EXPECT_EQ(GridSize, fileSize);
+        EXPECT_EQ(Terrain.GridSize, fileSize);
         EXPECT_TRUE(block == fileBlock);
     }
 }
@@ -466,7 +466,7 @@ TEST_F(MapLoaderTest, CornersAtTheSameLatitudeRejectTheHeader) {
     // Under a metre, but not zero, is still a map.
     layout.lat2[2] = 2;
     EXPECT_EQ(Load(layout), 0);
-    EXPECT_LT(MeshSpacingNS, 1.0);
+    EXPECT_LT(Terrain.MeshSpacingNS, 1.0);
 }
 
 } // namespace

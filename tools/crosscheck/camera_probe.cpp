@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "viewer/camera/camera_state.h"
 #include "viewer/camera/keyboard_controls.h"
 #include "viewer/camera/matrix_slots.h"
 #include "viewer/camera/mouse_queries.h"
@@ -70,7 +71,7 @@ void StartCase(bool mouse) {
 
 void Dump(int result) {
     for (int k = 0; k < 3; ++k) {
-        const MatrixSlot& s = MatrixSlots[k];
+        const MatrixSlot& s = Camera.MatrixSlots[k];
         std::printf("s%d", k);
         for (double d : s.m) {
             std::printf(" %016" PRIx64, Bits(d));
@@ -81,7 +82,7 @@ void Dump(int result) {
         }
         std::printf(" ; ");
     }
-    const ViewTransformRecord& v = ViewTransform;
+    const ViewTransformRecord& v = Camera.ViewTransform;
     std::printf("vt");
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
@@ -90,17 +91,20 @@ void Dump(int result) {
     }
     std::printf(" | %d %d %d | %d %d %d | %d ; pos", v.rotYScaled[0], v.rotYScaled[1],
                 v.rotYScaled[2], v.offset[0], v.offset[1], v.offset[2], v.offsetYScaled);
-    for (double d : CameraPos) {
+    for (double d : Camera.CameraPos) {
         std::printf(" %016" PRIx64, Bits(d));
     }
-    std::printf(" | %d %d %d ; ", CameraPosInt[0], CameraPosInt[1], CameraPosInt[2]);
-    std::printf("st %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", FocalLength, FlightSpeed,
-                SpeedRamp, LightAzimuth, LightElevation, ReshadeFlag, AltitudeHold, RenderMode,
-                FlightMode, HiddenColor, MickeyX, MickeyY, PitchInvert, MouseButtons, result);
+    std::printf(" | %d %d %d ; ", Camera.CameraPosInt[0], Camera.CameraPosInt[1],
+                Camera.CameraPosInt[2]);
+    std::printf("st %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", Camera.FocalLength,
+                Camera.FlightSpeed, Camera.SpeedRamp, Shared.LightAzimuth, Shared.LightElevation,
+                Camera.ReshadeFlag, Camera.AltitudeHold, Shared.RenderMode, Shared.FlightMode,
+                Shared.HiddenColor, Camera.MickeyX, Camera.MickeyY, Camera.PitchInvert,
+                Camera.MouseButtons, result);
 }
 
-void Frame(const std::string& mot, const std::string& btn, const std::string& held,
-           const std::string& bytes) {
+void RunFrame(const std::string& mot, const std::string& btn, const std::string& held,
+              const std::string& bytes) {
     for (const std::string& m : Split(mot, ',')) {
         int dx = 0;
         int dy = 0;
@@ -110,15 +114,15 @@ void Frame(const std::string& mot, const std::string& btn, const std::string& he
     for (const std::string& b : Split(btn, ',')) {
         MachineMouseButton(b[0] - '0', b[1] == '+');
     }
-    ReshadeFlag = 0;
+    Camera.ReshadeFlag = 0;
     SteerWithMouse();
     ComposeViewTransform(0, 1);
     for (const std::string& b : Split(bytes, ',')) {
         MachineKeyboardByte(static_cast<uint8_t>(std::strtoul(b.c_str(), nullptr, 16)));
     }
-    std::memset(KeyState, 0, sizeof KeyState);
+    std::memset(Shared.KeyState, 0, sizeof Shared.KeyState);
     for (const std::string& h : Split(held, ',')) {
-        KeyState[std::strtoul(h.c_str(), nullptr, 16) & 0x7F] = 1;
+        Shared.KeyState[std::strtoul(h.c_str(), nullptr, 16) & 0x7F] = 1;
     }
     const int16_t r = ReadControls();
     Dump(r);
@@ -144,12 +148,13 @@ int main() {
                 std::printf("bad frame\n");
                 continue;
             }
-            Frame(a, b, h, y);
+            RunFrame(a, b, h, y);
         } else if (c == "angle") {
             int a = 0;
             std::sscanf(line + 5, "%d", &a);
             SetRotationAngle(static_cast<int16_t>(a));
-            std::printf("%016" PRIx64 " %016" PRIx64 "\n", Bits(RotSin), Bits(RotCos));
+            std::printf("%016" PRIx64 " %016" PRIx64 "\n", Bits(Camera.RotSin),
+                        Bits(Camera.RotCos));
         } else if (c == "orth") {
             double m[9];
             const char* p = line + 4;
@@ -164,16 +169,16 @@ int main() {
             }
             std::printf("\n");
         } else if (c == "dec") {
-            std::memset(KeyState, 0, sizeof KeyState);
-            KeyPrefixState = 0;
+            std::memset(Shared.KeyState, 0, sizeof Shared.KeyState);
+            Frame.KeyPrefixState = 0;
             char list[8192] = {};
             std::sscanf(line + 3, "%8191s", list);
             for (const std::string& b : Split(list, ',')) {
                 DecodeScanByte(static_cast<uint8_t>(std::strtoul(b.c_str(), nullptr, 16)));
             }
-            std::printf("%d", KeyPrefixState);
+            std::printf("%d", Frame.KeyPrefixState);
             for (int i = 0; i < 128; ++i) {
-                if (KeyState[i]) {
+                if (Shared.KeyState[i]) {
                     std::printf(" %x", i);
                 }
             }

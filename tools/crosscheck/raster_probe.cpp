@@ -50,24 +50,24 @@ void PrintFrame(bool dump) {
     }
 }
 
-void ResetTables() {
+void ResetTables(RasterTarget& target) {
     for (int i = 0; i < 202; ++i) {
-        ForwardEdgeTable[i] = kSentinelRow;
-        BackwardEdgeTable[i] = kSentinelRow;
+        target.ForwardEdgeTable[i] = kSentinelRow;
+        target.BackwardEdgeTable[i] = kSentinelRow;
     }
 }
 
-void PrintTables(int16_t ret) {
+void PrintTables(const RasterTarget& target, int16_t ret) {
     std::printf("ret %d F", ret);
     for (int i = 0; i < 202; ++i) {
-        if (ForwardEdgeTable[i] != kSentinelRow) {
-            std::printf(" %d:%d", i, ForwardEdgeTable[i]);
+        if (target.ForwardEdgeTable[i] != kSentinelRow) {
+            std::printf(" %d:%d", i, target.ForwardEdgeTable[i]);
         }
     }
     std::printf(" B");
     for (int i = 0; i < 202; ++i) {
-        if (BackwardEdgeTable[i] != kSentinelRow) {
-            std::printf(" %d:%d", i, BackwardEdgeTable[i]);
+        if (target.BackwardEdgeTable[i] != kSentinelRow) {
+            std::printf(" %d:%d", i, target.BackwardEdgeTable[i]);
         }
     }
     std::printf("\n");
@@ -85,9 +85,10 @@ int main() {
     for (size_t i = 0; i < sizeof Block; ++i) {
         Block[i] = 0xEE;
     }
-    FrameSegment = Block;
-    FrameOffset = 0;
-    InitRaster();
+    RasterTarget target;
+    target.FrameSegment = Block;
+    target.FrameOffset = 0;
+    InitRaster(target);
 
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -100,80 +101,81 @@ int main() {
             op = op.substr(1);
         }
         if (op == "init") {
-            uint16_t saved = FrameOffset;
-            FrameOffset = static_cast<uint16_t>(Next(in));
-            InitRaster();
+            uint16_t saved = target.FrameOffset;
+            target.FrameOffset = static_cast<uint16_t>(Next(in));
+            InitRaster(target);
             std::printf("rows");
-            for (uint16_t r : RowOffsetTable) {
+            for (uint16_t r : target.RowOffsetTable) {
                 std::printf(" %u", r);
             }
-            std::printf(" clip %d %d %d %d\n", ClipWindow.xmin, ClipWindow.xmax, ClipWindow.ymin,
-                        ClipWindow.ymax);
-            FrameOffset = saved;
-            InitRaster();
+            std::printf(" clip %d %d %d %d\n", target.ClipWindow.xmin, target.ClipWindow.xmax,
+                        target.ClipWindow.ymin, target.ClipWindow.ymax);
+            target.FrameOffset = saved;
+            InitRaster(target);
             continue;
         }
         if (op == "offset") {
-            FrameOffset = static_cast<uint16_t>(Next(in));
-            InitRaster();
-            std::printf("offset %u\n", FrameOffset);
+            target.FrameOffset = static_cast<uint16_t>(Next(in));
+            InitRaster(target);
+            std::printf("offset %u\n", target.FrameOffset);
             continue;
         }
         if (op == "walk" || op == "walkc") {
             std::string which;
             in >> which;
-            int16_t* table = which == "F" ? ForwardEdgeTable : BackwardEdgeTable;
+            int16_t* table = which == "F" ? target.ForwardEdgeTable : target.BackwardEdgeTable;
             int16_t x0 = Next(in), y0 = Next(in), x1 = Next(in), y1 = Next(in);
-            ResetTables();
+            ResetTables(target);
             int16_t ret = op == "walk" ? WalkEdge(table, x0, y0, x1, y1)
-                                       : WalkEdgeClipped(x0, y0, x1, y1, table);
-            PrintTables(ret);
+                                       : WalkEdgeClipped(target, x0, y0, x1, y1, table);
+            PrintTables(target, ret);
             continue;
         }
-        BackgroundColor = static_cast<uint16_t>(Next(in));
-        ClearFrame();
+        target.BackgroundColor = static_cast<uint16_t>(Next(in));
+        ClearFrame(target);
         if (op == "clear") {
             PrintFrame(dump);
             continue;
         }
-        DrawColor = static_cast<uint16_t>(Next(in));
+        target.DrawColor = static_cast<uint16_t>(Next(in));
         int16_t v[8] = {};
         if (op == "line") {
             for (int i = 0; i < 4; ++i) {
                 v[i] = Next(in);
             }
-            LineX0 = v[0];
-            LineY0 = v[1];
-            LineX1 = v[2];
-            LineY1 = v[3];
-            DrawLine();
-            if (LineX0 != v[0] || LineY0 != v[1] || LineX1 != v[2] || LineY1 != v[3]) {
+            target.LineX0 = v[0];
+            target.LineY0 = v[1];
+            target.LineX1 = v[2];
+            target.LineY1 = v[3];
+            DrawLine(target);
+            if (target.LineX0 != v[0] || target.LineY0 != v[1] || target.LineX1 != v[2] ||
+                target.LineY1 != v[3]) {
                 std::printf("endpoints changed ");
             }
         } else if (op == "tri") {
             for (int i = 0; i < 6; ++i) {
                 v[i] = Next(in);
             }
-            FillTriangle(v[0], v[1], v[2], v[3], v[4], v[5]);
+            FillTriangle(target, v[0], v[1], v[2], v[3], v[4], v[5]);
         } else if (op == "quadc" || op == "quad") {
             for (int i = 0; i < 8; ++i) {
                 v[i] = Next(in);
             }
             if (op == "quad") {
-                FillQuad(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+                FillQuad(target, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
             } else {
-                FillQuadClipped(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+                FillQuadClipped(target, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
             }
         } else if (op == "spans" || op == "spansc") {
             int16_t ytop = Next(in), ybottom = Next(in);
             for (int i = 0; i < 202; ++i) {
-                ForwardEdgeTable[i] = Next(in);
-                BackwardEdgeTable[i] = Next(in);
+                target.ForwardEdgeTable[i] = Next(in);
+                target.BackwardEdgeTable[i] = Next(in);
             }
             if (op == "spans") {
-                FillSpans(ytop, ybottom);
+                FillSpans(target, ytop, ybottom);
             } else {
-                FillSpansClipped(ytop, ybottom);
+                FillSpansClipped(target, ytop, ybottom);
             }
         } else {
             std::printf("unknown %s\n", op.c_str());

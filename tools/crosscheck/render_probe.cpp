@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/camera/keyboard_controls.h"
-#include "viewer/camera/view_transform.h"
+#include "viewer/camera/camera_state.h"
 #include "viewer/frame/shared_state.h"
 #include "viewer/raster/frame_buffer.h"
 #include "viewer/raster/polygon_fill.h"
@@ -31,13 +30,13 @@ namespace {
 std::string FillLog;
 int64_t FillCalls = 0;
 
-void LogCall(const char* name, const int16_t* v, int count) {
+void LogCall(const RasterTarget& target, const char* name, const int16_t* v, int count) {
     char buf[160];
     int len = std::snprintf(buf, sizeof buf, "%s", name);
     for (int i = 0; i < count; ++i) {
         len += std::snprintf(buf + len, sizeof buf - len, " %d", v[i]);
     }
-    std::snprintf(buf + len, sizeof buf - len, " %u\n", static_cast<unsigned>(DrawColor));
+    std::snprintf(buf + len, sizeof buf - len, " %u\n", static_cast<unsigned>(target.DrawColor));
     FillLog += buf;
     ++FillCalls;
 }
@@ -53,23 +52,24 @@ uint64_t Fnv(const uint8_t* p, size_t n) {
 
 // The surface mode's fills, logging each call.
 struct LoggingFills {
-    static void Triangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3) {
+    static void Triangle(RasterTarget& target, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                         int16_t x3, int16_t y3) {
         const int16_t v[6] = {x1, y1, x2, y2, x3, y3};
-        LogCall("T", v, 6);
+        LogCall(target, "T", v, 6);
     }
-    static void Clipped(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
-                        int16_t x4, int16_t y4, QuadBox) {
+    static void Clipped(RasterTarget& target, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                        int16_t x3, int16_t y3, int16_t x4, int16_t y4, QuadBox) {
         const int16_t v[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
-        LogCall("C", v, 8);
+        LogCall(target, "C", v, 8);
     }
-    static void Quad(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
-                     int16_t x4, int16_t y4, QuadBox) {
+    static void Quad(RasterTarget& target, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                     int16_t x3, int16_t y3, int16_t x4, int16_t y4, QuadBox) {
         const int16_t v[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
-        LogCall("Q", v, 8);
+        LogCall(target, "Q", v, 8);
     }
-    static void TinyQuad(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
-                         int16_t x4, int16_t y4, QuadBox box) {
-        Quad(x1, y1, x2, y2, x3, y3, x4, y4, box);
+    static void TinyQuad(RasterTarget& target, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                         int16_t x3, int16_t y3, int16_t x4, int16_t y4, QuadBox box) {
+        Quad(target, x1, y1, x2, y2, x3, y3, x4, y4, box);
     }
 };
 } // namespace
@@ -77,11 +77,10 @@ struct LoggingFills {
 int main(int argc, char** argv) {
     const bool dump = argc > 1 && std::strcmp(argv[1], "dump") == 0;
     static uint8_t frame[65536];
-    FrameSegment = frame;
-    FrameOffset = 0;
-    for (int y = 0; y < 200; ++y) {
-        RowOffsetTable[y] = static_cast<uint16_t>(320 * y);
-    }
+    RasterTarget target;
+    target.FrameSegment = frame;
+    InitRaster(target);
+    VertexRows rows;
     std::string lineText;
     std::vector<uint16_t> grid;
     while (std::getline(std::cin, lineText)) {
@@ -123,7 +122,7 @@ int main(int argc, char** argv) {
             in >> a >> b;
             extra.emplace_back(static_cast<int16_t>(a), static_cast<int16_t>(b));
         }
-        for (auto& e : HeightScaleTable) {
+        for (auto& e : Terrain.HeightScaleTable) {
             in >> v;
             e = static_cast<int16_t>(v);
         }
@@ -137,48 +136,49 @@ int main(int argc, char** argv) {
             std::printf("C %s BADINPUT\n", id.c_str());
             continue;
         }
-        GridSize = static_cast<int16_t>(n);
-        MeshSpacingEW = ew;
-        MeshSpacingNS = ns;
-        FocalLength = static_cast<int16_t>(f);
-        HiddenColor = static_cast<int16_t>(hidden);
-        HeightGrid = grid.data();
+        Terrain.GridSize = static_cast<int16_t>(n);
+        Terrain.MeshSpacingEW = ew;
+        Terrain.MeshSpacingNS = ns;
+        Camera.FocalLength = static_cast<int16_t>(f);
+        Shared.HiddenColor = static_cast<int16_t>(hidden);
+        Terrain.HeightGrid = grid.data();
 
         std::printf("C %s\n", id.c_str());
         InitMapCorners();
         std::printf("K");
-        for (const MapCorner& c : MapCorners) {
+        for (const MapCorner& c : Render.MapCorners) {
             std::printf(" %d %d", c.x, c.z);
         }
         std::printf("\nO");
         for (auto [a, b] : extra) {
-            ViewTransform = {};
-            ViewTransform.rot[0][2] = a;
-            ViewTransform.rot[2][2] = b;
+            Camera.ViewTransform = {};
+            Camera.ViewTransform.rot[0][2] = a;
+            Camera.ViewTransform.rot[2][2] = b;
             ProjectMapCorners();
             std::printf(" %d", ChooseDrawOrder());
         }
-        ViewTransform = vt;
+        Camera.ViewTransform = vt;
         ProjectMapCorners();
         std::printf("\nD");
-        for (const MapCorner& c : MapCorners) {
+        for (const MapCorner& c : Render.MapCorners) {
             std::printf(" %d", c.depth);
         }
-        DrawOrder = ChooseDrawOrder();
-        std::printf("\nM %d\n", DrawOrder);
+        Render.DrawOrder = ChooseDrawOrder();
+        std::printf("\nM %d\n", Render.DrawOrder);
         for (int16_t o = 0; o < 8; ++o) {
             TraversalSetup s{};
             SetUpTraversal(s, o);
             std::printf("S%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", o, s.startX,
                         s.pointStepY, s.lineStepZ, s.pointStepX, s.lineStepY, s.startZ, s.lineStepX,
                         s.startY, s.pointStepZ, s.firstPointOffset, s.pointStride,
-                        s.firstLineOffset, s.lineStride, ColorFromNextLine, ColorFromNextPoint);
+                        s.firstLineOffset, s.lineStride, Render.ColorFromNextLine,
+                        Render.ColorFromNextPoint);
         }
 
         std::memset(frame, 0, sizeof frame);
-        PointCount = 0;
-        DrawPoints();
-        std::printf("P %d %016llx\n", PointCount,
+        Shared.PointCount = 0;
+        DrawPoints(target);
+        std::printf("P %d %016llx\n", Shared.PointCount,
                     static_cast<unsigned long long>(Fnv(frame, 64000)));
         if (dump) {
             for (int i = 0; i < 64000; ++i) {
@@ -190,11 +190,11 @@ int main(int argc, char** argv) {
 
         FillLog.clear();
         FillCalls = 0;
-        PointCount = 0;
-        DrawColor = 0xBEEF;
-        DrawSurfaceWith<LoggingFills>();
-        std::printf("F %d %u %lld %016llx\n", PointCount, static_cast<unsigned>(DrawColor),
-                    static_cast<long long>(FillCalls),
+        Shared.PointCount = 0;
+        target.DrawColor = 0xBEEF;
+        DrawSurfaceWith(LoggingFills{}, target, rows);
+        std::printf("F %d %u %lld %016llx\n", Shared.PointCount,
+                    static_cast<unsigned>(target.DrawColor), static_cast<long long>(FillCalls),
                     static_cast<unsigned long long>(
                         Fnv(reinterpret_cast<const uint8_t*>(FillLog.data()), FillLog.size())));
         if (dump) {

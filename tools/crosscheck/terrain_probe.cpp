@@ -44,9 +44,9 @@ uint64_t Fnv(const uint16_t* words, int32_t count) {
 }
 
 void PrintGrid(FILE* out, const char* tag) {
-    const int32_t n = GridSize;
+    const int32_t n = Terrain.GridSize;
     for (int32_t r = 0; r < n; ++r) {
-        std::fprintf(out, "%s %d %016" PRIx64 "\n", tag, r, Fnv(HeightGrid + r * n, n));
+        std::fprintf(out, "%s %d %016" PRIx64 "\n", tag, r, Fnv(Terrain.HeightGrid + r * n, n));
     }
 }
 
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     // The grid block, its base on the first 16-byte boundary after its start.
     std::vector<uint8_t> block(205440, 0xA5);
     const uintptr_t start = reinterpret_cast<uintptr_t>(block.data());
-    HeightGrid = reinterpret_cast<uint16_t*>(block.data() + (16 - start % 16));
+    Terrain.HeightGrid = reinterpret_cast<uint16_t*>(block.data() + (16 - start % 16));
 
     std::vector<std::string> records;
     char text[64];
@@ -102,17 +102,17 @@ int main(int argc, char** argv) {
     if (loaded == 0) {
         std::string line;
         char number[128];
-        std::snprintf(number, sizeof number, "grid %d ns %.17g ew %.17g", GridSize, MeshSpacingNS,
-                      MeshSpacingEW);
+        std::snprintf(number, sizeof number, "grid %d ns %.17g ew %.17g", Terrain.GridSize,
+                      Terrain.MeshSpacingNS, Terrain.MeshSpacingEW);
         records.emplace_back(number);
         NormaliseHeights();
         std::fflush(stdout);
-        std::snprintf(number, sizeof number, "range %u", unsigned{HeightRange});
+        std::snprintf(number, sizeof number, "range %u", unsigned{Terrain.HeightRange});
         records.emplace_back(number);
         line = "scale";
         for (int b = 0; b < 256; ++b) {
             line += ' ';
-            line += std::to_string(HeightScaleTable[b]);
+            line += std::to_string(Terrain.HeightScaleTable[b]);
         }
         records.emplace_back(line);
     }
@@ -123,28 +123,29 @@ int main(int argc, char** argv) {
         std::snprintf(text, sizeof text, "palette %d", LoadPaletteFile(path.c_str()));
         after.emplace_back(text);
     }
-    std::snprintf(text, sizeof text, "colours %d %d", BaseColorCount, ShadeCount);
+    std::snprintf(text, sizeof text, "colours %d %d", Terrain.BaseColorCount, Terrain.ShadeCount);
     after.emplace_back(text);
 
     // The band grid before the mode switch (the switch does not touch it).
     std::vector<uint16_t> bandGrid;
     if (loaded == 0) {
-        bandGrid.assign(HeightGrid, HeightGrid + GridSize * GridSize);
+        bandGrid.assign(Terrain.HeightGrid,
+                        Terrain.HeightGrid + Terrain.GridSize * Terrain.GridSize);
     }
 
-    FrameSegment = ProbeFrameBlock;
-    FrameOffset = 0;
+    RasterTarget raster;
+    raster.FrameSegment = ProbeFrameBlock;
     BiosSetVideoMode(0x13);
     PrintDac(out, "dac0");
-    InitRaster();
+    InitRaster(raster);
     BuildBandColorTable();
-    InitPalette();
+    InitPalette(raster);
 
     for (const std::string& r : records) {
         std::fprintf(out, "%s\n", r.c_str());
     }
     if (loaded == 0) {
-        const int32_t n = GridSize;
+        const int32_t n = Terrain.GridSize;
         for (int32_t r = 0; r < n; ++r) {
             std::fprintf(out, "bands %d %016" PRIx64 "\n", r, Fnv(bandGrid.data() + r * n, n));
         }
@@ -154,14 +155,14 @@ int main(int argc, char** argv) {
     }
     std::fprintf(out, "bandcolor");
     for (int b = 0; b < 256; ++b) {
-        std::fprintf(out, " %04x", unsigned{BandColorTable[b]});
+        std::fprintf(out, " %04x", unsigned{Terrain.BandColorTable[b]});
     }
     std::fprintf(out, "\n");
     PrintDac(out, "dac");
     if (loaded == 0) {
         for (const auto& [az, el] : lights) {
-            LightAzimuth = static_cast<int16_t>(az);
-            LightElevation = static_cast<int16_t>(el);
+            Shared.LightAzimuth = static_cast<int16_t>(az);
+            Shared.LightElevation = static_cast<int16_t>(el);
             ShadeGrid();
             std::fprintf(out, "light %d %d\n", az, el);
             PrintGrid(out, "shade");

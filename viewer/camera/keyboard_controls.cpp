@@ -4,36 +4,23 @@
 #include "viewer/camera/keyboard_controls.h"
 
 #include "common/arith.h"
+#include "viewer/camera/camera_state.h"
 #include "viewer/camera/matrix_slots.h"
 #include "viewer/camera/view_transform.h"
 #include "viewer/frame/shared_state.h"
 #include "viewer/pc/keys.h"
 #include "viewer/pc/pc.h"
 
-int16_t SpeedRamp = 0;
-int16_t FlightSpeed = 30;
-int16_t FocalLength = 220;
-int16_t ReshadeFlag = 0;
-int16_t AltitudeHold = 0;
-
-void ResetControls() {
-    SpeedRamp = 0;
-    FlightSpeed = 30;
-    FocalLength = 220;
-    ReshadeFlag = 0;
-    AltitudeHold = 0;
-}
-
 namespace {
 
 bool Held(uint8_t scan) {
-    return KeyState[scan] != 0;
+    return Shared.KeyState[scan] != 0;
 }
 
 // A held turning key adds 2 to the speed ramp and turns the target slot.
 void TurnIfHeld(uint8_t scan, void (*rotate)(int16_t angle, int k), int16_t angle, int target) {
     if (Held(scan)) {
-        SpeedRamp = Wrap16(SpeedRamp + 2);
+        Camera.SpeedRamp = Wrap16(Camera.SpeedRamp + 2);
         rotate(angle, target);
     }
 }
@@ -61,38 +48,38 @@ void ResetView(int target) {
     ResetSlot(2);
     PlaceCamera(0, 1000, -6000);
     RotateRefX(-9, 0);
-    FocalLength = FocalMin;
-    FlightSpeed = 30;
+    Camera.FocalLength = FocalMin;
+    Camera.FlightSpeed = 30;
 }
 
 void ApplyLightKeys() {
     if (Held(ScanF2)) {
-        LightAzimuth = Wrap16(LightAzimuth + 10);
-        if (LightAzimuth > 359) {
-            LightAzimuth = Wrap16(LightAzimuth - 360);
+        Shared.LightAzimuth = Wrap16(Shared.LightAzimuth + 10);
+        if (Shared.LightAzimuth > 359) {
+            Shared.LightAzimuth = Wrap16(Shared.LightAzimuth - 360);
         }
-        ReshadeFlag = 1;
+        Camera.ReshadeFlag = 1;
     }
     if (Held(ScanF1)) {
-        LightAzimuth = Wrap16(LightAzimuth - 10);
-        if (LightAzimuth < 0) {
-            LightAzimuth = Wrap16(LightAzimuth + 360);
+        Shared.LightAzimuth = Wrap16(Shared.LightAzimuth - 10);
+        if (Shared.LightAzimuth < 0) {
+            Shared.LightAzimuth = Wrap16(Shared.LightAzimuth + 360);
         }
-        ReshadeFlag = 1;
+        Camera.ReshadeFlag = 1;
     }
     if (Held(ScanF3)) {
-        LightElevation = Wrap16(LightElevation + 5);
-        if (LightElevation > 90) {
-            LightElevation = 90;
+        Shared.LightElevation = Wrap16(Shared.LightElevation + 5);
+        if (Shared.LightElevation > 90) {
+            Shared.LightElevation = 90;
         }
-        ReshadeFlag = 1;
+        Camera.ReshadeFlag = 1;
     }
     if (Held(ScanF4)) {
-        LightElevation = Wrap16(LightElevation - 5);
-        if (LightElevation < 0) {
-            LightElevation = 0;
+        Shared.LightElevation = Wrap16(Shared.LightElevation - 5);
+        if (Shared.LightElevation < 0) {
+            Shared.LightElevation = 0;
         }
-        ReshadeFlag = 1;
+        Camera.ReshadeFlag = 1;
     }
 }
 
@@ -100,11 +87,11 @@ void ApplyZoom() {
     // 18000 / 16384 = 1.0986 in, 15000 / 16384 = 0.9155 out; the product is
     // formed in 32 bits and the shift rounds toward minus infinity.
     if (Held(ScanZ)) {
-        const int32_t f = Sar(FocalLength * int32_t{18000}, 14);
-        FocalLength = Wrap16(f > FocalMax ? FocalMax : f);
+        const int32_t f = Sar(Camera.FocalLength * int32_t{18000}, 14);
+        Camera.FocalLength = Wrap16(f > FocalMax ? FocalMax : f);
     } else if (Held(ScanX)) {
-        const int32_t f = Sar(FocalLength * int32_t{15000}, 14);
-        FocalLength = Wrap16(f < FocalMin ? FocalMin : f);
+        const int32_t f = Sar(Camera.FocalLength * int32_t{15000}, 14);
+        Camera.FocalLength = Wrap16(f < FocalMin ? FocalMin : f);
     }
 }
 
@@ -112,14 +99,14 @@ void ApplyZoom() {
 // the position, so the picture stays the same while slot 1 becomes the identity.
 void FoldModelIntoCamera() {
     ResetSlot(2);
-    const double* model = MatrixSlots[1].m;
+    const double* model = Camera.MatrixSlots[1].m;
     double moved[3];
     for (int i = 0; i < 3; ++i) {
-        moved[i] = model[3 * i] * CameraPos[0] + model[3 * i + 1] * CameraPos[1] +
-                   model[3 * i + 2] * CameraPos[2];
+        moved[i] = model[3 * i] * Camera.CameraPos[0] + model[3 * i + 1] * Camera.CameraPos[1] +
+                   model[3 * i + 2] * Camera.CameraPos[2];
     }
     for (int i = 0; i < 3; ++i) {
-        CameraPos[i] = moved[i];
+        Camera.CameraPos[i] = moved[i];
     }
     UpdateCameraPosInt();
     MultiplySlotsTransposed(0, 0, 1);
@@ -130,17 +117,17 @@ void FoldModelIntoCamera() {
 void ActOnCharacter(int16_t c) {
     switch (c) {
     case 32: // Space
-        RenderMode = Wrap16(RenderMode ^ 1);
+        Shared.RenderMode = Wrap16(Shared.RenderMode ^ 1);
         break;
     case 48: // the digit 0
-        AltitudeHold = Wrap16(AltitudeHold ^ 1);
+        Camera.AltitudeHold = Wrap16(Camera.AltitudeHold ^ 1);
         break;
     case 99: // lower-case c
-        HiddenColor = Wrap16(HiddenColor ^ 0x0101);
+        Shared.HiddenColor = Wrap16(Shared.HiddenColor ^ 0x0101);
         break;
     case 13: // Enter
-        FlightMode = Wrap16(FlightMode ^ 1);
-        if (FlightMode == 1) {
+        Shared.FlightMode = Wrap16(Shared.FlightMode ^ 1);
+        if (Shared.FlightMode == 1) {
             FoldModelIntoCamera();
         }
         break;
@@ -156,16 +143,16 @@ int16_t ReadControls() {
     int16_t turnStep = 1;
 
     if (Held(ScanLeftShift)) {
-        FlightSpeed = Wrap16(FlightSpeed + 10);
-        if (FlightSpeed > FlightSpeedLimit) {
-            FlightSpeed = FlightSpeedLimit;
+        Camera.FlightSpeed = Wrap16(Camera.FlightSpeed + 10);
+        if (Camera.FlightSpeed > FlightSpeedLimit) {
+            Camera.FlightSpeed = FlightSpeedLimit;
         }
         target = 1;
     }
     if (Held(ScanRightShift)) {
-        FlightSpeed = Wrap16(FlightSpeed - 10);
-        if (FlightSpeed < -FlightSpeedLimit) {
-            FlightSpeed = -FlightSpeedLimit;
+        Camera.FlightSpeed = Wrap16(Camera.FlightSpeed - 10);
+        if (Camera.FlightSpeed < -FlightSpeedLimit) {
+            Camera.FlightSpeed = -FlightSpeedLimit;
         }
         target = 1;
     }
@@ -173,7 +160,7 @@ int16_t ReadControls() {
         ResetView(target);
     }
 
-    if (SpeedRamp > 5) {
+    if (Camera.SpeedRamp > 5) {
         turnStep = 4;
     }
     const int16_t minusStep = Wrap16(-turnStep);
@@ -191,14 +178,14 @@ int16_t ReadControls() {
     TurnIfHeld(ScanE, RotateRefZ, turnStep, target);
 
     // The turning keys of this frame already count towards the fast step.
-    const int16_t moveStep = SpeedRamp > 5 ? 30 : 5;
-    const double* camera = MatrixSlots[0].m;
+    const int16_t moveStep = Camera.SpeedRamp > 5 ? 30 : 5;
+    const double* camera = Camera.MatrixSlots[0].m;
     for (const MoveKey& key : MoveKeys) {
         if (Held(key.scan)) {
-            SpeedRamp = Wrap16(SpeedRamp + 2);
+            Camera.SpeedRamp = Wrap16(Camera.SpeedRamp + 2);
             const int16_t step = Wrap16(key.sign * moveStep);
             for (int i = 0; i < 3; ++i) {
-                CameraPos[i] += step * camera[3 * key.row + i];
+                Camera.CameraPos[i] += step * camera[3 * key.row + i];
             }
             UpdateCameraPosInt();
         }
@@ -207,10 +194,10 @@ int16_t ReadControls() {
     ApplyLightKeys();
     ApplyZoom();
 
-    if (SpeedRamp > 0) {
-        SpeedRamp = Wrap16(SpeedRamp - 1);
-        if (SpeedRamp > 6) {
-            SpeedRamp = 6;
+    if (Camera.SpeedRamp > 0) {
+        Camera.SpeedRamp = Wrap16(Camera.SpeedRamp - 1);
+        if (Camera.SpeedRamp > 6) {
+            Camera.SpeedRamp = 6;
         }
     }
 

@@ -8,25 +8,9 @@
 
 #include "common/arith.h"
 #include "third_party/libc_sin_cos/sin_cos.h"
-
-MatrixSlot MatrixSlots[8] = {};
-double RotSin = 0.0;
-double RotCos = 1.0;
-
-void ResetMatrixSlots() {
-    for (int k = 0; k < 8; ++k) {
-        ResetSlot(k);
-    }
-    RotSin = 0.0;
-    RotCos = 1.0;
-}
+#include "viewer/camera/camera_state.h"
 
 namespace {
-
-constexpr MatrixSlot IdentitySlot = {
-    {16384, 0, 0, 0, 16384, 0, 0, 0, 16384},
-    {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0},
-};
 
 // Slot 7 holds the elementary rotation of the operation in progress; slot 6 the
 // products of the reference-axis turns.
@@ -53,11 +37,11 @@ bool UsableLength(double len) {
 // (a, b are the indices of the plane's two axes), from RotSin and RotCos.
 void BuildRotation(int a, int b) {
     ResetSlot(RotationSlot);
-    double* m = MatrixSlots[RotationSlot].m;
-    m[3 * a + a] = RotCos;
-    m[3 * b + b] = RotCos;
-    m[3 * a + b] = -RotSin;
-    m[3 * b + a] = RotSin;
+    double* m = Camera.MatrixSlots[RotationSlot].m;
+    m[3 * a + a] = Camera.RotCos;
+    m[3 * b + b] = Camera.RotCos;
+    m[3 * a + b] = -Camera.RotSin;
+    m[3 * b + a] = Camera.RotSin;
 }
 
 // The x turn mixes rows 1 and 2, y rows 2 and 0, z rows 0 and 1; the index
@@ -90,7 +74,7 @@ void RotateRef(int k) {
 } // namespace
 
 void ResetSlot(int k) {
-    MatrixSlots[k] = IdentitySlot;
+    Camera.MatrixSlots[k] = IdentitySlot;
 }
 
 // Rebuilds the rows as an orthonormal right-handed set, keeping the direction
@@ -127,7 +111,7 @@ void Orthonormalize(double m[9]) {
 }
 
 void RefreshSlot(int k) {
-    MatrixSlot& slot = MatrixSlots[k];
+    MatrixSlot& slot = Camera.MatrixSlots[k];
     Orthonormalize(slot.m);
     for (int i = 0; i < 9; ++i) {
         // 16384 as a single-precision constant; the product is formed in double.
@@ -136,8 +120,8 @@ void RefreshSlot(int k) {
 }
 
 void MultiplySlots(int d, int p, int q) {
-    const double* a = MatrixSlots[p].m;
-    const double* b = MatrixSlots[q].m;
+    const double* a = Camera.MatrixSlots[p].m;
+    const double* b = Camera.MatrixSlots[q].m;
     double out[9];
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
@@ -145,13 +129,13 @@ void MultiplySlots(int d, int p, int q) {
         }
     }
     for (int i = 0; i < 9; ++i) {
-        MatrixSlots[d].m[i] = out[i];
+        Camera.MatrixSlots[d].m[i] = out[i];
     }
 }
 
 void MultiplySlotsTransposed(int d, int p, int q) {
-    const double* a = MatrixSlots[p].m;
-    const double* b = MatrixSlots[q].m;
+    const double* a = Camera.MatrixSlots[p].m;
+    const double* b = Camera.MatrixSlots[q].m;
     double out[9];
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
@@ -160,7 +144,7 @@ void MultiplySlotsTransposed(int d, int p, int q) {
         }
     }
     for (int i = 0; i < 9; ++i) {
-        MatrixSlots[d].m[i] = out[i];
+        Camera.MatrixSlots[d].m[i] = out[i];
     }
 }
 
@@ -252,8 +236,8 @@ double RotationRadians(int16_t angle) {
 
 void SetRotationAngle(int16_t angle) {
     const double x = RotationRadians(angle);
-    RotSin = Sine(x);
-    RotCos = Cosine(x);
+    Camera.RotSin = Sine(x);
+    Camera.RotCos = Cosine(x);
 }
 
 void RotateOwnX(int16_t angle, int k) {
@@ -293,8 +277,8 @@ void RotateRefZ(int16_t angle, int k) {
 }
 
 void RotateRefYRadians(double angle, int k) {
-    RotSin = Sine(angle);
-    RotCos = Cosine(angle);
+    Camera.RotSin = Sine(angle);
+    Camera.RotCos = Cosine(angle);
     BuildRotationY();
     RotateRef(k);
 }

@@ -8,16 +8,13 @@ struct MatrixSlot {
     double m[9];      // the master copy, row-major
 };
 
-// 0 camera, 1 model, 2 flight-mode look offset, 3..5 spare, 6 and 7 scratch.
-// Rows of a camera slot: 0 right, 1 up, 2 the viewing direction.
-extern MatrixSlot MatrixSlots[8];
+inline constexpr MatrixSlot IdentitySlot = {
+    {16384, 0, 0, 0, 16384, 0, 0, 0, 16384},
+    {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0},
+};
 
-// Sine and cosine of the turn in progress (SetRotationAngle sets them).
-extern double RotSin;
-extern double RotCos;
-
-// Back to the values of program start: every slot the identity, no turn.
-void ResetMatrixSlots();
+// The slots are Camera.MatrixSlots (camera_state.h). Rows of a camera slot:
+// 0 right, 1 up, 2 the viewing direction.
 
 // Slot k := the identity.
 void ResetSlot(int k);

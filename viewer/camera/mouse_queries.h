@@ -12,12 +12,11 @@ struct MouseStateRecord {
     int16_t horizontal;
     int16_t vertical;
 };
-extern MouseStateRecord MouseState;
 
 // Resets the driver: 0 when a driver is installed, -1 otherwise.
 int16_t MouseReset();
 
-// Fills MouseState: kind 11 the motion counters since the last such call, 3
+// Fills Camera.MouseState: kind 11 the motion counters since the last such call, 3
 // the position and buttons, 7 the right button's presses (returned, and
 // buttons holds bit 1 of the driver's status). Other kinds: -1, nothing asked.
 int16_t MouseQuery(int16_t kind);

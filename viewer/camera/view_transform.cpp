@@ -4,17 +4,9 @@
 #include "viewer/camera/view_transform.h"
 
 #include "common/arith.h"
+#include "viewer/camera/camera_state.h"
 #include "viewer/camera/matrix_slots.h"
 #include "viewer/frame/shared_state.h"
-
-ViewTransformRecord ViewTransform = {};
-double CameraPos[3] = {0.0, 2000.0, -6000.0};
-int16_t CameraPosInt[3] = {0, 2000, -6000};
-
-void ResetCamera() {
-    ViewTransform = {};
-    PlaceCamera(0, 2000, -6000);
-}
 
 namespace {
 
@@ -35,42 +27,42 @@ int16_t ScaleAspect(int16_t v) {
 
 void UpdateCameraPosInt() {
     for (int i = 0; i < 3; ++i) {
-        CameraPosInt[i] = TruncToInt16(CameraPos[i]);
+        Camera.CameraPosInt[i] = TruncToInt16(Camera.CameraPos[i]);
     }
 }
 
 void PlaceCamera(int16_t x, int16_t y, int16_t z) {
-    CameraPosInt[0] = x;
-    CameraPosInt[1] = y;
-    CameraPosInt[2] = z;
-    CameraPos[0] = x;
-    CameraPos[1] = y;
-    CameraPos[2] = z;
+    Camera.CameraPosInt[0] = x;
+    Camera.CameraPosInt[1] = y;
+    Camera.CameraPosInt[2] = z;
+    Camera.CameraPos[0] = x;
+    Camera.CameraPos[1] = y;
+    Camera.CameraPos[2] = z;
 }
 
 void ComposeViewTransform(int a, int b) {
-    if (FlightMode != 0) {
+    if (Shared.FlightMode != 0) {
         // The look offset goes in front of the camera orientation.
         MultiplySlots(7, 2, 0);
         RefreshSlot(7);
         a = 7;
     }
-    const int16_t* camera = MatrixSlots[a].fixed;
-    const int16_t* model = MatrixSlots[b].fixed;
+    const int16_t* camera = Camera.MatrixSlots[a].fixed;
+    const int16_t* model = Camera.MatrixSlots[b].fixed;
 
     // rot = B x transpose(A): row i of the model dotted with row j of the camera.
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            ViewTransform.rot[i][j] = DotShift14(model + 3 * i, camera + 3 * j);
+            Camera.ViewTransform.rot[i][j] = DotShift14(model + 3 * i, camera + 3 * j);
         }
-        ViewTransform.rotYScaled[i] = ScaleAspect(ViewTransform.rot[i][1]);
+        Camera.ViewTransform.rotYScaled[i] = ScaleAspect(Camera.ViewTransform.rot[i][1]);
     }
 
     // offset = A x (-p): the world origin seen from the camera; -(-32768) wraps.
-    const int16_t negated[3] = {Wrap16(-CameraPosInt[0]), Wrap16(-CameraPosInt[1]),
-                                Wrap16(-CameraPosInt[2])};
+    const int16_t negated[3] = {Wrap16(-Camera.CameraPosInt[0]), Wrap16(-Camera.CameraPosInt[1]),
+                                Wrap16(-Camera.CameraPosInt[2])};
     for (int j = 0; j < 3; ++j) {
-        ViewTransform.offset[j] = DotShift14(camera + 3 * j, negated);
+        Camera.ViewTransform.offset[j] = DotShift14(camera + 3 * j, negated);
     }
-    ViewTransform.offsetYScaled = ScaleAspect(ViewTransform.offset[1]);
+    Camera.ViewTransform.offsetYScaled = ScaleAspect(Camera.ViewTransform.offset[1]);
 }

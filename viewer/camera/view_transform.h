@@ -10,15 +10,6 @@ struct ViewTransformRecord {
     int16_t offsetYScaled; // offset[1] * 5/6
 };
 
-extern ViewTransformRecord ViewTransform;
-
-extern double CameraPos[3];     // x, y (height), z in world units
-extern int16_t CameraPosInt[3]; // CameraPos truncated, low 16 bits
-
-// Back to the values of program start: the camera at (0, 2000, -6000), the
-// transform cleared.
-void ResetCamera();
-
 // Sets CameraPosInt from CameraPos (truncated toward zero, low 16 bits).
 void UpdateCameraPosInt();
 

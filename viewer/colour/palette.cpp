@@ -5,16 +5,7 @@
 #include "viewer/raster/frame_buffer.h"
 #include "viewer/terrain/height_bands.h"
 
-// The built-in base colours, green first: greens for the low bands, through
-// yellows and browns, to a near white for the highest band. Entries 30..255
-// are 0 until a palette file fills them.
-uint8_t BaseColorTable[256][3] = {
-    {58, 10, 10}, {52, 15, 15}, {47, 20, 10}, {42, 28, 0},  {44, 36, 0},  {46, 40, 0},
-    {48, 44, 0},  {50, 48, 0},  {52, 52, 0},  {48, 50, 0},  {44, 48, 0},  {40, 46, 0},
-    {36, 44, 0},  {34, 42, 2},  {32, 40, 4},  {28, 38, 4},  {24, 36, 4},  {18, 34, 2},
-    {12, 32, 0},  {10, 30, 0},  {8, 28, 0},   {6, 26, 0},   {4, 29, 0},   {7, 32, 3},
-    {10, 37, 5},  {17, 39, 8},  {22, 42, 11}, {29, 45, 14}, {40, 50, 17}, {60, 60, 40},
-};
+PaletteState Palette;
 
 namespace {
 
@@ -32,12 +23,12 @@ uint8_t ShadeLevel(uint8_t c, uint16_t j, uint16_t d) {
 }
 
 void WriteRamps() {
-    const uint16_t s = static_cast<uint16_t>(ShadeCount);
+    const uint16_t s = static_cast<uint16_t>(Terrain.ShadeCount);
     const uint16_t d = WrapU16(2 * s - 1);
-    for (int16_t i = 0; i < BaseColorCount; ++i) {
-        const uint8_t green = BaseColorTable[i][0];
-        const uint8_t red = BaseColorTable[i][1];
-        const uint8_t blue = BaseColorTable[i][2];
+    for (int16_t i = 0; i < Terrain.BaseColorCount; ++i) {
+        const uint8_t green = Palette.BaseColorTable[i][0];
+        const uint8_t red = Palette.BaseColorTable[i][1];
+        const uint8_t blue = Palette.BaseColorTable[i][2];
         for (uint16_t k = 0; k < s; ++k) {
             const uint16_t j = WrapU16(s + k);
             SetDacColor(static_cast<uint8_t>(FirstRampColor + i * s + k), ShadeLevel(red, j, d),
@@ -49,25 +40,25 @@ void WriteRamps() {
 // Two rows of 255 vertical bars: the first 255 DAC colours on top, the first
 // colour of each of the first 255 height bands below; row 100 and columns
 // 255..319 stay in colour 0.
-void DrawPalettePreview() {
-    ClearFrame();
+void DrawPalettePreview(RasterTarget& target) {
+    ClearFrame(target);
     for (int16_t x = 0; x < 255; ++x) {
-        LineX0 = x;
-        LineX1 = x;
-        LineY0 = 0;
-        LineY1 = 99;
-        DrawColor = static_cast<uint16_t>(x);
-        DrawLine();
+        target.LineX0 = x;
+        target.LineX1 = x;
+        target.LineY0 = 0;
+        target.LineY1 = 99;
+        target.DrawColor = static_cast<uint16_t>(x);
+        DrawLine(target);
     }
     for (int16_t x = 0; x < 255; ++x) {
-        LineX0 = x;
-        LineX1 = x;
-        LineY0 = 101;
-        LineY1 = 199;
-        DrawColor = BandColorTable[x];
-        DrawLine();
+        target.LineX0 = x;
+        target.LineX1 = x;
+        target.LineY0 = 101;
+        target.LineY1 = 199;
+        target.DrawColor = Terrain.BandColorTable[x];
+        DrawLine(target);
     }
-    PresentFrame();
+    PresentFrame(target);
 }
 
 } // namespace
@@ -79,9 +70,9 @@ void SetDacColor(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
     OutPort(DacDataPort, blue);
 }
 
-void InitPalette() {
+void InitPalette(RasterTarget& target) {
     SetDacColor(0, 0, 0, 0);
     SetDacColor(1, 0, 0, 60);
     WriteRamps();
-    DrawPalettePreview();
+    DrawPalettePreview(target);
 }

@@ -166,8 +166,8 @@ int16_t ReadPalette(std::FILE* file, const char* path) {
         }
         return -1;
     }
-    BaseColorCount = count;
-    ShadeCount = shades;
+    Terrain.BaseColorCount = count;
+    Terrain.ShadeCount = shades;
 
     // The colour lines end at the file's end, or after more lines than any
     // palette file holds (an endless stream such as /dev/zero).
@@ -178,7 +178,7 @@ int16_t ReadPalette(std::FILE* file, const char* path) {
         if (line[0] == ';') {
             continue;
         }
-        if (ReadColorLine(line, BaseColorTable[entry])) {
+        if (ReadColorLine(line, Palette.BaseColorTable[entry])) {
             ++entry;
         }
     }

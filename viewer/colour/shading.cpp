@@ -11,9 +11,7 @@
 #include "viewer/terrain/map_loader.h"
 #include "viewer/vector_builds.h"
 
-double LightVector[4] = {};
-double ShadeScale = 0.0;
-bool WideShadingAllowed = true;
+ShadingState Shading;
 
 namespace {
 
@@ -58,12 +56,12 @@ int16_t ShadeOfSteps(int16_t step1, int16_t step2) {
     row /= length;
 
     // Minus the cosine between the upward normal and the light direction.
-    const double s = column * LightVector[1] + row * LightVector[0];
-    const double t = up * LightVector[3] - s * LightVector[2];
+    const double s = column * Shading.LightVector[1] + row * Shading.LightVector[0];
+    const double t = up * Shading.LightVector[3] - s * Shading.LightVector[2];
     if (t > 0.0) {
         return 0; // the cell faces away from the light
     }
-    return TruncToInt16(t * ShadeScale);
+    return TruncToInt16(t * Shading.ShadeScale);
 }
 
 // The shades a pass has worked out, by their pair of steps: a map's cells
@@ -79,14 +77,11 @@ int16_t ShadeOfSteps(int16_t step1, int16_t step2) {
 // number of the pass that wrote it, so that a new pass need not clear the
 // table: one word a slot, so that the vector loop fetches a slot with one
 // gather.
-constexpr int32_t KnownShadeBits = 14;
 constexpr int32_t TagBits = 32 - KnownShadeBits;
 constexpr uint32_t TagMask = (uint32_t{1} << TagBits) - 1;
 constexpr int32_t PassShift = TagBits + 8;
 constexpr uint32_t ShadeMask = uint32_t{0xFF} << TagBits;
 constexpr uint32_t LastPass = (uint32_t{1} << (32 - PassShift)) - 1;
-uint32_t KnownShades[1 << KnownShadeBits];
-uint32_t ShadePass = 0; // 1..LastPass; 0 in no slot written
 
 constexpr uint32_t PairHash(uint32_t steps) {
     return steps * 2654435761u;
@@ -101,8 +96,8 @@ constexpr uint32_t SlotKey(uint32_t hash, uint32_t pass) {
 // worked out and kept.
 uint8_t ShadeOfStepsKept(int16_t step1, int16_t step2) {
     const uint32_t hash = PairHash((static_cast<uint32_t>(WrapU16(step1)) << 16) | WrapU16(step2));
-    uint32_t& slot = KnownShades[hash >> TagBits];
-    const uint32_t key = SlotKey(hash, ShadePass);
+    uint32_t& slot = Shading.KnownShades[hash >> TagBits];
+    const uint32_t key = SlotKey(hash, Shading.ShadePass);
     if ((slot & ~ShadeMask) != key) {
         slot = key | static_cast<uint32_t>(ShadeOfSteps(step1, step2) & 0xFF) << TagBits;
     }
@@ -110,26 +105,20 @@ uint8_t ShadeOfStepsKept(int16_t step1, int16_t step2) {
 }
 
 int16_t Step(uint8_t from, uint8_t to) {
-    return Wrap16(HeightScaleTable[to] - HeightScaleTable[from]);
+    return Wrap16(Terrain.HeightScaleTable[to] - Terrain.HeightScaleTable[from]);
 }
-
-// What the row loop needs of a band, in one word: its height in the low half,
-// the first colour of its ramp above it (colour 1 for band 0), worked out once
-// per pass.
-uint32_t BandEntries[256];
-uint16_t BandEntryHalves[2][256]; // the low halves, the high halves
 
 // The band entries of a row of cells.
 void RowEntries(const uint16_t* __restrict cells, int32_t from, int32_t n,
                 uint32_t* __restrict entries) {
     for (int32_t c = from; c < n; ++c) {
-        entries[c] = BandEntries[cells[c] & 0xFF];
+        entries[c] = Shading.BandEntries[cells[c] & 0xFF];
     }
 }
 
 uint32_t BandEntry(uint8_t band) {
-    return WrapU16(HeightScaleTable[band]) | static_cast<uint32_t>(BandColorTable[band] & 0xFF)
-                                                 << 16;
+    return WrapU16(Terrain.HeightScaleTable[band]) |
+           static_cast<uint32_t>(Terrain.BandColorTable[band] & 0xFF) << 16;
 }
 
 int16_t EntryHeight(uint32_t entry) {
@@ -144,11 +133,11 @@ int16_t EntryHeight(uint32_t entry) {
 void ShadeRowCells(uint16_t* __restrict cell, const uint32_t* __restrict entries,
                    const uint32_t* __restrict below, int32_t from, int32_t n,
                    uint8_t* __restrict missed) {
-    const uint32_t pass = ShadePass;
+    const uint32_t pass = Shading.ShadePass;
     for (int32_t c = from; c + 1 < n; ++c) {
         const uint32_t e = entries[c];
         const uint32_t hash = PairHash(((entries[c + 1] - e) << 16) | ((below[c] - e) & 0xFFFF));
-        const uint32_t slot = KnownShades[hash >> TagBits];
+        const uint32_t slot = Shading.KnownShades[hash >> TagBits];
         const uint32_t known = (slot & ~ShadeMask) == SlotKey(hash, pass);
         const uint32_t data = (cell[c] & 0xFF) != 0;
         const uint32_t colour = data != 0 ? (e >> 16) + (slot >> TagBits) : NoDataColor;
@@ -170,13 +159,13 @@ using MarkLanes = uint8_t __attribute__((vector_size(16)));
 
 __attribute__((target("avx512f"))) Lanes GatherSlots(Lanes slot) {
     return reinterpret_cast<Lanes>(__builtin_ia32_gathersiv16si(
-        SignedLanes{}, KnownShades, reinterpret_cast<SignedLanes>(slot), 0xFFFF, 4));
+        SignedLanes{}, Shading.KnownShades, reinterpret_cast<SignedLanes>(slot), 0xFFFF, 4));
 }
 
 __attribute__((target("avx512f,avx512bw"))) int32_t
 ShadeRowWide(uint16_t* __restrict cell, const uint32_t* __restrict entries,
              const uint32_t* __restrict below, int32_t n, uint8_t* __restrict missed) {
-    const uint32_t pass = ShadePass << PassShift;
+    const uint32_t pass = Shading.ShadePass << PassShift;
     int32_t c = 0;
     for (; c + 17 <= n; c += 16) {
         Lanes e;
@@ -213,8 +202,8 @@ __attribute__((target("avx512f,avx512bw"))) int32_t
 RowEntriesWide(const uint16_t* __restrict cells, int32_t n, uint32_t* __restrict entries) {
     Words lows[8];
     Words highs[8];
-    std::memcpy(lows, BandEntryHalves[0], sizeof lows);
-    std::memcpy(highs, BandEntryHalves[1], sizeof highs);
+    std::memcpy(lows, Shading.BandEntryHalves[0], sizeof lows);
+    std::memcpy(highs, Shading.BandEntryHalves[1], sizeof highs);
     Words first;
     Words second;
     for (uint16_t i = 0; i < 16; ++i) {
@@ -239,7 +228,7 @@ RowEntriesWide(const uint16_t* __restrict cells, int32_t n, uint32_t* __restrict
 
 bool WideShading() {
     static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return yes && WideShadingAllowed;
+    return yes && Shading.WideShadingAllowed;
 }
 #else
 int32_t ShadeRowWide(uint16_t*, const uint32_t*, const uint32_t*, int32_t, uint8_t*) {
@@ -260,33 +249,33 @@ int16_t ShadeCell(uint8_t b0, uint8_t b1, uint8_t b2) {
 }
 
 void ShadeGrid() {
-    const double a = LightAzimuth * RadiansPerDegree;
-    const double e = LightElevation * RadiansPerDegree;
-    ShadeScale = -(ShadeCount - 0.5);
-    LightVector[0] = Cosine(a);
-    LightVector[1] = -Sine(a);
-    LightVector[2] = -Cosine(e);
-    LightVector[3] = Sine(e);
+    const double a = Shared.LightAzimuth * RadiansPerDegree;
+    const double e = Shared.LightElevation * RadiansPerDegree;
+    Shading.ShadeScale = -(Terrain.ShadeCount - 0.5);
+    Shading.LightVector[0] = Cosine(a);
+    Shading.LightVector[1] = -Sine(a);
+    Shading.LightVector[2] = -Cosine(e);
+    Shading.LightVector[3] = Sine(e);
 
     // The shades kept from an earlier pass were worked out for its light:
     // a new pass number makes them unknown. Once the numbers run out, the
     // table is cleared and they start again.
-    ShadePass = ShadePass + 1;
-    if (ShadePass > LastPass) {
-        std::memset(KnownShades, 0, sizeof KnownShades);
-        ShadePass = 1;
+    Shading.ShadePass = Shading.ShadePass + 1;
+    if (Shading.ShadePass > LastPass) {
+        std::memset(Shading.KnownShades, 0, sizeof Shading.KnownShades);
+        Shading.ShadePass = 1;
     }
 
     for (int32_t b = 0; b < 256; ++b) {
-        BandEntries[b] = BandEntry(static_cast<uint8_t>(b));
-        BandEntryHalves[0][b] = static_cast<uint16_t>(BandEntries[b] & 0xFFFF);
-        BandEntryHalves[1][b] = static_cast<uint16_t>(BandEntries[b] >> 16);
+        Shading.BandEntries[b] = BandEntry(static_cast<uint8_t>(b));
+        Shading.BandEntryHalves[0][b] = static_cast<uint16_t>(Shading.BandEntries[b] & 0xFFFF);
+        Shading.BandEntryHalves[1][b] = static_cast<uint16_t>(Shading.BandEntries[b] >> 16);
     }
 
     // The band entries of the row being shaded and of the row below it; the
     // lower row's become the next row's.
-    const int32_t n = GridSize;
-    uint16_t* grid = HeightGrid;
+    const int32_t n = Terrain.GridSize;
+    uint16_t* grid = Terrain.HeightGrid;
     uint32_t rows[2][LoadingStride];
     uint8_t missed[LoadingStride + 8] = {};
     uint32_t* entries = rows[0];

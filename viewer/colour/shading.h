@@ -3,14 +3,29 @@
 
 #include <cstdint>
 
-// cos(a), -sin(a), -cos(e), sin(e) of the light's azimuth a and elevation e.
-extern double LightVector[4];
-extern double ShadeScale;
+// The shades a pass has worked out, kept by their pair of steps, one word a
+// slot (see shading.cpp).
+inline constexpr int32_t KnownShadeBits = 14;
 
-// Whether ShadeGrid may look its kept shades up with the vector loop where
-// the processor has one (AVX-512); both give the same colours, the tests shade
-// with each.
-extern bool WideShadingAllowed;
+struct ShadingState {
+    // cos(a), -sin(a), -cos(e), sin(e) of the light's azimuth a and
+    // elevation e.
+    double LightVector[4] = {};
+    double ShadeScale = 0.0;
+    // Whether ShadeGrid may look its kept shades up with the vector loop
+    // where the processor has one (AVX-512); both give the same colours, the
+    // tests shade with each.
+    bool WideShadingAllowed = true;
+    uint32_t KnownShades[1 << KnownShadeBits] = {};
+    uint32_t ShadePass = 0; // 1..LastPass; 0 in no slot written
+    // What the row loop needs of a band, in one word: its height in the low
+    // half, the first colour of its ramp above it (colour 1 for band 0),
+    // worked out once per pass; and its low halves and high halves apart.
+    uint32_t BandEntries[256] = {};
+    uint16_t BandEntryHalves[2][256] = {};
+};
+
+extern ShadingState Shading;
 
 int16_t ShadeCell(uint8_t b0, uint8_t b1, uint8_t b2);
 void ShadeGrid();

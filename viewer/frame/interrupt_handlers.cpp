@@ -5,44 +5,28 @@
 #include "viewer/frame/shared_state.h"
 #include "viewer/pc/keys.h"
 
-int16_t KeyPrefixState = 0;
-InterruptHandler SavedKeyboardVector = nullptr;
-InterruptHandler SavedTimerVector = nullptr;
-int32_t TickCount = 0;
-int32_t PointSample = 0;
-int32_t RateFigure = 0;
-
-void ResetHandlers() {
-    KeyPrefixState = 0;
-    SavedKeyboardVector = nullptr;
-    SavedTimerVector = nullptr;
-    TickCount = 0;
-    PointSample = 0;
-    RateFigure = 0;
-}
-
 // A three-state machine: F0h announces a release; once it has been seen the
 // decoder never returns to state 0, so every byte that does not directly
 // follow an F0h counts as a press, whatever its bit 7. E0h gets no special
 // treatment: grey keys set the entries of their keypad twins.
 void DecodeScanByte(uint8_t b) {
-    if (KeyPrefixState == 0) {
+    if (Frame.KeyPrefixState == 0) {
         if (b < 0x80) {
-            KeyState[b] = 1;
+            Shared.KeyState[b] = 1;
         } else if (b == ScanReleasePrefix) {
-            KeyPrefixState = -1;
+            Frame.KeyPrefixState = -1;
         } else {
-            KeyState[b & 0x7F] = 0;
+            Shared.KeyState[b & 0x7F] = 0;
         }
         return;
     }
     if (b == ScanReleasePrefix) {
-        KeyPrefixState = -1;
-    } else if (KeyPrefixState == -1) {
-        KeyState[b & 0x7F] = 0;
-        KeyPrefixState = 1;
+        Frame.KeyPrefixState = -1;
+    } else if (Frame.KeyPrefixState == -1) {
+        Shared.KeyState[b & 0x7F] = 0;
+        Frame.KeyPrefixState = 1;
     } else {
-        KeyState[b & 0x7F] = 1;
+        Shared.KeyState[b & 0x7F] = 1;
     }
 }
 
@@ -51,21 +35,21 @@ void DecodeScanByte(uint8_t b) {
 // BIOS keyboard buffer.
 void KeyboardHandler() {
     DecodeScanByte(InPort(0x60));
-    if (SavedKeyboardVector != nullptr) {
-        SavedKeyboardVector();
+    if (Frame.SavedKeyboardVector != nullptr) {
+        Frame.SavedKeyboardVector();
     }
 }
 
 // Every 20 ticks the point count of the window becomes the sample.
 void TimerHandler() {
-    TickCount = TickCount + 1;
-    if (TickCount >= 20) {
-        TickCount = 0;
-        PointSample = PointCount;
-        PointCount = 0;
+    Frame.TickCount = Frame.TickCount + 1;
+    if (Frame.TickCount >= 20) {
+        Frame.TickCount = 0;
+        Frame.PointSample = Shared.PointCount;
+        Shared.PointCount = 0;
     }
-    if (SavedTimerVector != nullptr) {
-        SavedTimerVector();
+    if (Frame.SavedTimerVector != nullptr) {
+        Frame.SavedTimerVector();
     }
 }
 
@@ -73,7 +57,7 @@ void TimerHandler() {
 // The figure is kept whole in 32 bits (a 16-bit figure wraps on machines that
 // draw more than 32,767 KP/s).
 void UpdateRate() {
-    if (PointSample != 0) {
-        RateFigure = TruncToInt32(static_cast<double>(PointSample) * 18.2 / 20000.0f);
+    if (Frame.PointSample != 0) {
+        Frame.RateFigure = TruncToInt32(static_cast<double>(Frame.PointSample) * 18.2 / 20000.0f);
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "viewer/camera/camera_state.h"
 #include "viewer/camera/keyboard_controls.h"
 #include "viewer/camera/matrix_slots.h"
 #include "viewer/camera/mouse_queries.h"
@@ -26,22 +27,16 @@
 #include "viewer/terrain/height_bands.h"
 #include "viewer/terrain/map_loader.h"
 
-uint8_t* GridBlock = nullptr;
-uint8_t* FrameBlock = nullptr;
-int16_t RateDisplay = 1;
-uint8_t SavedVideoMode = 3;
+FrameState Frame;
 
 void ResetProgram() {
-    GridBlock = nullptr;
-    FrameBlock = nullptr;
-    RateDisplay = 1;
-    SavedVideoMode = 3;
-    ResetSharedState();
-    ResetHandlers();
-    ResetMatrixSlots();
-    ResetCamera();
-    ResetControls();
-    ResetSteering();
+    Frame = {};
+    Shared = {};
+    Camera = {};
+    Terrain = {};
+    Palette = {};
+    Shading = {};
+    Render = {};
 }
 
 void SetVideoMode(int16_t mode) {
@@ -49,14 +44,14 @@ void SetVideoMode(int16_t mode) {
 }
 
 void StartUpCamera() {
-    MousePresent = MouseReset() == 0 ? -1 : 0;
+    Shared.MousePresent = MouseReset() == 0 ? -1 : 0;
     PlaceCamera(0, 2000, -6000);
     RotateRefX(-14, 0);
 }
 
 void SteerWithMouse() {
-    if (MousePresent != 0) {
-        if (FlightMode != 0) {
+    if (Shared.MousePresent != 0) {
+        if (Shared.FlightMode != 0) {
             SteerFlight();
         } else {
             SteerFree();
@@ -69,11 +64,11 @@ namespace {
 // Frees both blocks; the original left this to the end of the process, the
 // port returns them itself so that every path leaves nothing behind.
 void FreeBlocks() {
-    std::free(FrameBlock);
-    std::free(GridBlock);
-    FrameBlock = nullptr;
-    GridBlock = nullptr;
-    HeightGrid = nullptr;
+    std::free(Frame.FrameBlock);
+    std::free(Frame.GridBlock);
+    Frame.FrameBlock = nullptr;
+    Frame.GridBlock = nullptr;
+    Terrain.HeightGrid = nullptr;
 }
 
 // Switches after the map path: /p (palette file, the rest of the argument is
@@ -94,10 +89,10 @@ void ReadSwitches(int argc, char** argv) {
             LoadPaletteFile(arg + 2);
             break;
         case 'b':
-            RateDisplay = 0;
+            Frame.RateDisplay = 0;
             break;
         case 's':
-            HiddenColor = 0x0101;
+            Shared.HiddenColor = 0x0101;
             break;
         default:
             PortNote("switch %s ignored: the switches are /pPALETTE, /b and /s", arg);
@@ -124,55 +119,58 @@ void StartUp() {
         ResetSlot(k);
     }
 
-    SavedVideoMode = BiosReadVideoMode();
+    Frame.SavedVideoMode = BiosReadVideoMode();
     SetVideoMode(0x13);
 
-    SavedKeyboardVector = GetVector(9);
+    Frame.SavedKeyboardVector = GetVector(9);
     SetVector(9, KeyboardHandler);
-    SavedTimerVector = GetVector(8);
+    Frame.SavedTimerVector = GetVector(8);
     SetVector(8, TimerHandler);
 
-    FrameSegment = FrameBlock;
-    FrameOffset = 0;
-    InitRaster();
+    RasterTarget& raster = Frame.Raster;
+    raster.FrameSegment = Frame.FrameBlock;
+    raster.FrameOffset = 0;
+    InitRaster(raster);
 
     BuildBandColorTable();
-    InitPalette();
+    InitPalette(raster);
     ShadeGrid();
 
     StartUpCamera();
 
     InitMapCorners();
 
-    RenderMode = 0;
-    BackgroundColor = 0;
-    ClearFrame();
+    Shared.RenderMode = 0;
+    raster.BackgroundColor = 0;
+    ClearFrame(raster);
 
-    TickCount = 0;
+    Frame.TickCount = 0;
 }
 
 void RunFrameLoop() {
+    RasterTarget& raster = Frame.Raster;
+    VertexRows rows;
     for (;;) {
         SteerWithMouse();
         ComposeViewTransform(0, 1);
         ProjectMapCorners();
-        DrawOrder = ChooseDrawOrder();
-        if (ReshadeFlag != 0) {
+        Render.DrawOrder = ChooseDrawOrder();
+        if (Camera.ReshadeFlag != 0) {
             ShadeGrid();
-            ReshadeFlag = 0;
+            Camera.ReshadeFlag = 0;
         }
-        if (RenderMode != 0) {
-            DrawSurface();
+        if (Shared.RenderMode != 0) {
+            DrawSurface(raster, rows);
         } else {
-            DrawPoints();
+            DrawPoints(raster);
         }
-        PresentFrame();
+        PresentFrame(raster);
         UpdateRate();
-        if (RateFigure != 0 && RateDisplay != 0) {
+        if (Frame.RateFigure != 0 && Frame.RateDisplay != 0) {
             ConsoleGotoXY(1, 1);
-            DosPrintf("%4dKP\r", static_cast<int>(RateFigure));
+            DosPrintf("%4dKP\r", static_cast<int>(Frame.RateFigure));
         }
-        ClearFrame();
+        ClearFrame(raster);
         FrameBoundary();
         if (ReadControls() == 27) {
             break;
@@ -181,9 +179,9 @@ void RunFrameLoop() {
 }
 
 void ShutDown() {
-    SetVector(8, SavedTimerVector);
-    SetVector(9, SavedKeyboardVector);
-    SetVideoMode(SavedVideoMode);
+    SetVector(8, Frame.SavedTimerVector);
+    SetVector(9, Frame.SavedKeyboardVector);
+    SetVideoMode(Frame.SavedVideoMode);
     FreeBlocks();
 }
 
@@ -196,18 +194,18 @@ int RunTerrview(int argc, char** argv) {
         return 2;
     }
 
-    GridBlock = static_cast<uint8_t*>(std::malloc(GridBlockSize));
-    FrameBlock =
-        GridBlock != nullptr ? static_cast<uint8_t*>(std::malloc(FrameBlockSize)) : nullptr;
-    if (GridBlock == nullptr || FrameBlock == nullptr) {
+    Frame.GridBlock = static_cast<uint8_t*>(std::malloc(GridBlockSize));
+    Frame.FrameBlock =
+        Frame.GridBlock != nullptr ? static_cast<uint8_t*>(std::malloc(FrameBlockSize)) : nullptr;
+    if (Frame.GridBlock == nullptr || Frame.FrameBlock == nullptr) {
         DosPrintf("Memory error !!!\n");
         FreeBlocks();
         return 1;
     }
 
     // The grid base is the first 16-byte boundary strictly after the block start.
-    const uintptr_t start = reinterpret_cast<uintptr_t>(GridBlock);
-    HeightGrid = reinterpret_cast<uint16_t*>(GridBlock + (16 - (start & 15)));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(Frame.GridBlock);
+    Terrain.HeightGrid = reinterpret_cast<uint16_t*>(Frame.GridBlock + (16 - (start & 15)));
 
     // The port's checks of the script and the output files come before the
     // load, so that a typo does not cost one.

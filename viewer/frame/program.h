@@ -4,18 +4,10 @@
 
 #include <cstdint>
 
-inline constexpr int32_t GridBlockSize = 205440; // 321 rows of 640 bytes
-inline constexpr int32_t FrameBlockSize = 65536;
+#include "viewer/frame/frame_state.h"
 
-extern uint8_t* GridBlock;
-extern uint8_t* FrameBlock;
-
-extern int16_t RateDisplay; // /b sets 0
-extern uint8_t SavedVideoMode;
-
-// Back to the values of program start, for the frame and every subsystem
-// it drives whose state start-up does not set (the machine itself is
-// HostResetMachine's).
+// Back to the values of program start: the frame's state and that of every
+// subsystem it drives (the machine itself is HostResetMachine's).
 void ResetProgram();
 
 // BIOS video service 00h with the mode in the low byte.

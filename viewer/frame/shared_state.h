@@ -5,22 +5,20 @@
 
 #include <cstdint>
 
-extern int16_t RenderMode;   // 0 point mode, 1 surface mode; Space toggles
-extern int16_t FlightMode;   // 0 free, 1 flight mode; Enter toggles
-extern int16_t HiddenColor;  // 0 or 0x0101 (cells without data hidden); /s sets, c toggles
-extern int16_t MousePresent; // -1 when a mouse driver answers, else 0
+struct SharedState {
+    int16_t RenderMode = 0;   // 0 point mode, 1 surface mode; Space toggles
+    int16_t FlightMode = 0;   // 0 free, 1 flight mode; Enter toggles
+    int16_t HiddenColor = 0;  // 0 or 0x0101 (cells without data hidden); /s sets, c toggles
+    int16_t MousePresent = 0; // -1 when a mouse driver answers, else 0
+    // One flag per set-1 scan code (bit 7 cleared): 1 while the key is held.
+    uint8_t KeyState[128] = {};
+    // Grid points processed in the current rate window (the renderers count,
+    // the timer handler samples and clears).
+    int32_t PointCount = 0;
+    // The light's direction in degrees: azimuth 0..359, elevation 0..90 (the
+    // keyboard controls move it, the shading reads it).
+    int16_t LightAzimuth = 60;
+    int16_t LightElevation = 40;
+};
 
-// One flag per set-1 scan code (bit 7 cleared): 1 while the key is held.
-extern uint8_t KeyState[128];
-
-// Grid points processed in the current rate window (the renderers count, the
-// timer handler samples and clears).
-extern int32_t PointCount;
-
-// The light's direction in degrees: azimuth 0..359, elevation 0..90 (the
-// keyboard controls move it, the shading reads it).
-extern int16_t LightAzimuth;
-extern int16_t LightElevation;
-
-// Back to the values of program start.
-void ResetSharedState();
+extern SharedState Shared;

@@ -9,6 +9,7 @@
 
 #include "common/end_signals.h"
 #include "common/output_file.h"
+#include "common/port_note.h"
 #include "viewer/host/host.h"
 #include "viewer/host/host_testing.h"
 #include "viewer/host/window_back_end.h"
@@ -154,7 +155,7 @@ void RunScript() {
             break;
         }
         case ScriptOp::Screenshot:
-            WriteScreenshot(command.fileName, VgaScreen, DacLevels);
+            WriteScreenshot(command.fileName, Machine.VgaScreen, Machine.DacLevels);
             break;
         case ScriptOp::Quit:
             ScriptNext = Script.size();
@@ -195,7 +196,7 @@ int Refuse(const std::string& message) {
 // The window opens for mode 13h and closes for any other mode.
 void VideoModeChanged() {
     if (WindowBackEnd) {
-        WindowModeChanged(VideoMode == GraphicsVideoMode);
+        WindowModeChanged(Machine.VideoMode == GraphicsVideoMode);
     }
 }
 
@@ -219,7 +220,8 @@ void ResetFrameClock() {
 } // namespace
 
 void HostResetMachine() {
-    MachineReset();
+    Machine = {};
+    SetTerminalMidLine(false);
     ResetOptions();
     ResetFrameClock();
 }
@@ -317,9 +319,9 @@ void FrameBoundary() {
 
     KeepShownScreen();
     if (WindowBackEnd) {
-        WindowShow(VgaScreen, DacLevels);
+        WindowShow(Machine.VgaScreen, Machine.DacLevels);
     }
-    GifAddFrame(VgaScreen, DacLevels);
+    GifAddFrame(Machine.VgaScreen, Machine.DacLevels);
     if (requests.screenshot) {
         // The window's screenshot key: the screen just shown, in the next
         // free file; a failure is told and the run goes on.
@@ -329,7 +331,7 @@ void FrameBoundary() {
                      "are all taken");
             OutputFailed = true;
         } else {
-            WriteScreenshot(name, ShownScreen, ShownDac);
+            WriteScreenshot(name, Machine.ShownScreen, Machine.ShownDac);
         }
     }
 
@@ -360,9 +362,9 @@ void FrameBoundary() {
 int HostFinish() {
     int status = OutputFailed ? 1 : 0;
     if (!Options.screenshotPath.empty()) {
-        const bool shown = ScreenShown;
-        WriteScreenshot(Options.screenshotPath, shown ? ShownScreen : VgaScreen,
-                        shown ? ShownDac : DacLevels);
+        const bool shown = Machine.ScreenShown;
+        WriteScreenshot(Options.screenshotPath, shown ? Machine.ShownScreen : Machine.VgaScreen,
+                        shown ? Machine.ShownDac : Machine.DacLevels);
         status = OutputFailed ? 1 : status;
     }
     std::string reason;

@@ -8,29 +8,6 @@
 
 namespace {
 
-constexpr int BufferEntries = 15;
-
-// One buffer entry: the character, and the scan code that follows it as a
-// second character when the character is 0.
-struct KeyEntry {
-    uint8_t character;
-    uint8_t scanCode;
-};
-
-KeyEntry KeyBuffer[BufferEntries];
-int KeyBufferHead = 0; // next entry to read
-int KeyBufferCount = 0;
-int PendingScanCode = -1; // the second half of a 0 + scan code entry
-
-bool LeftShiftHeld = false;
-bool RightShiftHeld = false;
-bool CapsLockOn = false;
-bool NumLockOn = false;
-bool CapsLockHeld = false; // a held lock key toggles once, not on every repeat
-bool NumLockHeld = false;
-bool GreyPrefix = false; // E0h seen: the next byte is a grey key
-int PauseBytesLeft = 0;  // E1h seen: the Pause sequence's bytes that follow
-
 // Characters of the main block, unshifted and shifted, by scan code; 0 where a
 // key has no character of its own.
 constexpr char PlainCharacters[ScanSpace + 1] = {
@@ -50,11 +27,13 @@ constexpr char KeypadCharacters[ScanDel - ScanHome + 1] = {'7', '8', '9', 0,   '
                                                            0,   '1', '2', '3', '0', '.'};
 
 void StoreKey(uint8_t character, uint8_t scanCode) {
-    if (KeyBufferCount == BufferEntries) {
+    BiosKeyboardState& k = Machine.BiosKeyboard;
+    if (k.KeyBufferCount == BiosKeyBufferEntries) {
         return; // full: the key is lost
     }
-    KeyBuffer[(KeyBufferHead + KeyBufferCount) % BufferEntries] = {character, scanCode};
-    ++KeyBufferCount;
+    k.KeyBuffer[(k.KeyBufferHead + k.KeyBufferCount) % BiosKeyBufferEntries] = {character,
+                                                                                scanCode};
+    ++k.KeyBufferCount;
 }
 
 bool IsLetter(char c) {
@@ -63,23 +42,24 @@ bool IsLetter(char c) {
 
 // A make code of the main block or keypad, without the grey prefix.
 void StoreMakeCode(uint8_t code) {
-    const bool shift = LeftShiftHeld || RightShiftHeld;
+    BiosKeyboardState& k = Machine.BiosKeyboard;
+    const bool shift = k.LeftShiftHeld || k.RightShiftHeld;
     switch (code) {
     case ScanLeftCtrl:
     case ScanLeftAlt:
     case ScanScrollLock:
         return;
     case ScanCapsLock:
-        if (!CapsLockHeld) {
-            CapsLockOn = !CapsLockOn;
+        if (!k.CapsLockHeld) {
+            k.CapsLockOn = !k.CapsLockOn;
         }
-        CapsLockHeld = true;
+        k.CapsLockHeld = true;
         return;
     case ScanNumLock:
-        if (!NumLockHeld) {
-            NumLockOn = !NumLockOn;
+        if (!k.NumLockHeld) {
+            k.NumLockOn = !k.NumLockOn;
         }
-        NumLockHeld = true;
+        k.NumLockHeld = true;
         return;
     case ScanKeypadMinus:
         StoreKey('-', code);
@@ -91,7 +71,7 @@ void StoreMakeCode(uint8_t code) {
         break;
     }
     if (code >= ScanHome && code <= ScanDel) {
-        if (NumLockOn != shift) {
+        if (k.NumLockOn != shift) {
             StoreKey(static_cast<uint8_t>(KeypadCharacters[code - ScanHome]), code);
         } else if (code != ScanKeypad5) {
             StoreKey(0, code); // keypad 5 without a digit types nothing
@@ -100,7 +80,7 @@ void StoreMakeCode(uint8_t code) {
     }
     if (code < sizeof PlainCharacters && PlainCharacters[code] != 0) {
         char c = shift ? ShiftedCharacters[code] : PlainCharacters[code];
-        if (IsLetter(PlainCharacters[code]) && CapsLockOn) {
+        if (IsLetter(PlainCharacters[code]) && k.CapsLockOn) {
             c = shift ? PlainCharacters[code] : ShiftedCharacters[code];
         }
         StoreKey(static_cast<uint8_t>(c), code);
@@ -130,18 +110,19 @@ void StoreGreyMakeCode(uint8_t code) {
 }
 
 void TrackBreakCode(uint8_t code) {
+    BiosKeyboardState& k = Machine.BiosKeyboard;
     switch (code) {
     case ScanLeftShift:
-        LeftShiftHeld = false;
+        k.LeftShiftHeld = false;
         break;
     case ScanRightShift:
-        RightShiftHeld = false;
+        k.RightShiftHeld = false;
         break;
     case ScanCapsLock:
-        CapsLockHeld = false;
+        k.CapsLockHeld = false;
         break;
     case ScanNumLock:
-        NumLockHeld = false;
+        k.NumLockHeld = false;
         break;
     default:
         break;
@@ -151,21 +132,22 @@ void TrackBreakCode(uint8_t code) {
 } // namespace
 
 void BiosKeyboardHandler() {
+    BiosKeyboardState& k = Machine.BiosKeyboard;
     const uint8_t byte = InPort(0x60);
-    if (PauseBytesLeft > 0) {
-        --PauseBytesLeft;
+    if (k.PauseBytesLeft > 0) {
+        --k.PauseBytesLeft;
         return;
     }
     if (byte == ScanGreyPrefix) {
-        GreyPrefix = true;
+        k.GreyPrefix = true;
         return;
     }
     if (byte == ScanPausePrefix) {
-        PauseBytesLeft = 2;
+        k.PauseBytesLeft = 2;
         return;
     }
-    const bool grey = GreyPrefix;
-    GreyPrefix = false;
+    const bool grey = k.GreyPrefix;
+    k.GreyPrefix = false;
     if (byte == 0x00 || byte == 0xFF) {
         return; // the controller's error bytes
     }
@@ -180,47 +162,34 @@ void BiosKeyboardHandler() {
         return;
     }
     if (byte == ScanLeftShift) {
-        LeftShiftHeld = true;
+        k.LeftShiftHeld = true;
     } else if (byte == ScanRightShift) {
-        RightShiftHeld = true;
+        k.RightShiftHeld = true;
     } else {
         StoreMakeCode(byte);
     }
 }
 
 bool BiosKeyWaiting() {
-    return PendingScanCode >= 0 || KeyBufferCount > 0;
+    BiosKeyboardState& k = Machine.BiosKeyboard;
+    return k.PendingScanCode >= 0 || k.KeyBufferCount > 0;
 }
 
 int BiosReadKey() {
-    if (PendingScanCode >= 0) {
-        const int scanCode = PendingScanCode;
-        PendingScanCode = -1;
+    BiosKeyboardState& k = Machine.BiosKeyboard;
+    if (k.PendingScanCode >= 0) {
+        const int scanCode = k.PendingScanCode;
+        k.PendingScanCode = -1;
         return scanCode;
     }
-    if (KeyBufferCount == 0) {
+    if (k.KeyBufferCount == 0) {
         return -1;
     }
-    const KeyEntry entry = KeyBuffer[KeyBufferHead];
-    KeyBufferHead = (KeyBufferHead + 1) % BufferEntries;
-    --KeyBufferCount;
+    const BiosKeyEntry entry = k.KeyBuffer[k.KeyBufferHead];
+    k.KeyBufferHead = (k.KeyBufferHead + 1) % BiosKeyBufferEntries;
+    --k.KeyBufferCount;
     if (entry.character == 0) {
-        PendingScanCode = entry.scanCode;
+        k.PendingScanCode = entry.scanCode;
     }
     return entry.character;
-}
-
-void ResetBiosKeyboard() {
-    std::memset(KeyBuffer, 0, sizeof KeyBuffer);
-    KeyBufferHead = 0;
-    KeyBufferCount = 0;
-    PendingScanCode = -1;
-    LeftShiftHeld = false;
-    RightShiftHeld = false;
-    CapsLockOn = false;
-    NumLockOn = false;
-    CapsLockHeld = false;
-    NumLockHeld = false;
-    GreyPrefix = false;
-    PauseBytesLeft = 0;
 }

@@ -18,39 +18,36 @@ constexpr int ConsoleRows = ScreenHeight / 8;
 constexpr uint8_t TextColour = 15;
 constexpr uint8_t TextBackground = 0;
 
-int CursorColumn = 0; // 0-based
-int CursorRow = 0;
-
 // Past the last row the screen moves up by one text row, as the BIOS's
 // teletype output does.
 void ScrollUp() {
     constexpr int rowBytes = ScreenWidth * 8;
     for (int i = 0; i < ScreenBytes - rowBytes; ++i) {
-        VgaScreen[i] = VgaScreen[i + rowBytes];
+        Machine.VgaScreen[i] = Machine.VgaScreen[i + rowBytes];
     }
     for (int i = ScreenBytes - rowBytes; i < ScreenBytes; ++i) {
-        VgaScreen[i] = TextBackground;
+        Machine.VgaScreen[i] = TextBackground;
     }
 }
 
 void NextRow() {
-    if (++CursorRow == ConsoleRows) {
+    if (++Machine.Cursor.row == ConsoleRows) {
         ScrollUp();
-        CursorRow = ConsoleRows - 1;
+        Machine.Cursor.row = ConsoleRows - 1;
     }
 }
 
 void DrawCharacter(uint8_t character) {
-    const int left = CursorColumn * 8;
-    const int top = CursorRow * 8;
+    const int left = Machine.Cursor.column * 8;
+    const int top = Machine.Cursor.row * 8;
     for (int row = 0; row < 8; ++row) {
-        uint8_t* pixel = VgaScreen + (top + row) * ScreenWidth + left;
+        uint8_t* pixel = Machine.VgaScreen + (top + row) * ScreenWidth + left;
         for (int column = 0; column < 8; ++column) {
             pixel[column] = FontPixel(character, column, row) ? TextColour : TextBackground;
         }
     }
-    if (++CursorColumn == ConsoleColumns) {
-        CursorColumn = 0;
+    if (++Machine.Cursor.column == ConsoleColumns) {
+        Machine.Cursor.column = 0;
         NextRow();
     }
 }
@@ -61,17 +58,17 @@ void DrawCharacter(uint8_t character) {
 void PutScreenCharacter(char c, bool lineEndReturns) {
     switch (c) {
     case '\r':
-        CursorColumn = 0;
+        Machine.Cursor.column = 0;
         break;
     case '\n':
         if (lineEndReturns) {
-            CursorColumn = 0;
+            Machine.Cursor.column = 0;
         }
         NextRow();
         break;
     case '\b':
-        if (CursorColumn > 0) {
-            --CursorColumn;
+        if (Machine.Cursor.column > 0) {
+            --Machine.Cursor.column;
         }
         break;
     case '\a':
@@ -92,7 +89,7 @@ void ConsoleOutput(FILE* terminal, bool lineEndReturns, const char* format, va_l
     }
     std::vector<char> text(static_cast<size_t>(length) + 1);
     std::vsnprintf(text.data(), text.size(), format, args);
-    if (VideoMode != GraphicsVideoMode) {
+    if (Machine.VideoMode != GraphicsVideoMode) {
         std::fputs(text.data(), terminal);
         std::fflush(terminal);
         // Standard output and the direct console on standard error share one
@@ -127,8 +124,8 @@ void ConsoleGotoXY(int column, int row) {
     if (column < 1 || column > ConsoleColumns || row < 1 || row > ConsoleRows) {
         return;
     }
-    CursorColumn = column - 1;
-    CursorRow = row - 1;
+    Machine.Cursor.column = column - 1;
+    Machine.Cursor.row = row - 1;
 }
 
 void ConsoleEndTerminalLine() {
@@ -136,14 +133,5 @@ void ConsoleEndTerminalLine() {
         std::fputc('\n', stdout);
         std::fflush(stdout);
     }
-    SetTerminalMidLine(false);
-}
-
-void ResetConsole() {
-    CursorColumn = 0;
-    CursorRow = 0;
-}
-
-void ResetTerminalLine() {
     SetTerminalMidLine(false);
 }

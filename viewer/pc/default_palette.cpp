@@ -20,9 +20,9 @@ constexpr uint8_t HueBlockLevels[9][5] = {
     {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
 
 void SetColour(int index, uint8_t red, uint8_t green, uint8_t blue) {
-    DacLevels[index * 3] = red;
-    DacLevels[index * 3 + 1] = green;
-    DacLevels[index * 3 + 2] = blue;
+    Machine.DacLevels[index * 3] = red;
+    Machine.DacLevels[index * 3 + 1] = green;
+    Machine.DacLevels[index * 3 + 2] = blue;
 }
 
 // One block of 24 hues round the colour wheel from blue: red rises to

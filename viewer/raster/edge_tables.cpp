@@ -18,9 +18,6 @@
 #include "common/arith.h"
 #include "viewer/raster/frame_buffer.h"
 
-int16_t ForwardEdgeTable[202] = {};
-int16_t BackwardEdgeTable[202] = {};
-
 namespace {
 
 int32_t Abs16(int16_t v) {
@@ -101,11 +98,12 @@ int16_t WalkEdge(int16_t* table, int16_t x0, int16_t y0, int16_t x1, int16_t y1)
     return 0;
 }
 
-int16_t WalkEdgeClipped(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t* table) {
-    const int16_t xmin = ClipWindow.xmin;
-    const int16_t xmax = ClipWindow.xmax;
-    const int16_t ymin = ClipWindow.ymin;
-    const int16_t ymax = ClipWindow.ymax;
+int16_t WalkEdgeClipped(const RasterTarget& target, int16_t x0, int16_t y0, int16_t x1, int16_t y1,
+                        int16_t* table) {
+    const int16_t xmin = target.ClipWindow.xmin;
+    const int16_t xmax = target.ClipWindow.xmax;
+    const int16_t ymin = target.ClipWindow.ymin;
+    const int16_t ymax = target.ClipWindow.ymax;
 
     // Rows: cut the edge to ymin .. ymax; row ymax itself is never written.
     if (y0 < ymin) {
@@ -181,12 +179,12 @@ int16_t WalkEdgeClipped(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t*
     return 0;
 }
 
-void FillRow(int16_t y, int16_t xleft, int16_t xright) {
+void FillRow(RasterTarget& target, int16_t y, int16_t xleft, int16_t xright) {
     if (xright < xleft) {
         return;
     }
-    uint8_t* const row = FrameSegment + RowOffsetTable[y];
-    const uint8_t colour = static_cast<uint8_t>(DrawColor & 0xFF);
+    uint8_t* const row = target.FrameSegment + target.RowOffsetTable[y];
+    const uint8_t colour = static_cast<uint8_t>(target.DrawColor & 0xFF);
     // The rows of the many small cells are a few pixels long: a loop stores
     // them sooner than a call of memset would.
     if (xright - xleft < 16) {
@@ -198,14 +196,15 @@ void FillRow(int16_t y, int16_t xleft, int16_t xright) {
     std::memset(row + xleft, colour, static_cast<size_t>(xright - xleft + 1));
 }
 
-void FillSpansClipped(int16_t ytop, int16_t ybottom) {
-    const int16_t y0 = ytop > ClipWindow.ymin ? ytop : ClipWindow.ymin;
-    const int16_t yend = ybottom < ClipWindow.ymax ? ybottom : ClipWindow.ymax;
-    const uint16_t xmin = WrapU16(ClipWindow.xmin);
-    const uint16_t xmax = WrapU16(ClipWindow.xmax);
+void FillSpansClipped(RasterTarget& target, int16_t ytop, int16_t ybottom) {
+    const ClipWindowRecord window = target.ClipWindow;
+    const int16_t y0 = ytop > window.ymin ? ytop : window.ymin;
+    const int16_t yend = ybottom < window.ymax ? ybottom : window.ymax;
+    const uint16_t xmin = WrapU16(window.xmin);
+    const uint16_t xmax = WrapU16(window.xmax);
     for (int16_t y = y0; y < yend; ++y) {
-        const uint16_t a = WrapU16(ForwardEdgeTable[y]);
-        const uint16_t b = WrapU16(BackwardEdgeTable[y]);
+        const uint16_t a = WrapU16(target.ForwardEdgeTable[y]);
+        const uint16_t b = WrapU16(target.BackwardEdgeTable[y]);
         // The clipped walker stores a bound for the rows where an edge lies
         // beyond it, so two equal bound values mark a row that the polygon
         // misses: such a row is skipped, even where a one-pixel span at the
@@ -220,14 +219,15 @@ void FillSpansClipped(int16_t ytop, int16_t ybottom) {
         // outside the row.
         left = left < xmin ? xmin : (left > xmax ? xmax : left);
         right = right < xmin ? xmin : (right > xmax ? xmax : right);
-        FillRow(y, static_cast<int16_t>(left), static_cast<int16_t>(right));
+        FillRow(target, y, static_cast<int16_t>(left), static_cast<int16_t>(right));
     }
 }
 
-void FillSpans(int16_t ytop, int16_t ybottom) {
+void FillSpans(RasterTarget& target, int16_t ytop, int16_t ybottom) {
     for (int16_t y = ytop; y < ybottom; ++y) {
-        const uint16_t a = WrapU16(ForwardEdgeTable[y]);
-        const uint16_t b = WrapU16(BackwardEdgeTable[y]);
-        FillRow(y, static_cast<int16_t>(a < b ? a : b), static_cast<int16_t>(a < b ? b : a));
+        const uint16_t a = WrapU16(target.ForwardEdgeTable[y]);
+        const uint16_t b = WrapU16(target.BackwardEdgeTable[y]);
+        FillRow(target, y, static_cast<int16_t>(a < b ? a : b),
+                static_cast<int16_t>(a < b ? b : a));
     }
 }

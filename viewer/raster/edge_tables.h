@@ -3,15 +3,17 @@
 
 #include <cstdint>
 
-extern int16_t ForwardEdgeTable[202];
-extern int16_t BackwardEdgeTable[202];
+#include "viewer/raster/raster_target.h"
 
+// The walkers write one of the target's edge tables (table); the clipped one
+// cuts the edge to the target's clip window.
 int16_t WalkEdge(int16_t* table, int16_t x0, int16_t y0, int16_t x1, int16_t y1);
-int16_t WalkEdgeClipped(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t* table);
-void FillSpansClipped(int16_t ytop, int16_t ybottom);
-void FillSpans(int16_t ytop, int16_t ybottom);
+int16_t WalkEdgeClipped(const RasterTarget& target, int16_t x0, int16_t y0, int16_t x1, int16_t y1,
+                        int16_t* table);
+void FillSpansClipped(RasterTarget& target, int16_t ytop, int16_t ybottom);
+void FillSpans(RasterTarget& target, int16_t ytop, int16_t ybottom);
 
 // Writes the low byte of DrawColor into pixels xleft..xright of row y, both
 // included; nothing when xright < xleft. The caller keeps the run inside the
 // frame buffer.
-void FillRow(int16_t y, int16_t xleft, int16_t xright);
+void FillRow(RasterTarget& target, int16_t y, int16_t xleft, int16_t xright);

@@ -7,17 +7,6 @@
 #include "common/arith.h"
 #include "viewer/pc/pc.h"
 
-uint8_t* FrameSegment = nullptr;
-uint16_t FrameOffset = 0;
-uint16_t RowOffsetTable[200] = {};
-ClipWindowRecord ClipWindow = {0, 319, 0, 199};
-uint16_t DrawColor = 0;
-uint16_t BackgroundColor = 0;
-int16_t LineX0 = 0;
-int16_t LineY0 = 0;
-int16_t LineX1 = 0;
-int16_t LineY1 = 0;
-
 namespace {
 
 constexpr int16_t RowBytes = 320;
@@ -27,9 +16,8 @@ constexpr int16_t RowCount = 200;
 constexpr uint32_t PresentedBytes = 63680;
 constexpr uint32_t FrameBytes = 64000;
 
-bool InsideClipWindow(int16_t x, int16_t y) {
-    return x >= ClipWindow.xmin && x <= ClipWindow.xmax && y >= ClipWindow.ymin &&
-           y <= ClipWindow.ymax;
+bool InsideClipWindow(const ClipWindowRecord& window, int16_t x, int16_t y) {
+    return x >= window.xmin && x <= window.xmax && y >= window.ymin && y <= window.ymax;
 }
 
 } // namespace
@@ -41,34 +29,36 @@ int16_t ClipDivide(int16_t a, int16_t b, int16_t d) {
     return Wrap16(TruncDiv(static_cast<int32_t>(a) * b, d));
 }
 
-void InitRaster() {
+void InitRaster(RasterTarget& target) {
     for (int16_t y = 0; y < RowCount; ++y) {
-        RowOffsetTable[y] = RowOffset(y);
+        target.RowOffsetTable[y] = RowOffset(target.FrameOffset, y);
     }
-    ClipWindow = {0, 319, 0, 199};
+    target.ClipWindow = FullClipWindow;
 }
 
-void PresentFrame() {
-    std::memcpy(VgaMemory(), FrameSegment + FrameOffset, PresentedBytes);
+void PresentFrame(const RasterTarget& target) {
+    std::memcpy(VgaMemory(), target.FrameSegment + target.FrameOffset, PresentedBytes);
 }
 
-void ClearFrame() {
-    std::memset(FrameSegment + FrameOffset, BackgroundColor & 0xFF, FrameBytes);
+void ClearFrame(RasterTarget& target) {
+    std::memset(target.FrameSegment + target.FrameOffset, target.BackgroundColor & 0xFF,
+                FrameBytes);
 }
 
-void DrawLine() {
-    const int16_t xmin = ClipWindow.xmin;
-    const int16_t xmax = ClipWindow.xmax;
-    const int16_t ymin = ClipWindow.ymin;
-    const int16_t ymax = ClipWindow.ymax;
+void DrawLine(RasterTarget& target) {
+    const ClipWindowRecord window = target.ClipWindow;
+    const int16_t xmin = window.xmin;
+    const int16_t xmax = window.xmax;
+    const int16_t ymin = window.ymin;
+    const int16_t ymax = window.ymax;
 
     // R is the endpoint with the larger x; on equal x the first endpoint.
-    int16_t xR = LineX0, yR = LineY0, xL = LineX1, yL = LineY1;
-    if (LineX0 < LineX1) {
-        xR = LineX1;
-        yR = LineY1;
-        xL = LineX0;
-        yL = LineY0;
+    int16_t xR = target.LineX0, yR = target.LineY0, xL = target.LineX1, yL = target.LineY1;
+    if (target.LineX0 < target.LineX1) {
+        xR = target.LineX1;
+        yR = target.LineY1;
+        xL = target.LineX0;
+        yL = target.LineY0;
     }
 
     // Left and right bounds.
@@ -124,21 +114,22 @@ void DrawLine() {
     // Endpoints whose differences overflow 16 bits can leave the clipping
     // with an end outside the window; such a line is dropped, so the stepping
     // below never leaves the frame buffer.
-    if (!InsideClipWindow(xL, yL) || !InsideClipWindow(xR, yR) || xL > xR) {
+    if (!InsideClipWindow(window, xL, yL) || !InsideClipWindow(window, xR, yR) || xL > xR) {
         return;
     }
 
-    const uint8_t color = DrawColor & 0xFF;
+    uint8_t* const frame = target.FrameSegment;
+    const uint8_t color = target.DrawColor & 0xFF;
     const int32_t dx = xR - xL;
     const int32_t dy = yR > yL ? yR - yL : yL - yR;
     const int32_t rowStep = yL < yR ? RowBytes : -RowBytes;
     // The address moves by offsets; after the last pixel it may point past
     // the window, but nothing is written there.
-    int32_t at = RowOffsetTable[yL] + xL;
+    int32_t at = target.RowOffsetTable[yL] + xL;
     if (dy < dx) {
         int32_t e = dx / 2;
         for (int32_t i = 0; i <= dx; ++i) {
-            FrameSegment[at] = color;
+            frame[at] = color;
             at += 1;
             e -= dy;
             if (e < 0) {
@@ -149,7 +140,7 @@ void DrawLine() {
     } else {
         int32_t e = dy / 2;
         for (int32_t i = 0; i <= dy; ++i) {
-            FrameSegment[at] = color;
+            frame[at] = color;
             at += rowStep;
             e -= dx;
             if (e < 0) {

@@ -5,7 +5,7 @@
 #include "viewer/raster/polygon_fill.h"
 
 #include <algorithm>
-#include <cstring>
+#include <vector>
 
 #include "common/arith.h"
 #include "viewer/raster/edge_tables.h"
@@ -18,13 +18,13 @@ struct Corner {
     int16_t y;
 };
 
-int16_t Walk(bool clipped, int16_t* table, Corner from, Corner to) {
-    return clipped ? WalkEdgeClipped(from.x, from.y, to.x, to.y, table)
+int16_t Walk(const RasterTarget& target, bool clipped, int16_t* table, Corner from, Corner to) {
+    return clipped ? WalkEdgeClipped(target, from.x, from.y, to.x, to.y, table)
                    : WalkEdge(table, from.x, from.y, to.x, to.y);
 }
 
-void FillCornerTriangle(Corner a, Corner b, Corner c) {
-    FillTriangle(a.x, a.y, b.x, b.y, c.x, c.y);
+void FillCornerTriangle(RasterTarget& target, Corner a, Corner b, Corner c) {
+    FillTriangle(target, a.x, a.y, b.x, b.y, c.x, c.y);
 }
 
 // The top corner t and the bottom corner b of a quadrilateral, by pairs: the
@@ -44,27 +44,29 @@ void FindQuadTopBottom(const Corner v[4], int& t, int& b) {
 // window, the quadrilateral is drawn as two triangles sharing the diagonal
 // between t's neighbours instead, and false is returned: nothing is left to
 // fill.
-bool WalkQuadChains(const Corner v[4], int t, int b, bool clipped) {
+bool WalkQuadChains(RasterTarget& target, const Corner v[4], int t, int b, bool clipped) {
     const int next = (t + 1) % 4;
     const int previous = (t + 3) % 4;
     const int opposite = (t + 2) % 4;
-    Walk(clipped, ForwardEdgeTable, v[t], v[next]);
-    Walk(clipped, BackwardEdgeTable, v[t], v[previous]);
+    int16_t* const forward = target.ForwardEdgeTable;
+    int16_t* const backward = target.BackwardEdgeTable;
+    Walk(target, clipped, forward, v[t], v[next]);
+    Walk(target, clipped, backward, v[t], v[previous]);
     if (b == opposite) {
-        Walk(clipped, ForwardEdgeTable, v[next], v[b]);
-        Walk(clipped, BackwardEdgeTable, v[previous], v[b]);
+        Walk(target, clipped, forward, v[next], v[b]);
+        Walk(target, clipped, backward, v[previous], v[b]);
         return true;
     }
     // b is a neighbour of t, so the chain ending in the edge t-b is done.
     const int n = b == next ? previous : next;
-    int16_t* table = b == next ? BackwardEdgeTable : ForwardEdgeTable;
-    const int16_t toOpposite = Walk(clipped, table, v[n], v[opposite]);
-    const int16_t toBottom = Walk(clipped, table, v[opposite], v[b]);
+    int16_t* table = b == next ? backward : forward;
+    const int16_t toOpposite = Walk(target, clipped, table, v[n], v[opposite]);
+    const int16_t toBottom = Walk(target, clipped, table, v[opposite], v[b]);
     if (toOpposite < 0 || toBottom < 0) {
         // Each triangle walks and fills before the next one starts. The notch
         // between the quadrilateral's two lower edges is painted as well.
-        FillCornerTriangle(v[t], v[b], v[n]);
-        FillCornerTriangle(v[opposite], v[n], v[b]);
+        FillCornerTriangle(target, v[t], v[b], v[n]);
+        FillCornerTriangle(target, v[opposite], v[n], v[b]);
         return false;
     }
     return true;
@@ -92,27 +94,30 @@ template <int N> ColumnExtent FindColumnExtent(const Corner (&v)[N]) {
 }
 
 // Polygons wholly inside the window are walked without clipping.
-bool NeedsClipping(ColumnExtent columns, int16_t ytop, int16_t ybottom) {
-    return !(columns.minx >= ClipWindow.xmin && columns.maxx <= ClipWindow.xmax &&
-             ytop >= ClipWindow.ymin && ybottom <= ClipWindow.ymax);
+bool NeedsClipping(const ClipWindowRecord& window, ColumnExtent columns, int16_t ytop,
+                   int16_t ybottom) {
+    return !(columns.minx >= window.xmin && columns.maxx <= window.xmax && ytop >= window.ymin &&
+             ybottom <= window.ymax);
 }
 
 // The first steps of the clipped fills: a polygon wholly beside, above or
 // below the window is dropped, and one lying wholly on its first corner's row
 // y1 is drawn there with both ends of its run, cut to the window. That is the
 // only way a fill reaches row ymax. True when nothing is left to do.
-bool RejectedOrFlat(ColumnExtent columns, int16_t ytop, int16_t ybottom, int16_t y1) {
-    if (columns.minx > ClipWindow.xmax || columns.maxx < ClipWindow.xmin) {
+bool RejectedOrFlat(RasterTarget& target, ColumnExtent columns, int16_t ytop, int16_t ybottom,
+                    int16_t y1) {
+    const ClipWindowRecord window = target.ClipWindow;
+    if (columns.minx > window.xmax || columns.maxx < window.xmin) {
         return true;
     }
-    if (ybottom < ClipWindow.ymin || ytop > ClipWindow.ymax) {
+    if (ybottom < window.ymin || ytop > window.ymax) {
         return true;
     }
     if (ytop != ybottom) {
         return false;
     }
-    FillRow(y1, columns.minx > ClipWindow.xmin ? columns.minx : ClipWindow.xmin,
-            columns.maxx < ClipWindow.xmax ? columns.maxx : ClipWindow.xmax);
+    FillRow(target, y1, columns.minx > window.xmin ? columns.minx : window.xmin,
+            columns.maxx < window.xmax ? columns.maxx : window.xmax);
     return true;
 }
 
@@ -123,33 +128,26 @@ bool RejectedOrFlat(ColumnExtent columns, int16_t ytop, int16_t ybottom, int16_t
 // ones depends only on where its corners lie in the box, because every
 // comparison the fills make with the window comes out the same there. The
 // pattern of each of the 16^4 corner placements is taken once from the general
-// fill itself, drawn into a scratch buffer, so the two agree by construction.
-uint16_t SmallCellPattern[65536] = {};
-
+// fill itself, drawn into a scratch target of its own, so the two agree by
+// construction.
 namespace {
 
 constexpr int SmallPlaces = SmallCellBox * SmallCellBox;
 constexpr int SmallShapes = SmallPlaces * SmallPlaces * SmallPlaces * SmallPlaces;
-static_assert(SmallShapes == sizeof SmallCellPattern / sizeof SmallCellPattern[0]);
-bool SmallCellPatternReady = false;
+static_assert(SmallShapes == sizeof SmallCellPatternTable::pattern / sizeof(uint16_t));
+
+} // namespace
 
 // Draws every placement with the general fill at (Origin, Origin) of a
 // scratch buffer in the full window and keeps the pixels it paints.
-void BuildSmallCellPatterns() {
+SmallCellPatternTable BuildSmallCellPatterns() {
     constexpr int16_t Origin = 8;
-    static uint8_t scratch[65536 + 320];
-    uint8_t* const frame = FrameSegment;
-    const ClipWindowRecord window = ClipWindow;
-    const uint16_t colour = DrawColor;
-    int16_t forward[202];
-    int16_t backward[202];
-    std::memcpy(forward, ForwardEdgeTable, sizeof forward);
-    std::memcpy(backward, BackwardEdgeTable, sizeof backward);
-
-    FrameSegment = scratch;
-    ClipWindow = {0, 319, 0, 199};
-    DrawColor = 1;
-    std::memset(scratch, 0, sizeof scratch);
+    std::vector<uint8_t> scratch(65536 + 320, 0);
+    RasterTarget target;
+    target.FrameSegment = scratch.data();
+    InitRaster(target);
+    target.DrawColor = 1;
+    SmallCellPatternTable table = {};
     for (int shape = 0; shape < SmallShapes; ++shape) {
         int16_t x[4];
         int16_t y[4];
@@ -163,56 +161,48 @@ void BuildSmallCellPatterns() {
             std::min(std::min(y[0], y[1]), std::min(y[2], y[3])) != Origin) {
             continue;
         }
-        FillQuadByEdges(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3]);
+        FillQuadByEdges(target, x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3]);
         uint16_t pattern = 0;
         for (int r = 0; r < SmallCellBox; ++r) {
-            uint8_t* const row = scratch + RowOffsetTable[Origin + r] + Origin;
+            uint8_t* const row = target.FrameSegment + target.RowOffsetTable[Origin + r] + Origin;
             for (int c = 0; c < SmallCellBox; ++c) {
                 pattern = static_cast<uint16_t>(pattern | (row[c] << (r * SmallCellBox + c)));
                 row[c] = 0;
             }
         }
-        SmallCellPattern[shape] = pattern;
+        table.pattern[shape] = pattern;
     }
-
-    FrameSegment = frame;
-    ClipWindow = window;
-    DrawColor = colour;
-    std::memcpy(ForwardEdgeTable, forward, sizeof forward);
-    std::memcpy(BackwardEdgeTable, backward, sizeof backward);
-    SmallCellPatternReady = true;
+    return table;
 }
 
-} // namespace
-
-void PrepareSmallCellPatterns() {
-    if (!SmallCellPatternReady) {
-        BuildSmallCellPatterns();
-    }
+const SmallCellPatternTable& SmallCellPatterns() {
+    static const SmallCellPatternTable table = BuildSmallCellPatterns();
+    return table;
 }
 
-void FillQuadByEdges(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
-                     int16_t x4, int16_t y4) {
+void FillQuadByEdges(RasterTarget& target, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                     int16_t x3, int16_t y3, int16_t x4, int16_t y4) {
     const QuadBox box = BoxOf(x1, y1, x2, y2, x3, y3, x4, y4);
     if (box.maxy - box.miny <= 1 && box.maxx - box.minx <= 1) {
-        FillPixelCell(box);
+        FillPixelCell(target, box);
         return;
     }
     // All on one row: the pixel at maxx is left out, unlike the clipped fills.
     if (box.miny == box.maxy) {
-        FillRow(y1, box.minx, static_cast<int16_t>(box.maxx - 1));
+        FillRow(target, y1, box.minx, static_cast<int16_t>(box.maxx - 1));
         return;
     }
     const Corner v[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
     int t = 0;
     int b = 0;
     FindQuadTopBottom(v, t, b);
-    if (WalkQuadChains(v, t, b, false)) {
-        FillSpans(v[t].y, v[b].y);
+    if (WalkQuadChains(target, v, t, b, false)) {
+        FillSpans(target, v[t].y, v[b].y);
     }
 }
 
-void FillTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3) {
+void FillTriangle(RasterTarget& target, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3,
+                  int16_t y3) {
     const Corner v[3] = {{x1, y1}, {x2, y2}, {x3, y3}};
     const ColumnExtent columns = FindColumnExtent(v);
     // Top: the last corner with the smallest y; bottom: the first with the
@@ -223,37 +213,38 @@ void FillTriangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, in
         t = v[i].y <= v[t].y ? i : t;
         b = v[i].y > v[b].y ? i : b;
     }
-    if (RejectedOrFlat(columns, v[t].y, v[b].y, y1)) {
+    if (RejectedOrFlat(target, columns, v[t].y, v[b].y, y1)) {
         return;
     }
-    const bool clipped = NeedsClipping(columns, v[t].y, v[b].y);
+    const bool clipped = NeedsClipping(target.ClipWindow, columns, v[t].y, v[b].y);
     // Neither chain of a triangle can run back upward.
     for (int i = t; i != b; i = (i + 1) % 3) {
-        Walk(clipped, ForwardEdgeTable, v[i], v[(i + 1) % 3]);
+        Walk(target, clipped, target.ForwardEdgeTable, v[i], v[(i + 1) % 3]);
     }
     for (int i = t; i != b; i = (i + 2) % 3) {
-        Walk(clipped, BackwardEdgeTable, v[i], v[(i + 2) % 3]);
+        Walk(target, clipped, target.BackwardEdgeTable, v[i], v[(i + 2) % 3]);
     }
-    FillSpansClipped(v[t].y, v[b].y);
+    FillSpansClipped(target, v[t].y, v[b].y);
 }
 
-void FillQuadClipped(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3,
-                     int16_t x4, int16_t y4) {
+void FillQuadClipped(RasterTarget& target, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                     int16_t x3, int16_t y3, int16_t x4, int16_t y4) {
     const Corner v[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
     const ColumnExtent columns = FindColumnExtent(v);
     int t = 0;
     int b = 0;
     FindQuadTopBottom(v, t, b);
-    if (RejectedOrFlat(columns, v[t].y, v[b].y, y1)) {
+    if (RejectedOrFlat(target, columns, v[t].y, v[b].y, y1)) {
         return;
     }
-    if (WalkQuadChains(v, t, b, NeedsClipping(columns, v[t].y, v[b].y))) {
-        FillSpansClipped(v[t].y, v[b].y);
+    if (WalkQuadChains(target, v, t, b,
+                       NeedsClipping(target.ClipWindow, columns, v[t].y, v[b].y))) {
+        FillSpansClipped(target, v[t].y, v[b].y);
     }
 }
 
-void FillQuad(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3, int16_t x4,
-              int16_t y4) {
-    PrepareSmallCellPatterns();
-    FillQuadInBox(x1, y1, x2, y2, x3, y3, x4, y4, BoxOf(x1, y1, x2, y2, x3, y3, x4, y4));
+void FillQuad(RasterTarget& target, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3,
+              int16_t y3, int16_t x4, int16_t y4) {
+    FillQuadInBox(target, SmallCellPatterns(), x1, y1, x2, y2, x3, y3, x4, y4,
+                  BoxOf(x1, y1, x2, y2, x3, y3, x4, y4));
 }

@@ -3,27 +3,24 @@
 #include "viewer/render/draw_order.h"
 
 #include "common/arith.h"
-#include "viewer/camera/view_transform.h"
+#include "viewer/camera/camera_state.h"
 #include "viewer/terrain/map_loader.h"
 
-MapCorner MapCorners[4] = {};
-int16_t DrawOrder = 0;
-int16_t ColorFromNextLine = 0;
-int16_t ColorFromNextPoint = 0;
+RenderState Render;
 
 // The corners in world units: the map spans -25N..+25N along both axes here,
 // unscaled by the mesh ratio, since the corners only rank depths.
 void InitMapCorners() {
-    const int16_t h = Wrap16(TruncDiv(static_cast<int32_t>(GridSize) * 50, 2));
-    MapCorners[0].x = Wrap16(-h); // row 0, column 0
-    MapCorners[0].z = h;
-    MapCorners[1].x = h; // row 0, column N-1
-    MapCorners[1].z = h;
-    MapCorners[2].x = h; // row N-1, column N-1
-    MapCorners[2].z = Wrap16(-h);
-    MapCorners[3].x = Wrap16(-h); // row N-1, column 0
-    MapCorners[3].z = Wrap16(-h);
-    for (MapCorner& corner : MapCorners) {
+    const int16_t h = Wrap16(TruncDiv(static_cast<int32_t>(Terrain.GridSize) * 50, 2));
+    Render.MapCorners[0].x = Wrap16(-h); // row 0, column 0
+    Render.MapCorners[0].z = h;
+    Render.MapCorners[1].x = h; // row 0, column N-1
+    Render.MapCorners[1].z = h;
+    Render.MapCorners[2].x = h; // row N-1, column N-1
+    Render.MapCorners[2].z = Wrap16(-h);
+    Render.MapCorners[3].x = Wrap16(-h); // row N-1, column 0
+    Render.MapCorners[3].z = Wrap16(-h);
+    for (MapCorner& corner : Render.MapCorners) {
         corner.depth = 0;
     }
 }
@@ -31,9 +28,9 @@ void InitMapCorners() {
 // The depth of each corner turned about the map centre, at height 0 and
 // without the camera offset.
 void ProjectMapCorners() {
-    const int16_t xDepth = ViewTransform.rot[0][2];
-    const int16_t zDepth = ViewTransform.rot[2][2];
-    for (MapCorner& corner : MapCorners) {
+    const int16_t xDepth = Camera.ViewTransform.rot[0][2];
+    const int16_t zDepth = Camera.ViewTransform.rot[2][2];
+    for (MapCorner& corner : Render.MapCorners) {
         corner.depth = Wrap16(MulShift14(corner.x, xDepth) + MulShift14(corner.z, zDepth));
     }
 }
@@ -47,7 +44,7 @@ int16_t ChooseDrawOrder() {
     for (int position = 0; position < 3; ++position) {
         int best = position;
         for (int later = position + 1; later < 4; ++later) {
-            if (MapCorners[rank[later]].depth > MapCorners[rank[best]].depth) {
+            if (Render.MapCorners[rank[later]].depth > Render.MapCorners[rank[best]].depth) {
                 best = later;
             }
         }
@@ -97,7 +94,7 @@ struct ViewStep {
 // range for every accepted map), then divided by N - 1 in floating point.
 ViewStep StepAlong(bool alongRows, int32_t s, double inv) {
     const int axis = alongRows ? 2 : 0;
-    const ViewTransformRecord& v = ViewTransform;
+    const ViewTransformRecord& v = Camera.ViewTransform;
     auto scaled = [s, inv](int16_t entry) {
         const int32_t product = TruncToInt32(
             static_cast<double>(static_cast<int64_t>(entry) * static_cast<int64_t>(s)));
@@ -110,8 +107,8 @@ ViewStep StepAlong(bool alongRows, int32_t s, double inv) {
 
 void SetUpTraversal(TraversalSetup& setup, int16_t order) {
     const WalkShape shape = WalkShapes[order & 7];
-    const int32_t n = GridSize;
-    const double r = MeshSpacingEW / MeshSpacingNS;
+    const int32_t n = Terrain.GridSize;
+    const double r = Terrain.MeshSpacingEW / Terrain.MeshSpacingNS;
     const double inv = 1.0 / static_cast<double>(n - 1);
 
     // Which end each axis starts from: the rows belong to whichever walk runs
@@ -150,7 +147,7 @@ void SetUpTraversal(TraversalSetup& setup, int16_t order) {
     // integer part in the high half of each 16.16 field.
     const int16_t a = TruncToInt16(columnsFromEnd ? 25.0 * n * r : -25.0 * n * r);
     const int16_t b = Wrap16(rowsFromEnd ? -25 * n : 25 * n);
-    const ViewTransformRecord& v = ViewTransform;
+    const ViewTransformRecord& v = Camera.ViewTransform;
     const int16_t x0 =
         Wrap16(MulShift14(a, v.rot[0][0]) + v.offset[0] + MulShift14(b, v.rot[2][0]));
     const int16_t y0 =
@@ -164,6 +161,6 @@ void SetUpTraversal(TraversalSetup& setup, int16_t order) {
     // The colour vertex of a cell is its corner with the smallest row and
     // column: on the next line when lines run towards smaller indices, at the
     // next point when points do.
-    ColorFromNextLine = shape.linesFromEnd ? 1 : 0;
-    ColorFromNextPoint = shape.pointsFromEnd ? 1 : 0;
+    Render.ColorFromNextLine = shape.linesFromEnd ? 1 : 0;
+    Render.ColorFromNextPoint = shape.pointsFromEnd ? 1 : 0;
 }

@@ -9,16 +9,25 @@ struct MapCorner {
     int16_t depth; // view depth, recomputed every frame
 };
 
-// The map's corners: 0 row 0 column 0, 1 row 0 column N-1, 2 row N-1
-// column N-1, 3 row N-1 column 0 (N = GridSize).
-extern MapCorner MapCorners[4];
+struct RenderState {
+    // The map's corners: 0 row 0 column 0, 1 row 0 column N-1, 2 row N-1
+    // column N-1, 3 row N-1 column 0 (N = GridSize).
+    MapCorner MapCorners[4] = {};
+    // How this frame walks the grid back to front, 0..7: twice the deepest
+    // corner, plus 1 unless the second deepest is the corner before it in
+    // the cycle 0, 1, 2, 3. The walk starts at the deepest corner: the points
+    // of the first line run along the edge to the corner before it in the
+    // cycle (even orders) or after it (odd orders), and the lines move away
+    // from that edge.
+    int16_t DrawOrder = 0;
+    // Where a cell's colour vertex (its corner of smallest row and column)
+    // lies in the walk: 1 on the next line (next point), 0 on the current
+    // one.
+    int16_t ColorFromNextLine = 0;
+    int16_t ColorFromNextPoint = 0;
+};
 
-// How this frame walks the grid back to front, 0..7: twice the deepest
-// corner, plus 1 unless the second deepest is the corner before it in the
-// cycle 0, 1, 2, 3. The walk starts at the deepest corner: the points of the
-// first line run along the edge to the corner before it in the cycle (even
-// orders) or after it (odd orders), and the lines move away from that edge.
-extern int16_t DrawOrder;
+extern RenderState Render;
 
 // The walk of one frame; 16.16 fixed point for positions and steps, byte
 // offsets from the grid base for the grid walk.
@@ -37,11 +46,6 @@ struct TraversalSetup {
     int32_t firstLineOffset;
     int32_t lineStride;
 };
-
-// Where a cell's colour vertex (its corner of smallest row and column) lies
-// in the walk: 1 on the next line (next point), 0 on the current one.
-extern int16_t ColorFromNextLine;
-extern int16_t ColorFromNextPoint;
 
 // MapCorners' x and z for GridSize (the map spans -25 N..25 N on both axes),
 // depths 0.

@@ -4,8 +4,7 @@
 #include <cstring>
 
 #include "common/arith.h"
-#include "viewer/camera/keyboard_controls.h"
-#include "viewer/camera/view_transform.h"
+#include "viewer/camera/camera_state.h"
 #include "viewer/frame/shared_state.h"
 #include "viewer/raster/frame_buffer.h"
 #include "viewer/render/draw_order.h"
@@ -15,16 +14,16 @@
 
 LineWalk BeginWalk(int16_t nearLimit) {
     LineWalk w;
-    SetUpTraversal(w.setup, DrawOrder);
+    SetUpTraversal(w.setup, Render.DrawOrder);
     w.line = w.setup.firstLineOffset;
-    w.n = GridSize;
-    w.grid = HeightGrid;
+    w.n = Terrain.GridSize;
+    w.grid = Terrain.HeightGrid;
     // The up value is aspect-scaled like every view y.
-    w.upX = ViewTransform.rot[1][0];
-    w.upY = ViewTransform.rotYScaled[1];
-    w.upZ = ViewTransform.rot[1][2];
+    w.upX = Camera.ViewTransform.rot[1][0];
+    w.upY = Camera.ViewTransform.rotYScaled[1];
+    w.upZ = Camera.ViewTransform.rot[1][2];
     w.nearLimit = nearLimit;
-    w.focal = FocalLength;
+    w.focal = Camera.FocalLength;
     return w;
 }
 
@@ -38,7 +37,7 @@ void ReadCells(const uint16_t* grid, int32_t first, int32_t step, int32_t k, int
     for (; k < n; ++k) {
         const uint16_t cell = grid[first + k * step];
         cells[k] = cell;
-        heights[k] = HeightScaleTable[cell & 0xFF];
+        heights[k] = Terrain.HeightScaleTable[cell & 0xFF];
     }
 }
 
@@ -61,7 +60,7 @@ __attribute__((target("avx512bw"))) int32_t ReadRowCells(const uint16_t* grid, i
                                                          int32_t step, int32_t n, uint16_t* cells,
                                                          int16_t* heights) {
     Words table[8];
-    std::memcpy(table, HeightScaleTable, sizeof table);
+    std::memcpy(table, Terrain.HeightScaleTable, sizeof table);
     const Words reverse = {31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,
                            15, 14, 13, 12, 11, 10, 9,  8,  7,  6,  5,  4,  3,  2,  1,  0};
     int32_t k = 0;
@@ -151,37 +150,36 @@ VECTOR_LOOPS void ProjectNextLine(LineWalk& w, LineProjection& out) {
 
 namespace {
 
-// The byte that points off the screen are stored to, so that the plotting
-// loop has no branch.
-uint8_t OffScreen = 0;
-
 // The byte each point of the line is stored to: its pixel when it is shown,
-// within the fixed screen bounds (not the clip window), else OffScreen.
+// within the fixed screen bounds (not the clip window), else offScreen, so
+// that the plotting loop has no branch.
 // Column and row are exact here; a 16-bit column or row could wrap only for
 // values far outside the screen, never into it. Compared unsigned, a negative
 // row or column is beyond the bound as well.
 VECTOR_LOOPS void PointTargets(const LineProjection& line, int32_t n, uint8_t* frame,
-                               uint8_t** target) {
+                               uint16_t frameOffset, uint8_t* offScreen, uint8_t** target) {
     for (int32_t k = 0; k < n; ++k) {
         const int32_t row = line.row[k];
         const int32_t column = line.column[k];
         const bool shown = line.projected[k] != 0 && static_cast<uint32_t>(row) < 200 &&
                            static_cast<uint32_t>(column) < 320;
-        const int32_t offset = shown ? RowOffset(row) + column : 0;
-        target[k] = shown ? frame + offset : &OffScreen;
+        const int32_t offset = shown ? RowOffset(frameOffset, row) + column : 0;
+        target[k] = shown ? frame + offset : offScreen;
     }
 }
 
 } // namespace
 
-void DrawPoints() {
+void DrawPoints(RasterTarget& raster) {
     LineWalk w = BeginWalk(PointNearLimit);
-    uint8_t* const frame = FrameSegment;
+    uint8_t* const frame = raster.FrameSegment;
+    const uint16_t frameOffset = raster.FrameOffset;
+    uint8_t offScreen = 0;
     LineProjection line;
     uint8_t* target[LoadingStride];
     for (int32_t i = 0; i < w.n; ++i) {
         ProjectNextLine(w, line);
-        PointTargets(line, w.n, frame, target);
+        PointTargets(line, w.n, frame, frameOffset, &offScreen, target);
         // The bytes in walk order, so that a later point wins its pixel.
 #pragma GCC unroll 4
         for (int32_t k = 0; k < w.n; ++k) {
@@ -189,6 +187,6 @@ void DrawPoints() {
         }
         // Interrupts reach the program only between frames here, so this one
         // 32-bit addition is never split by the timer handler.
-        PointCount = WrapAdd32(PointCount, w.n);
+        Shared.PointCount = WrapAdd32(Shared.PointCount, w.n);
     }
 }

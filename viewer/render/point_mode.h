@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "common/arith.h"
+#include "viewer/raster/raster_target.h"
 #include "viewer/render/draw_order.h"
 #include "viewer/terrain/map_loader.h"
 
-void DrawPoints();
+// One pixel per grid point into the raster target, walked back to front.
+void DrawPoints(RasterTarget& raster);
 
 // Near limits of the two renderers.
 inline constexpr int16_t PointNearLimit = 32;

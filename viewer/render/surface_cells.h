@@ -1,13 +1,14 @@
 // The surface mode's projection of a line and its cell dispatch, written once
-// for whichever fills they are given. A Fills type has
-//   static void Quad(x1, y1, x2, y2, x3, y3, x4, y4, QuadBox box);     all on screen
-//   static void TinyQuad(x1, y1, x2, y2, x3, y3, x4, y4, QuadBox box); the same, in 2 x 2
-//   static void Clipped(x1, y1, x2, y2, x3, y3, x4, y4, QuadBox box);  some off
-//   static void Triangle(x1, y1, x2, y2, x3, y3);                      one too near
-// with the corners in the cell's cyclic order and box the box of its four
-// corners; TinyQuad takes the cells all on screen whose box is no more than
-// two pixels wide and high, which a fill may paint more quickly. The renderer gives it the raster's
-// fills; the render probe gives it fills that log each call.
+// for whichever fills they are given. A Fills value has
+//   void Quad(target, x1, y1, x2, y2, x3, y3, x4, y4, QuadBox box);     all on screen
+//   void TinyQuad(target, x1, y1, x2, y2, x3, y3, x4, y4, QuadBox box); the same, in 2 x 2
+//   void Clipped(target, x1, y1, x2, y2, x3, y3, x4, y4, QuadBox box);  some off
+//   void Triangle(target, x1, y1, x2, y2, x3, y3);                      one too near
+// with the raster target (its DrawColor set to the cell's colour), the
+// corners in the cell's cyclic order and box the box of its four corners;
+// TinyQuad takes the cells all on screen whose box is no more than two pixels
+// wide and high, which a fill may paint more quickly. The renderer gives it
+// the raster's fills; the render probe gives it fills that log each call.
 #pragma once
 
 #include <algorithm>
@@ -34,7 +35,7 @@ inline int16_t LimitScreen(int32_t v) {
 // used; it is formed all the same, so that the loop has no branches and the
 // compiler does many points at once.
 inline void ProjectLine(LineWalk& w, ProjectedLine& line) {
-    static LineProjection points;
+    LineProjection points;
     ProjectNextLine(w, points);
     for (int32_t k = 0; k < w.n; ++k) {
         line.color[k] = static_cast<uint16_t>((points.cell[k] >> 8) * 257); // colour in both bytes
@@ -60,8 +61,9 @@ struct CellLine {
 
 // The cells k (corners P[k], Q[k], Q[k + 1], P[k + 1]) between the previous
 // line P and the current line Q, in walk order.
-template <typename Fills> void EmitCells(const ProjectedLine& P, const ProjectedLine& Q) {
-    const int32_t cells = GridSize - 1;
+template <typename Fills>
+void EmitCells(Fills fills, RasterTarget& target, const ProjectedLine& P, const ProjectedLine& Q) {
+    const int32_t cells = Terrain.GridSize - 1;
     // The sums, boxes and tiny cells first, over the whole line: the same few
     // operations on every cell, which the compiler does for many cells at
     // once. Boxes are formed from the positions of points not projected too;
@@ -83,39 +85,40 @@ template <typename Fills> void EmitCells(const ProjectedLine& P, const Projected
     }
 
     // The corner with the smallest grid row and column gives the cell its colour.
-    const uint16_t* const colors = (ColorFromNextLine == 1 ? Q : P).color;
-    const int32_t colorOffset = ColorFromNextPoint == 1 ? 1 : 0;
-    const uint16_t hidden = WrapU16(HiddenColor);
+    const uint16_t* const colors = (Render.ColorFromNextLine == 1 ? Q : P).color;
+    const int32_t colorOffset = Render.ColorFromNextPoint == 1 ? 1 : 0;
+    const uint16_t hidden = WrapU16(Shared.HiddenColor);
     for (int32_t k = 0; k < cells; ++k) {
         const QuadBox box = {c.minx[k], c.maxx[k], c.miny[k], c.maxy[k]};
         // Most cells of a distant view are tiny: they are known before the
         // loop and go their own short way, with none of the tests below.
         if (c.tiny[k] != 0) {
-            DrawColor = colors[k + colorOffset];
-            if (DrawColor != hidden) {
-                Fills::TinyQuad(P.screenX[k], P.screenY[k], Q.screenX[k], Q.screenY[k],
-                                Q.screenX[k + 1], Q.screenY[k + 1], P.screenX[k + 1],
-                                P.screenY[k + 1], box);
+            target.DrawColor = colors[k + colorOffset];
+            if (target.DrawColor != hidden) {
+                fills.TinyQuad(target, P.screenX[k], P.screenY[k], Q.screenX[k], Q.screenY[k],
+                               Q.screenX[k + 1], Q.screenY[k + 1], P.screenX[k + 1],
+                               P.screenY[k + 1], box);
             }
+            continue;
+        }
+        const int32_t s = c.codeSum[k];
+        if (s >= 32) {
+            continue; // two or more corners too near
+        }
+        const uint16_t color = colors[k + colorOffset];
+        target.DrawColor = color;
+        if (color == hidden) {
             continue;
         }
         const int16_t x1 = P.screenX[k], y1 = P.screenY[k];
         const int16_t x2 = Q.screenX[k], y2 = Q.screenY[k];
         const int16_t x3 = Q.screenX[k + 1], y3 = Q.screenY[k + 1];
         const int16_t x4 = P.screenX[k + 1], y4 = P.screenY[k + 1];
-        const int32_t s = c.codeSum[k];
-        if (s >= 32) {
-            continue; // two or more corners too near
-        }
-        DrawColor = colors[k + colorOffset];
-        if (DrawColor == hidden) {
-            continue;
-        }
         if (s < 12) {
             if (s == 0) {
-                Fills::Quad(x1, y1, x2, y2, x3, y3, x4, y4, box);
+                fills.Quad(target, x1, y1, x2, y2, x3, y3, x4, y4, box);
             } else {
-                Fills::Clipped(x1, y1, x2, y2, x3, y3, x4, y4, box);
+                fills.Clipped(target, x1, y1, x2, y2, x3, y3, x4, y4, box);
             }
             continue;
         }
@@ -123,29 +126,30 @@ template <typename Fills> void EmitCells(const ProjectedLine& P, const Projected
         // cyclic order. Four corners all off in both directions (sum 12) have
         // none too near and are not drawn.
         if (P.clipCode[k] == 16) {
-            Fills::Triangle(x2, y2, x3, y3, x4, y4);
+            fills.Triangle(target, x2, y2, x3, y3, x4, y4);
         } else if (Q.clipCode[k] == 16) {
-            Fills::Triangle(x1, y1, x3, y3, x4, y4);
+            fills.Triangle(target, x1, y1, x3, y3, x4, y4);
         } else if (P.clipCode[k + 1] == 16) {
-            Fills::Triangle(x1, y1, x2, y2, x3, y3);
+            fills.Triangle(target, x1, y1, x2, y2, x3, y3);
         } else if (Q.clipCode[k + 1] == 16) {
-            Fills::Triangle(x1, y1, x2, y2, x4, y4);
+            fills.Triangle(target, x1, y1, x2, y2, x4, y4);
         }
     }
 }
 
 // The surface of one frame: every line projected, and the cells between it
-// and the line before drawn.
-template <typename Fills> void DrawSurfaceWith() {
+// and the line before drawn; rows keeps the last two lines.
+template <typename Fills>
+void DrawSurfaceWith(Fills fills, RasterTarget& target, VertexRows& rows) {
     LineWalk w = BeginWalk(SurfaceNearLimit);
-    ProjectLine(w, VertexRowA);
+    ProjectLine(w, rows.VertexRowA);
     for (int32_t i = 1; i < w.n; ++i) {
-        ProjectedLine& line = (i % 2 == 1) ? VertexRowB : VertexRowA;
-        const ProjectedLine& other = (i % 2 == 1) ? VertexRowA : VertexRowB;
+        ProjectedLine& line = (i % 2 == 1) ? rows.VertexRowB : rows.VertexRowA;
+        const ProjectedLine& other = (i % 2 == 1) ? rows.VertexRowA : rows.VertexRowB;
         ProjectLine(w, line);
         // Interrupts reach the program only between frames here, so this one
         // 32-bit addition is never split by the timer handler.
-        PointCount = WrapAdd32(PointCount, w.n);
-        EmitCells<Fills>(other, line);
+        Shared.PointCount = WrapAdd32(Shared.PointCount, w.n);
+        EmitCells(fills, target, other, line);
     }
 }

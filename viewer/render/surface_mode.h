@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "viewer/raster/raster_target.h"
+
 // One line of the walk as projected, point by point in walk order; the first
 // GridSize entries of each array are used. A point's clip code is 0 on
 // screen, 1 column off, 2 row off, 3 both, 16 too near or not projected
@@ -16,14 +18,19 @@ struct ProjectedLine {
 
 // The two lines of cells being drawn: the previous line's projected points
 // and the current line's.
-extern ProjectedLine VertexRowA;
-extern ProjectedLine VertexRowB;
+struct VertexRows {
+    ProjectedLine VertexRowA;
+    ProjectedLine VertexRowB;
+};
 
 // Projected screen columns and rows are held within -ScreenLimit..ScreenLimit,
 // so that they never wrap in 16 bits and any two of them differ by a value
 // that fits in 16 bits.
 inline constexpr int32_t ScreenLimit = 16000;
 
-// The cells between two lines, drawn with the raster's fills.
-void EmitCellPolygons(const ProjectedLine& previous, const ProjectedLine& current);
-void DrawSurface();
+// The cells between two lines, drawn with the raster's fills into the target.
+void EmitCellPolygons(RasterTarget& target, const ProjectedLine& previous,
+                      const ProjectedLine& current);
+// Every cell of the grid into the target, back to front; rows holds the last
+// two lines projected afterwards.
+void DrawSurface(RasterTarget& target, VertexRows& rows);

@@ -10,12 +10,6 @@
 #include "viewer/terrain/map_loader.h"
 #include "viewer/vector_builds.h"
 
-uint16_t HeightRange = 0;
-int16_t HeightScaleTable[256] = {};
-uint16_t BandColorTable[256] = {};
-int16_t BaseColorCount = 30;
-int16_t ShadeCount = 8;
-
 // The band pass's two loops are built for the vector units the processor has
 // (VECTOR_LOOPS): the same results in every build.
 
@@ -30,7 +24,7 @@ VECTOR_LOOPS void HeightLimits(int32_t n, uint16_t& highest, uint16_t& lowest) {
     uint16_t high = 0;
     uint16_t lowLess1 = 32766;
     for (int32_t r = 0; r < n; ++r) {
-        const uint16_t* row = HeightGrid + r * LoadingStride;
+        const uint16_t* row = Terrain.HeightGrid + r * LoadingStride;
         for (int32_t c = 0; c < n; ++c) {
             const uint16_t w = row[c];
             const uint16_t less1 = WrapU16(w - 1);
@@ -56,7 +50,7 @@ VECTOR_LOOPS void RowBands(const uint16_t* row, int32_t n, uint16_t lowest, uint
 } // namespace
 
 void NormaliseHeights() {
-    const int32_t n = GridSize;
+    const int32_t n = Terrain.GridSize;
 
     // One dot for every ten rows, printed at once, then back to the line
     // start for the marks of the rows done.
@@ -68,9 +62,9 @@ void NormaliseHeights() {
     uint16_t lowest = 0;
     HeightLimits(n, highest, lowest);
     // 16-bit on purpose: a map without data gives 0 - 32,767 + 1 = 32,770.
-    HeightRange = WrapU16(highest - lowest + 1);
-    if (HeightRange < 1000) {
-        HeightRange = 1000;
+    Terrain.HeightRange = WrapU16(highest - lowest + 1);
+    if (Terrain.HeightRange < 1000) {
+        Terrain.HeightRange = 1000;
     }
 
     // In place: the output position r * N + c never passes the loading
@@ -83,11 +77,12 @@ void NormaliseHeights() {
     // is at least 1000): for every dividend below 2^24 (at most 65,535 x 254)
     // the error of the reciprocal stays below one step of the quotient, so the
     // quotient is exactly the divided one.
-    const uint64_t reciprocal = ((uint64_t{1} << 40) + HeightRange - 1) / HeightRange;
+    const uint64_t reciprocal =
+        ((uint64_t{1} << 40) + Terrain.HeightRange - 1) / Terrain.HeightRange;
     const uint32_t reciprocal32 = static_cast<uint32_t>(reciprocal);
-    uint16_t* out = HeightGrid;
+    uint16_t* out = Terrain.HeightGrid;
     for (int32_t r = 0; r < n; ++r) {
-        const uint16_t* row = HeightGrid + r * LoadingStride;
+        const uint16_t* row = Terrain.HeightGrid + r * LoadingStride;
         uint16_t bands[LoadingStride];
         RowBands(row, n, lowest, reciprocal32, bands);
         for (int32_t c = 0; c < n; ++c) {
@@ -105,34 +100,35 @@ void NormaliseHeights() {
 void BuildHeightScaleTable() {
     // A spacing below one metre would make the divisor 0: such maps are drawn
     // with the table of a 1 m spacing.
-    int32_t m = TruncToInt32(MeshSpacingNS);
+    int32_t m = TruncToInt32(Terrain.MeshSpacingNS);
     if (m < 1) {
         m = 1;
     }
     const int32_t d = TruncDiv(m * 256, 5);
-    const int32_t k = MeshSpacingNS > 400.0 ? 3 : 1;
-    HeightScaleTable[0] = 0;
+    const int32_t k = Terrain.MeshSpacingNS > 400.0 ? 3 : 1;
+    Terrain.HeightScaleTable[0] = 0;
     for (int32_t b = 1; b < 256; ++b) {
-        int32_t height = TruncDiv(static_cast<int32_t>(HeightRange) * (b - 1) * k, d);
+        int32_t height = TruncDiv(static_cast<int32_t>(Terrain.HeightRange) * (b - 1) * k, d);
         // The renderer reads the entries as signed 16-bit heights: a relief
         // too high for them is held at the highest one instead of wrapping
         // into negative heights.
         if (height > 32767) {
             height = 32767;
         }
-        HeightScaleTable[b] = Wrap16(height);
+        Terrain.HeightScaleTable[b] = Wrap16(height);
     }
 }
 
 void BuildBandColorTable() {
-    const int32_t n = BaseColorCount;
-    const int32_t s = ShadeCount;
+    const int32_t n = Terrain.BaseColorCount;
+    const int32_t s = Terrain.ShadeCount;
     for (int32_t b = 0; b < 256; ++b) {
         const uint16_t t = WrapU16(b * n * s);
-        BandColorTable[b] = WrapU16(TruncDiv(t >> 8, s) * s + 8);
+        Terrain.BandColorTable[b] = WrapU16(TruncDiv(t >> 8, s) * s + 8);
     }
-    BandColorTable[0] = 1;
+    Terrain.BandColorTable[0] = 1;
     for (int32_t b = 0; b < 256; ++b) {
-        BandColorTable[b] = WrapU16(BandColorTable[b] | (BandColorTable[b] << 8));
+        Terrain.BandColorTable[b] =
+            WrapU16(Terrain.BandColorTable[b] | (Terrain.BandColorTable[b] << 8));
     }
 }

@@ -16,12 +16,6 @@
 #include "viewer/pc/pc.h"
 #include "viewer/vector_builds.h"
 
-uint16_t* HeightGrid = nullptr;
-bool WideFieldReadsAllowed = true;
-int16_t GridSize = 0;
-double MeshSpacingNS = 0.0;
-double MeshSpacingEW = 0.0;
-
 namespace {
 
 constexpr int32_t MaxStoredLines = 320; // rows and columns kept by the resampling
@@ -193,7 +187,7 @@ MapLine NextMapLine(MapFileReader& reader, char* spare, int32_t size) {
 }
 
 void ClearLoadingGrid() {
-    std::memset(HeightGrid, 0, sizeof(uint16_t) * LoadingStride * LoadingStride);
+    std::memset(Terrain.HeightGrid, 0, sizeof(uint16_t) * LoadingStride * LoadingStride);
 }
 
 // Latitude or longitude of a corner in seconds of arc, from its degree,
@@ -494,7 +488,7 @@ bool WideFieldReads() {
     static const bool yes = __builtin_cpu_supports("avx512bw") &&
                             __builtin_cpu_supports("avx512dq") &&
                             __builtin_cpu_supports("avx512vbmi");
-    return yes && WideFieldReadsAllowed;
+    return yes && Terrain.WideFieldReadsAllowed;
 }
 #else
 int32_t ReadPlainFieldsWide(const char*, int32_t, const KeptFields&, int32_t, uint16_t*) {
@@ -506,7 +500,7 @@ bool WideFieldReads() {
 #endif
 
 void ParseKeptFields(int16_t row, const char* line, int32_t length, const KeptFields& kept) {
-    uint16_t* cells = HeightGrid + static_cast<int32_t>(row) * LoadingStride;
+    uint16_t* cells = Terrain.HeightGrid + static_cast<int32_t>(row) * LoadingStride;
     // The fields wholly inside the line: all but the last few of a line cut
     // at the buffer size, all of a whole line.
     int32_t whole = kept.count;
@@ -534,7 +528,7 @@ void ParseKeptFields(int16_t row, const char* line, int32_t length, const KeptFi
 } // namespace
 
 void ParseMapRow(int16_t row, const char* line, int32_t length) {
-    ParseKeptFields(row, line, length, PlanKeptFields(GridSize));
+    ParseKeptFields(row, line, length, PlanKeptFields(Terrain.GridSize));
 }
 
 namespace {
@@ -657,21 +651,21 @@ bool SetMeshSpacings(const char* header, int32_t a) {
     // Corners at the same latitude give no north-south spacing, and the
     // east-west one is then replaced by it too: the map has no extent.
     const MeshSpacings spacings = MeshSpacingsOf(corner1, corner2, a);
-    MeshSpacingNS = spacings.northSouth;
-    MeshSpacingEW = spacings.eastWest;
-    DosPrintf("%d m * %d mesh\n", static_cast<int>(TruncToInt32(MeshSpacingNS + 0.5)),
-              static_cast<int>(TruncToInt32(MeshSpacingEW + 0.5)));
+    Terrain.MeshSpacingNS = spacings.northSouth;
+    Terrain.MeshSpacingEW = spacings.eastWest;
+    DosPrintf("%d m * %d mesh\n", static_cast<int>(TruncToInt32(Terrain.MeshSpacingNS + 0.5)),
+              static_cast<int>(TruncToInt32(Terrain.MeshSpacingEW + 0.5)));
 
     // Without a north-south spacing the map has no extent the renderer can
     // lay out (its mesh ratio EW / NS would be 0/0) and the band heights no
     // divisor: such a header is rejected.
-    return MeshSpacingNS != 0.0;
+    return Terrain.MeshSpacingNS != 0.0;
 }
 
 // The data lines of the A flagged rows into the loading layout, resampled to
 // 320 rows when there are more.
 void ReadMapRows(MapFileReader& reader, const char* header, int32_t headerLength, int32_t a) {
-    static char spare[DataBufferSize];
+    char spare[DataBufferSize];
     // One dot for every ten rows, then back to the line start, where the
     // marks of the rows read overwrite them; printed at once.
     const std::string dots((a + 9) / 10, '.');
@@ -710,7 +704,7 @@ void ReadMapRows(MapFileReader& reader, const char* header, int32_t headerLength
         }
         MarkRowDone(i);
     }
-    GridSize = MaxStoredLines;
+    Terrain.GridSize = MaxStoredLines;
 }
 
 } // namespace
@@ -730,7 +724,7 @@ void CloseMapFile(MapFileReader& reader) {
 int16_t LoadMapFile(const char* path, MapLoadFailure* failure) {
     // Read in binary; the line reader does the text-mode line-end handling,
     // so the file reads the same on every host.
-    static MapFileReader reader;
+    MapFileReader reader;
     reader.at = 0;
     reader.file = nullptr;
     reader.next = 0;
@@ -747,7 +741,7 @@ int16_t LoadMapFile(const char* path, MapLoadFailure* failure) {
     ClearLoadingGrid();
     DosPrintf("\nLOADING MAPFILE...\n");
 
-    static char header[HeaderBufferSize];
+    char header[HeaderBufferSize];
     int32_t headerLength = 0;
     const int32_t a = ReadMapHeader(reader, header, headerLength);
     if (a == 0) {
@@ -756,7 +750,7 @@ int16_t LoadMapFile(const char* path, MapLoadFailure* failure) {
         return 1;
     }
     DosPrintf("\nMap size =  %d * %d\n", static_cast<int>(a), static_cast<int>(a));
-    GridSize = Wrap16(a);
+    Terrain.GridSize = Wrap16(a);
 
     if (!SetMeshSpacings(header, a)) {
         SetReason(failure, 0,

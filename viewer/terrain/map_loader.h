@@ -7,14 +7,7 @@
 
 #include "common/mesh_map_format.h"
 
-// The terrain grid in GridBlock: its base is the first 16-byte boundary after
-// the block start. While loading, cell (r, c) is HeightGrid[r * 320 + c]; from
-// the band pass on, a packed GridSize x GridSize array of TerrainCell words.
-extern uint16_t* HeightGrid;
-
-extern int16_t GridSize;     // rows and columns, 80..320
-extern double MeshSpacingNS; // metres from one row to the next
-extern double MeshSpacingEW; // metres from one column to the next
+#include "viewer/terrain/terrain_state.h"
 
 // The loading layout: 320 rows of 320 cells, whatever GridSize is.
 inline constexpr int32_t LoadingStride = 320;
@@ -52,11 +45,6 @@ int16_t LoadMapFile(const char* path, MapLoadFailure* failure = nullptr);
 // resampled to 320 of them. The length is the one the reader took, so a NUL
 // byte inside the line does not end it: fields stand at fixed columns.
 void ParseMapRow(int16_t row, const char* line, int32_t length);
-
-// Whether the fields of a row may be read with the wide vector loop where the
-// processor has one (AVX-512); otherwise, and where it has none, one field at
-// a time. Both give the same cells; the tests read with each.
-extern bool WideFieldReadsAllowed;
 
 // Copies up to `width` (at most 5) characters from `text`, stopping early at
 // the end of the text, and reads them as a signed decimal integer: leading

@@ -1,21 +1,19 @@
-// Puts every camera and control global back to its program-start value, and
-// small helpers the camera tests share.
+// Small helpers the camera tests share.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include "viewer/camera/camera_state.h"
 #include "viewer/camera/keyboard_controls.h"
 #include "viewer/camera/matrix_slots.h"
 #include "viewer/camera/mouse_steering.h"
 #include "viewer/camera/view_transform.h"
 #include "viewer/frame/shared_state.h"
 
+// Every camera and control value back to its program-start value.
 inline void ResetCameraState() {
-    ResetMatrixSlots();
-    ResetCamera();
-    ResetControls();
-    ResetSteering();
-    ResetSharedState();
+    Camera = {};
+    Shared = {};
 }
 
 // The camera of program start: pitched down by 14 degrees.

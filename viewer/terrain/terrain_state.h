@@ -1,0 +1,32 @@
+// The terrain's state: the height grid and its size and spacings, the band
+// pass's tables, and the palette's layout that the band colours follow.
+#pragma once
+
+#include <cstdint>
+
+struct TerrainState {
+    // The terrain grid in GridBlock: its base is the first 16-byte boundary
+    // after the block start. While loading, cell (r, c) is
+    // HeightGrid[r * 320 + c]; from the band pass on, a packed GridSize x
+    // GridSize array of TerrainCell words.
+    uint16_t* HeightGrid = nullptr;
+    int16_t GridSize = 0;       // rows and columns, 80..320
+    double MeshSpacingNS = 0.0; // metres from one row to the next
+    double MeshSpacingEW = 0.0; // metres from one column to the next
+
+    uint16_t HeightRange = 0;
+    int16_t HeightScaleTable[256] = {}; // height of each band in world units
+    uint16_t BandColorTable[256] = {};  // first ramp colour of each band, in both bytes
+    // The palette's layout: the number of base colours and of shades per
+    // colour, each at least 1, at most 240 colours in all; 30 x 8 unless a
+    // palette file gives others before the band table is built.
+    int16_t BaseColorCount = 30;
+    int16_t ShadeCount = 8;
+
+    // Whether the fields of a row may be read with the wide vector loop where
+    // the processor has one (AVX-512); otherwise, and where it has none, one
+    // field at a time. Both give the same cells; the tests read with each.
+    bool WideFieldReadsAllowed = true;
+};
+
+extern TerrainState Terrain;

@@ -103,8 +103,8 @@ echo "  and open http://127.0.0.1:8000/"
 if [ "$test" -eq 1 ]; then
     # The same sines and cosines on both builds, for every angle the viewer
     # can take in degrees and for many in radians.
-    quietly "$log" cmake --build build-web/wasm -j"$jobs" --target sin_cos_check
-    quietly "$log" cmake --build build-release -j"$jobs" --target sin_cos_check
+    quietly "$log" cmake --build --preset web -j"$jobs" --target sin_cos_check
+    quietly "$log" cmake --build --preset release -j"$jobs" --target sin_cos_check
     if ! diff <(build-release/sin_cos_check) <(node build-web/wasm/sin_cos_check.js); then
         echo "FAILED: the web build's sines and cosines differ from the native build's" >&2
         exit 1

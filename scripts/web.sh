@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds terrview for the browser into out/web/ (the page, terrview.js,
-# terrview.wasm and terrview.data with the sample terrain), with Debian's
-# emscripten package alone. zlib, libpng and giflib are built for it from
-# Debian's source packages of the versions the native build uses, fetched once
-# into build-web/deps/. With --test, also runs the browser test: headless
+# terrview.wasm and terrview.data with the sample terrain; dem_import.js and
+# .wasm, the import core for the page's DEM import, and gdal/ with npm's
+# gdal3.js as locked in viewer/host/web/gdal/), with Debian's emscripten
+# package. zlib, libpng, giflib and expat are built for it from Debian's
+# source packages of the versions the native build uses, fetched once into
+# build-web/deps/. With --test, also runs the browser test: headless
 # Chromium against the native headless runs of the same scripts. The builds'
 # output goes into build-web/build.log, shown when a step fails; the script
 # prints one line while it builds, then what it made.
@@ -27,6 +29,8 @@ for arg in "$@"; do
 done
 
 install_packages scripts/packages-build.txt scripts/packages-web.txt
+# The browser test makes its elevation models with gdal_translate and Python.
+[ "$test" -eq 0 ] || install_packages <(printf '%s\n' gdal-bin python3)
 # npm comes with some builds of Node.js; Debian's own Node.js has it apart.
 command -v npm >/dev/null 2>&1 || install_packages <(echo npm)
 jobs=$(cores)
@@ -59,10 +63,11 @@ fetch_sources() {
         -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
         -o APT::Sandbox::User=root)
     apt-get "${opts[@]}" -qq update
-    (cd "$deps/src" && apt-get "${opts[@]}" -qq source zlib libpng1.6 giflib >/dev/null)
+    (cd "$deps/src" && apt-get "${opts[@]}" -qq source zlib libpng1.6 giflib expat >/dev/null)
 }
-if ! ls -d "$deps"/src/zlib-*/ "$deps"/src/libpng1.6-*/ "$deps"/src/giflib-*/ >/dev/null 2>&1; then
-    echo "Fetching the zlib, libpng and giflib sources from Debian" >>"$log"
+if ! ls -d "$deps"/src/zlib-*/ "$deps"/src/libpng1.6-*/ "$deps"/src/giflib-*/ \
+    "$deps"/src/expat-*/ >/dev/null 2>&1; then
+    echo "Fetching the zlib, libpng, giflib and expat sources from Debian" >>"$log"
     quietly "$log" fetch_sources
 fi
 # One static library from the named C files of a source folder.
@@ -86,17 +91,43 @@ quietly "$log" library png "$png" png.c pngerror.c pngget.c pngmem.c pngpread.c 
     pngrtran.c pngrutil.c pngset.c pngtrans.c pngwio.c pngwrite.c pngwtran.c pngwutil.c
 quietly "$log" library gif "$gif" dgif_lib.c egif_lib.c gif_err.c gif_font.c gif_hash.c gifalloc.c \
     openbsd-reallocarray.c quantize.c
+# expat for the import core's DEM XML reader, with the configuration of
+# Debian's build that the sources need (XML_DTD and XML_NS as 1).
+expat=$(ls -d "$deps"/src/expat-*/expat/ | head -1)
+cp "$expat/lib/expat.h" "$expat/lib/expat_external.h" "$deps/include/"
+printf '#define %s\n' 'BYTEORDER 1234' 'HAVE_FCNTL_H 1' 'HAVE_GETPAGESIZE 1' 'HAVE_INTTYPES_H 1' \
+    'HAVE_MEMORY_H 1' 'HAVE_STDINT_H 1' 'HAVE_STDLIB_H 1' 'HAVE_STRING_H 1' 'HAVE_SYS_STAT_H 1' \
+    'HAVE_SYS_TYPES_H 1' 'HAVE_UNISTD_H 1' 'STDC_HEADERS 1' 'XML_CONTEXT_BYTES 1024' \
+    'XML_DEV_URANDOM 1' 'XML_DTD 1' 'XML_NS 1' >"$deps/include/expat_config.h"
+quietly "$log" library expat "$expat/lib/" xmlparse.c xmlrole.c xmltok.c
+# zlib's minizip, for the ZIP archives of the page's DEM import.
+mkdir -p "$deps/minizip"
+cp "$zlib"/contrib/minizip/{unzip.c,unzip.h,ioapi.c,ioapi.h,crypt.h} "$deps/minizip/"
+
+# ---- GDAL for the page's DEM import: npm's gdal3.js, as locked ---------------
+gdal=$root/build-web/gdal
+mkdir -p "$gdal"
+if ! cmp -s viewer/host/web/gdal/package-lock.json "$gdal/package-lock.json" ||
+    [ ! -d "$gdal/node_modules/gdal3.js" ]; then
+    cp viewer/host/web/gdal/package.json viewer/host/web/gdal/package-lock.json "$gdal/"
+    (cd "$gdal" && quietly "$log" npm ci --no-audit --no-fund --loglevel=error)
+fi
 
 # ---- terrview for the page --------------------------------------------------
-# (The preset web: Emscripten's toolchain, the libraries above, the sample
-# terrain of the release build.)
+# (The preset web: Emscripten's toolchain, the libraries above, minizip, the
+# sample terrain of the release build; terrview and dem_import.)
 quietly "$log" build_preset web
 
 rm -rf out/web
 mkdir -p out/web
-cp build-web/wasm/terrview.js build-web/wasm/terrview.wasm build-web/wasm/terrview.data out/web/
+cp build-web/wasm/terrview.js build-web/wasm/terrview.wasm build-web/wasm/terrview.data \
+    build-web/wasm/dem_import.js build-web/wasm/dem_import.wasm out/web/
+# GDAL's files, served from out/web/gdal/ with their licence.
+mkdir -p out/web/gdal
+cp "$gdal"/node_modules/gdal3.js/dist/package/{gdal3.js,gdal3WebAssembly.wasm,gdal3WebAssembly.data} \
+    "$gdal"/node_modules/gdal3.js/LICENSE third_party/gdal3js/NOTICE out/web/gdal/
 cp viewer/host/web/index.html viewer/host/web/page.js viewer/host/web/page.css \
-    viewer/host/web/favicon.svg out/web/
+    viewer/host/web/favicon.svg viewer/host/web/dem_worker.js out/web/
 echo "Built out/web/; serve it with: python3 -m http.server --bind 127.0.0.1 -d out/web"
 echo "  and open http://127.0.0.1:8000/"
 

@@ -1,8 +1,9 @@
 #include "importer/core/dem_xml.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include <expat.h>
@@ -53,12 +54,27 @@ std::string OneLine(std::string text) {
 }
 
 // A decimal number from begin to end and nothing else; a leading "+" is taken.
+// Read by strtod on the digits, signs, points and exponents alone (no hex, no
+// "inf", no white space), which rounds as from_chars does; the C library of
+// Emscripten's build for the page has no from_chars for doubles.
 bool ReadNumber(const char* begin, const char* end, double& value) {
     if (begin < end && *begin == '+') {
         ++begin;
     }
-    const std::from_chars_result read = std::from_chars(begin, end, value);
-    return begin < end && read.ec == std::errc() && read.ptr == end && std::isfinite(value);
+    if (begin == end || end - begin > 64) {
+        return false;
+    }
+    for (const char* p = begin; p < end; ++p) {
+        if (!((*p >= '0' && *p <= '9') || *p == '.' || *p == 'e' || *p == 'E' || *p == '-' ||
+              *p == '+')) {
+            return false;
+        }
+    }
+    const std::string digits(begin, end);
+    char* stop = nullptr;
+    errno = 0;
+    value = std::strtod(digits.c_str(), &stop);
+    return stop == digits.c_str() + digits.size() && errno != ERANGE && std::isfinite(value);
 }
 
 // Exactly count numbers separated by white space.

@@ -362,15 +362,6 @@ struct Opener {
 
 } // namespace
 
-const std::vector<std::string>& AllowedRasterDrivers() {
-    static const std::vector<std::string> Drivers = {
-        "GTiff",   "SRTMHGT", "AAIGrid", "GRASSASCIIGrid", "AIG",  "DTED", "JDEM",
-        "USGSDEM", "GSAG",    "GSBG",    "GS7BG",          "EHdr", "ENVI", "SAGA",
-        "BT",      "XYZ",     "ZMap",    "SIGDEM",
-    };
-    return Drivers;
-}
-
 void StartGdal(void (*note)(const std::string& text)) {
     GDALAllRegister();
     CatchGdalErrors(note);

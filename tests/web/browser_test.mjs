@@ -8,8 +8,9 @@
 // with real input (flight_test.mjs); the page around it never locks up,
 // never loses a message, serves keyboard users and takes ?map= and ?script=
 // for every start (page_test.mjs); flying by touch on a phone-sized screen
-// (touch_test.mjs). With PICTURE_DIR, the README's pictures of the page are
-// written there (web-page.png, web-touch.png).
+// (touch_test.mjs); importing elevation models in the page against the native
+// demconv (dem_test.mjs). With PICTURE_DIR, the README's pictures of the page
+// are written there (web-page.png, web-touch.png, web-dem.png).
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -21,6 +22,7 @@ import {
 } from './page_test.mjs';
 import { check, nativeRunner, results, serve, until } from './support.mjs';
 import { touchFlight } from './touch_test.mjs';
+import { demImport } from './dem_test.mjs';
 
 const [nativeDir, webDir, pictures] = process.argv.slice(2);
 if (!nativeDir || !webDir) {
@@ -50,9 +52,10 @@ const browser = await puppeteer.launch({
   headless: true,
   args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
 });
-const context = { browser, base, work, stats, runNative: nativeRunner(nativeDir), pictures };
+const context = { browser, base, work, stats, nativeDir, runNative: nativeRunner(nativeDir),
+  pictures };
 const parts = [firstLoad, scriptedFlight, realInput, scriptFolder, refusedOptions,
-  messagesAndFiles, keyboard, addressParameters, addressOrigins, touchFlight];
+  messagesAndFiles, keyboard, addressParameters, addressOrigins, touchFlight, demImport];
 if (pictures) {
   parts.push(picture);
 }

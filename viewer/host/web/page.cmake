@@ -27,3 +27,31 @@ set_target_properties(terrview PROPERTIES SUFFIX ".js")
 # (scripts/web.sh --test runs it with Node and compares).
 target_link_options(sin_cos_check PRIVATE -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0)
 set_target_properties(sin_cos_check PROPERTIES SUFFIX ".js")
+
+# The import core for the page's DEM import (dem_import.js, run by the page's
+# worker beside its GDAL): importer/web on the import core, with zlib's
+# minizip for ZIP archives.
+set(TERRVIEW_MINIZIP_DIR "" CACHE PATH "zlib's contrib/minizip (unzip.c, ioapi.c)")
+if(NOT EXISTS "${TERRVIEW_MINIZIP_DIR}/unzip.c")
+  message(FATAL_ERROR "TERRVIEW_MINIZIP_DIR must hold zlib's minizip (unzip.c)")
+endif()
+find_package(ZLIB REQUIRED)
+add_library(page_minizip STATIC ${TERRVIEW_MINIZIP_DIR}/unzip.c ${TERRVIEW_MINIZIP_DIR}/ioapi.c)
+target_include_directories(page_minizip PUBLIC ${TERRVIEW_MINIZIP_DIR})
+target_compile_definitions(page_minizip PRIVATE NOCRYPT NOUNCRYPT)
+target_compile_options(page_minizip PRIVATE -w)
+target_link_libraries(page_minizip PUBLIC ZLIB::ZLIB)
+add_executable(dem_import ${CMAKE_SOURCE_DIR}/importer/web/page_module.cpp
+                          ${CMAKE_SOURCE_DIR}/importer/gdal/allowed_drivers.cpp)
+target_link_libraries(dem_import PRIVATE import_core page_minizip)
+target_link_options(dem_import PRIVATE
+  -sENVIRONMENT=worker
+  -sMODULARIZE=1
+  -sEXPORT_NAME=createDemImport
+  -sALLOW_MEMORY_GROWTH=1
+  -sFORCE_FILESYSTEM=1
+  -sEXPORTED_RUNTIME_METHODS=FS,ccall,UTF8ToString
+  "-sEXPORTED_FUNCTIONS=_malloc,_free,_DemReset,_DemReadTiles,_DemTileCount,_DemTileInfo,\
+_DemTileHeights,_DemTileCrs,_DemTileName,_DemNoData,_DemMetresPerUnit,_DemLooksLikeXml,_DemLimit,_DemAllowedDrivers,\
+_DemChooseWindow,_DemMeshMap,_DemText,_DemTextLength,_DemError")
+set_target_properties(dem_import PROPERTIES SUFFIX ".js")

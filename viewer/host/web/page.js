@@ -21,6 +21,7 @@
   const notice = document.getElementById('notice');
   const noticeText = document.getElementById('notice-text');
   const noticeActions = document.getElementById('notice-actions');
+  const noticeProgress = document.getElementById('notice-progress');
   const statusLine = document.getElementById('status');
   const log = document.getElementById('log');
   const pictures = document.getElementById('pictures');
@@ -60,6 +61,9 @@
     refused: 0, // files and parameters the page refused
     args: [], // the current run's command line after the program's name
     largestMapFile: 0, // the loader's limit on map files
+    imports: 0, // elevation models imported
+    importBytes: 0, // of GDAL's files, as far as they have arrived
+    importSummary: [], // the last import's summary lines
   };
   window.terrviewReport = report;
 
@@ -83,6 +87,7 @@
   // A notice over the picture, with buttons for what can be done next.
   function showNotice(text, actions = []) {
     noticeText.textContent = text;
+    noticeProgress.hidden = true;
     noticeActions.textContent = '';
     for (const [label, act] of actions) {
       const button = document.createElement('button');
@@ -646,6 +651,10 @@
     } catch (e) {
       return; // told by the start that failed to load
     }
+    if ([...fileList].some((f) => demPattern.test(f.name) && !mapPattern.test(f.name))) {
+      importDem([...fileList]);
+      return;
+    }
     const maps = [];
     const palettes = [];
     for (const file of fileList) {
@@ -714,6 +723,125 @@
     start({ script: { name: demoFlight, bytes: null } });
   });
   document.getElementById('sample').addEventListener('click', flySample);
+
+  // ---- importing an elevation model -------------------------------------------
+
+  // The files taken for elevation models (by the formats demconv reads); in
+  // a drop with one of them, the other files go beside them (a .prj, a world
+  // file, a header).
+  const demPattern = new RegExp('\\.(tiff?|hgt|zip|xml|asc|adf|dt[0-2]|dem|grd|bil|flt|sdat|' +
+    'sgrd|bt|xyz|sigdem|hdr)$', 'i');
+  const sidecarPattern = /\.(hdr|sgrd)$/i;
+  const form = document.getElementById('import');
+  const field = (id) => document.getElementById('import-' + id);
+  const dem = { worker: null, files: null, inputs: null, name: '', busy: false };
+
+  function demWorker() {
+    if (!dem.worker) {
+      // GDAL's files (some 40 MB) are fetched by the worker, from gdal/.
+      dem.worker = new Worker('dem_worker.js');
+    }
+    return dem.worker;
+  }
+
+  // What the form asks for; null (told) when a field is not a number.
+  function importRequest() {
+    const number = (id) => {
+      const text = field(id).value.trim();
+      return text === '' ? null : Number(text);
+    };
+    const lat = number('lat');
+    const lon = number('lon');
+    const size = number('size');
+    const cells = number('cells');
+    if ([lat, lon, size, cells].some((v) => v !== null && !Number.isFinite(v)) ||
+        (lat === null) !== (lon === null)) {
+      refuse('The centre needs a latitude and a longitude in degrees, the size a number of ' +
+        'kilometres, the cells a number from 80 to 320.');
+      return null;
+    }
+    return { center: lat === null ? null : [lat, lon], sizeKm: size, bounds: null,
+      cells: cells === null ? 320 : cells, resampling: field('resampling').value };
+  }
+
+  // Imports the files (or the last ones again, with the form's window) and
+  // flies over the mesh map made of them.
+  async function importDem(fileList) {
+    if (dem.busy) {
+      return;
+    }
+    if (fileList) {
+      const files = [];
+      for (const file of fileList) {
+        files.push({ name: safeName(file.name), bytes: await file.arrayBuffer() });
+      }
+      const stems = new Set(files.filter((f) => !sidecarPattern.test(f.name))
+        .map((f) => f.name.replace(/\.[^.]*$/, '')));
+      dem.files = files;
+      dem.inputs = files.filter((f) => demPattern.test(f.name) && !mapPattern.test(f.name) &&
+        !(sidecarPattern.test(f.name) && stems.has(f.name.replace(/\.[^.]*$/, ''))))
+        .map((f) => f.name);
+      dem.name = dem.inputs.join(', ');
+    }
+    const request = importRequest();
+    if (!request || !dem.files) {
+      return;
+    }
+    dem.busy = true;
+    const worker = demWorker();
+    showNotice('Importing ' + dem.name + '…');
+    const result = await new Promise((resolve) => {
+      worker.onmessage = (e) => {
+        if (e.data.progress) {
+          const [loaded, total] = e.data.progress;
+          report.importBytes = loaded;
+          noticeText.textContent = 'Loading GDAL for the import: ' +
+            (loaded / 1e6).toFixed(1) + ' of ' + (total / 1e6).toFixed(1) + ' MB';
+          noticeProgress.hidden = false;
+          noticeProgress.max = total || 1;
+          noticeProgress.value = loaded;
+        } else if (e.data.stage) {
+          noticeText.textContent = 'Importing ' + dem.name + '…';
+          noticeProgress.hidden = true;
+        } else {
+          resolve(e.data);
+        }
+      };
+      worker.onerror = (e) => resolve({ error: 'the import stopped: ' + (e.message || e) });
+      worker.postMessage({ files: dem.files.map((f) => ({ name: f.name, bytes: f.bytes.slice(0) })),
+        inputs: dem.inputs, request });
+    });
+    dem.busy = false;
+    form.hidden = false;
+    field('name').textContent = dem.name;
+    if (result.error) {
+      field('summary').textContent = result.error;
+      refuse(result.error);
+      return;
+    }
+    const { text, summary, notes } = result.done;
+    report.imports += 1;
+    report.importSummary = summary;
+    field('summary').textContent = [...notes, ...summary].join('\n');
+    const stem = dem.inputs[0].replace(/\.[^.]*$/, '') || 'dem';
+    chosen.map = { name: safeName(stem + '.sem'), bytes: new TextEncoder().encode(text) };
+    start();
+  }
+
+  form.addEventListener('submit', (e) => {
+    e.preventDefault();
+    importDem(null);
+  });
+  field('save').addEventListener('click', () => {
+    if (!chosen.map || !chosen.map.bytes) {
+      return;
+    }
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([chosen.map.bytes], { type: 'text/plain' }));
+    link.download = chosen.map.name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  });
 
   // ---- touch controls ---------------------------------------------------------
 

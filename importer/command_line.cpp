@@ -22,7 +22,8 @@ static constexpr const char* HelpText =
     "Imports digital elevation models into a mesh map file that terrview loads.\n"
     "INPUT is a raster of the formats below, a GSI FG-GML DEM XML file, or a ZIP archive\n"
     "of such XML files. Several inputs are warped onto the window in turn; where they\n"
-    "overlap, the later one wins. OUTPUT ends in .sem, .mem or .tem.\n"
+    "overlap, the later one wins. OUTPUT ends in .sem, .mem or .tem; - writes the file\n"
+    "to standard output (and no summary), as terrview --dem reads it.\n"
     "\n"
     "The window is, by default, the largest square on the ground centred in the data.\n"
     "  --center LAT,LON   centre of the window in degrees (south and west negative)\n"
@@ -221,7 +222,7 @@ int ReadImportCommandLine(int argc, char** argv, ImportSettings& settings) {
         PortNote("--bounds chooses the whole window: give it without --center and --size");
         return UsageStatus;
     }
-    if (!IsMeshMapName(files.back())) {
+    if (files.back() != StandardOutputName && !IsMeshMapName(files.back())) {
         PortNote("%s: the output must end in .sem, .mem or .tem; did you forget the output name?",
                  files.back().c_str());
         return UsageStatus;

@@ -10,7 +10,7 @@
 
 struct ImportSettings {
     std::vector<std::string> inputs; // in the order given: a later one wins where they overlap
-    std::string output;              // ends in .sem, .mem or .tem
+    std::string output;              // ends in .sem, .mem or .tem; or "-"
     WindowRequest window;
     int cells = 320; // rows and columns, 80..320
     std::string resampling = "average";
@@ -22,6 +22,9 @@ inline constexpr int MaxCells = 320;
 
 // The exit status of a misused command line, as terrview's and gridconv's.
 inline constexpr int UsageStatus = 2;
+
+// The output name that stands for standard output.
+inline constexpr const char* StandardOutputName = "-";
 
 // Whether a name ends in .sem, .mem or .tem, in any case.
 bool IsMeshMapName(const std::string& path);

@@ -1,7 +1,9 @@
 #include "importer/import.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -48,6 +50,26 @@ void PrintSummary(const ImportSettings& settings, const std::vector<std::string>
     std::printf("%-10s%ld cells\n", "no data:", counts.noData);
     std::printf("%-10s%ld cells\n", "clamped:", counts.clamped);
     std::printf("%-10s%s\n", "written:", settings.output.c_str());
+}
+
+bool ToStandardOutput(const ImportSettings& settings) {
+    return settings.output == StandardOutputName;
+}
+
+bool WriteStandardOutput(const std::string& text, std::string& error) {
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = write(STDOUT_FILENO, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            error = std::strerror(n < 0 ? errno : EIO);
+            return false;
+        }
+        written += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 void Note(const std::string& text) {
@@ -103,6 +125,13 @@ bool Import(const ImportSettings& settings, GdalSources*& sources) {
             "and were clamped to them",
             counts.clamped);
     }
+    if (ToStandardOutput(settings)) {
+        if (!WriteStandardOutput(text, error)) {
+            PortNote("cannot write the mesh map file to standard output: %s", error.c_str());
+            return false;
+        }
+        return true;
+    }
     if (!OutputWholeFile(settings.output, text, error)) {
         PortNote("cannot write %s: %s", settings.output.c_str(), error.c_str());
         return false;
@@ -116,9 +145,9 @@ bool Import(const ImportSettings& settings, GdalSources*& sources) {
 } // namespace
 
 int RunImport(const ImportSettings& settings) {
-    bool isInput = OutputIsInput(settings.output, settings.inputs);
+    bool isInput = !ToStandardOutput(settings) && OutputIsInput(settings.output, settings.inputs);
     for (const std::string& input : settings.inputs) {
-        isInput = isInput || input == settings.output;
+        isInput = isInput || (!ToStandardOutput(settings) && input == settings.output);
     }
     if (isInput) {
         PortNote("%s is also an input: did you forget the output name?", settings.output.c_str());
@@ -127,7 +156,7 @@ int RunImport(const ImportSettings& settings) {
     // An output that cannot be written is told before the work; the file is
     // begun only once its text is made, so that a failed import changes
     // nothing under its name.
-    const std::string problem = OutputProblem(settings.output);
+    const std::string problem = ToStandardOutput(settings) ? "" : OutputProblem(settings.output);
     if (!problem.empty()) {
         PortNote("cannot write %s: %s", settings.output.c_str(), problem.c_str());
         return 1;

@@ -1,8 +1,12 @@
 // terrview --dem FILE: the model imported by demconv and loaded by the
 // unchanged loader; the start view shows it the right way round.
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -127,20 +131,124 @@ TEST(TerrviewDem, FindsDemconvSaysWhyAndLeavesNoTemporaryFile) {
     }
 }
 
-// SIGTERM while demconv runs (waiting on a FIFO nobody writes): terrview
-// stops demconv, removes the temporary files and ends by the signal.
-TEST(TerrviewDem, SignalDuringTheImportLeavesNoTemporaryFile) {
+// The process ids of the running programs whose command line holds `word`.
+std::vector<int> ProcessesNaming(const std::string& word) {
+    std::vector<int> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::string command = ReadFile(entry.path().string() + "/cmdline");
+        std::replace(command.begin(), command.end(), '\0', ' ');
+        const std::string state = ReadFile(entry.path().string() + "/stat");
+        const bool zombie = state.find(") Z ") != std::string::npos;
+        if (!zombie && command.find(word) != std::string::npos) {
+            found.push_back(std::stoi(name));
+        }
+    }
+    return found;
+}
+
+// A signal while demconv runs (waiting on a FIFO nobody writes), of every
+// kind, to terrview: it ends by the signal, and demconv with it (SIGKILL of
+// terrview too: the child dies with its parent), within seconds, even a
+// demconv that ignores SIGTERM and SIGINT; nothing is left on disk.
+TEST(TerrviewDem, SignalsDuringTheImportEndTheChildAndLeaveNothing) {
     const std::string folder = FreshFolder("signal");
-    const std::string fifo = folder + "/stuck.tif";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string temporary = folder + "/tmp";
     std::filesystem::create_directories(temporary);
-    const int child =
-        StartQuietly({TERRVIEW_BIN, "--dem", fifo, "--headless", "--frames", "1"}, temporary);
-    ASSERT_GT(child, 0);
-    const int status = SignalOnceFifoIsOpened(child, fifo, SIGTERM);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    EXPECT_TRUE(FolderContents(temporary).empty());
+    // A terrview whose demconv beside it ignores the polite signals.
+    std::filesystem::create_directories(folder + "/stubborn");
+    std::filesystem::copy_file(TERRVIEW_BIN, folder + "/stubborn/terrview");
+    WriteFile(folder + "/stubborn/demconv",
+              "#!/bin/sh\ntrap '' TERM INT HUP QUIT\nwhile :; do sleep 0.05; done\n");
+    ASSERT_EQ(chmod((folder + "/stubborn/demconv").c_str(), 0755), 0);
+    struct Case {
+        const char* terrview; // in folder
+        int signal;
+    };
+    const Case cases[] = {
+        {"", SIGTERM},
+        {"", SIGINT},
+        {"", SIGHUP},
+        {"", SIGQUIT},
+        {"", SIGKILL},
+        {"stubborn/terrview", SIGTERM},
+        {"stubborn/terrview", SIGKILL},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        const std::string fifo = folder + "/stuck-" + std::to_string(++number) + ".tif";
+        SCOPED_TRACE(std::string(c.terrview) + " " + strsignal(c.signal));
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const std::string terrview = *c.terrview != '\0' ? folder + "/" + c.terrview : TERRVIEW_BIN;
+        const int child =
+            StartQuietly({terrview, "--dem", fifo, "--headless", "--frames", "1"}, temporary);
+        ASSERT_GT(child, 0);
+        // Once demconv runs (its command line names the FIFO).
+        bool running = false;
+        for (int i = 0; i < 500 && !running; ++i) {
+            running = ProcessesNaming(fifo).size() >= 2;
+            usleep(10000);
+        }
+        ASSERT_TRUE(running);
+        const auto start = std::chrono::steady_clock::now();
+        kill(child, c.signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+        bool gone = false;
+        for (int i = 0; i < 300 && !gone; ++i) {
+            gone = ProcessesNaming(fifo).empty();
+            usleep(10000);
+        }
+        EXPECT_TRUE(gone) << "demconv outlived terrview";
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                  5.0);
+        EXPECT_TRUE(FolderContents(temporary).empty());
+    }
+}
+
+// The window options after --dem go to demconv; given without --dem they are
+// refused. A script from a pipe is read once, so the flight is the same as
+// from a file.
+TEST(TerrviewDem, WindowOptionsReachDemconvAndAPipedScriptIsReadOnce) {
+    const std::string folder = FreshFolder("options");
+    WriteJacksboroGeoTiff(folder + "/jacksboro.tif");
+    const CommandResult window =
+        Terrview(folder, "--dem jacksboro.tif --cells 100 --resampling nearest --size 12 "
+                         "--center 36.6,-84.25 /b --headless --frames 1");
+    ASSERT_EQ(window.status, 0) << window.err;
+    EXPECT_EQ(window.out.rfind("\nLOADING MAPFILE...\n\nMap size =  100 * 100\n", 0), 0u)
+        << window.out;
+    ASSERT_EQ(Demconv(folder, "jacksboro.tif same.sem --cells 100 --resampling nearest --size 12 "
+                              "--center 36.6,-84.25 --quiet")
+                  .status,
+              0);
+    const CommandResult file = Terrview(folder, "same.sem /b --headless --frames 1");
+    EXPECT_EQ(window.out, file.out);
+
+    const CommandResult bad =
+        Terrview(folder, "--dem jacksboro.tif --cells 79 --headless --frames 1");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err.rfind("demconv: --cells 79: needs a whole number from 80 to 320", 0), 0u)
+        << bad.err;
+    const CommandResult alone = Terrview(folder, "same.sem --size 5 --headless --frames 1");
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_EQ(alone.err, "terrview: --size chooses the window of --dem FILE: give it with --dem\n");
+
+    WriteFile(folder + "/flight.txt", "press A\nframes 20\nrelease A\ntap Space\nframes 5\n");
+    const std::string flight = " --dem jacksboro.tif /b --headless --screenshot ";
+    const CommandResult fromFile = Terrview(folder, "--script flight.txt" + flight + "file.png");
+    const CommandResult fromPipe =
+        Terrview(folder, "--script /dev/stdin" + flight + "pipe.png < flight.txt");
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    ASSERT_EQ(fromPipe.status, 0) << fromPipe.err;
+    const IndexedImage a = ReadIndexedPng(folder + "/file.png");
+    const IndexedImage b = ReadIndexedPng(folder + "/pipe.png");
+    ASSERT_TRUE(a.ok && b.ok);
+    EXPECT_EQ(a.pixels, b.pixels);
 }
 
 } // namespace

@@ -227,6 +227,10 @@ void HostResetMachine() {
 }
 
 int HostCheckFiles(const std::vector<std::string>& programInputs) {
+    // With --dem this runs before the import and again before the load: the
+    // script is read the first time only (one from a pipe would be empty the
+    // second time), the outputs are checked against the inputs both times.
+    const bool scriptRead = FilesChecked && !Options.scriptPath.empty();
     FilesChecked = true;
     // No output may be one of the files the run reads.
     std::vector<std::string> inputs = programInputs;
@@ -237,7 +241,7 @@ int HostCheckFiles(const std::vector<std::string>& programInputs) {
     }
     if (!Options.scriptPath.empty()) {
         std::string error;
-        if (!LoadScript(Options.scriptPath, Script, error)) {
+        if (!scriptRead && !LoadScript(Options.scriptPath, Script, error)) {
             return Refuse(error);
         }
         ScriptRunning = true;

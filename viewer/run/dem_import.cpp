@@ -1,6 +1,6 @@
-// Runs demconv in a child process (POSIX: posix_spawn, waitpid). While it runs,
-// SIGINT and SIGTERM stop the child, remove the temporary file and end
-// terrview by the signal's default action.
+// Runs demconv in a child process (POSIX: fork, exec, a pipe for the map).
+// While it runs, SIGINT, SIGTERM, SIGHUP and SIGQUIT stop the child (asked
+// first, then made to) and end terrview by the signal's default action.
 #include "viewer/run/dem_import.h"
 
 #include <cerrno>
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "viewer/run/options.h"
 
@@ -33,57 +34,98 @@ void CloseImportedDem() {}
 #else
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
+#ifdef __linux__
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#endif
 
 namespace {
 
-// The temporary file and the child, for the signal handler.
-char TemporaryPath[4096];
-volatile pid_t Child = 0;
-struct sigaction PreviousInt, PreviousTerm;
+// The child while it runs, and the signal that came meanwhile (0: none).
+pid_t Child = 0;
+volatile sig_atomic_t ImportSignal = 0;
+constexpr int ImportSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr size_t ImportSignalCount = sizeof ImportSignals / sizeof ImportSignals[0];
+struct sigaction PreviousActions[ImportSignalCount];
 
 int ImportedFd = -1;
 std::string ImportedName; // "/dev/fd/N"
 
 void OnImportSignal(int number) {
-    if (Child > 0) {
-        kill(Child, number);
-        int status = 0;
-        while (waitpid(Child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    if (TemporaryPath[0] != '\0') {
-        unlink(TemporaryPath);
-    }
-    signal(number, SIG_DFL);
-    raise(number);
+    ImportSignal = number;
 }
 
 void CatchImportSignals() {
     struct sigaction action = {};
     action.sa_handler = OnImportSignal;
     sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
-    sigaction(SIGINT, nullptr, &PreviousInt);
-    sigaction(SIGTERM, nullptr, &PreviousTerm);
-    // A signal the program was started with ignored stays ignored.
-    if (PreviousInt.sa_handler != SIG_IGN) {
-        sigaction(SIGINT, &action, nullptr);
-    }
-    if (PreviousTerm.sa_handler != SIG_IGN) {
-        sigaction(SIGTERM, &action, nullptr);
+    ImportSignal = 0;
+    for (size_t i = 0; i < ImportSignalCount; ++i) {
+        sigaction(ImportSignals[i], nullptr, &PreviousActions[i]);
+        // A signal the program was started with ignored stays ignored.
+        if (PreviousActions[i].sa_handler != SIG_IGN) {
+            sigaction(ImportSignals[i], &action, nullptr);
+        }
     }
 }
 
 void ReleaseImportSignals() {
-    sigaction(SIGINT, &PreviousInt, nullptr);
-    sigaction(SIGTERM, &PreviousTerm, nullptr);
+    for (size_t i = 0; i < ImportSignalCount; ++i) {
+        sigaction(ImportSignals[i], &PreviousActions[i], nullptr);
+    }
+}
+
+// Waits up to `milliseconds` for the child to end; true when it has.
+bool ChildEnded(int milliseconds, int& status) {
+    for (int waited = 0;; waited += 10) {
+        const pid_t ended = waitpid(Child, &status, WNOHANG);
+        if (ended == Child || (ended < 0 && errno != EINTR)) {
+            return true;
+        }
+        if (waited >= milliseconds) {
+            return false;
+        }
+        usleep(10000);
+    }
+}
+
+// After a signal: the child is asked to stop, then made to (it may ignore
+// the request), and terrview ends by the signal's default action.
+[[noreturn]] void EndBySignal(int number) {
+    int status = 0;
+    kill(Child, SIGTERM);
+    if (!ChildEnded(2000, status)) {
+        kill(Child, SIGKILL);
+        while (waitpid(Child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ReleaseImportSignals();
+    signal(number, SIG_DFL);
+    raise(number);
+    _exit(128 + number);
+}
+
+// A file with no name that the loader opens by /dev/fd/N: it is gone with
+// terrview, on every path.
+int NamelessFile() {
+#ifdef __linux__
+    const int memory = memfd_create("terrview-dem", MFD_CLOEXEC);
+    if (memory >= 0) {
+        return memory;
+    }
+#endif
+    const char* folder = std::getenv("TMPDIR");
+    std::string path = std::string(folder != nullptr && folder[0] != '\0' ? folder : "/tmp") +
+                       "/terrview-dem-XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd >= 0) {
+        unlink(path.c_str());
+    }
+    return fd;
 }
 
 bool IsProgram(const std::string& path) {
@@ -122,35 +164,86 @@ int Refuse(const std::string& message) {
     return 1;
 }
 
-// Runs demconv on the model into the temporary file; 0 when it wrote it.
-int RunDemconv(const std::string& demconv) {
-    std::string name = demconv;
-    char quiet[] = "--quiet";
-    char end[] = "--";
-    char* childArguments[] = {name.data(),   quiet,  end, Options.demPath.data(),
-                              TemporaryPath, nullptr};
+// Runs demconv on the model, its mesh map file coming through a pipe into
+// `map`; 0 when it wrote it. The child ends with terrview (Linux: the parent's
+// death signal), so no import goes on without it, and nothing is on disk.
+int RunDemconv(const std::string& demconv, int map) {
+    std::vector<std::string> words = {demconv, "--quiet"};
+    words.insert(words.end(), Options.demOptions.begin(), Options.demOptions.end());
+    words.insert(words.end(), {"--", Options.demPath, "-"});
+    std::vector<char*> childArguments;
+    for (std::string& word : words) {
+        childArguments.push_back(word.data());
+    }
+    childArguments.push_back(nullptr);
+    int ends[2];
+    if (pipe(ends) != 0) {
+        return Refuse("cannot run " + demconv + ": " + std::strerror(errno));
+    }
     CatchImportSignals();
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, demconv.c_str(), nullptr, nullptr, childArguments, environ);
-    if (spawned != 0) {
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+#ifdef __linux__
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+        if (getppid() != parent) {
+            _exit(127);
+        }
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[0]);
+        close(ends[1]);
+        execv(demconv.c_str(), childArguments.data());
+        _exit(127);
+    }
+    close(ends[1]);
+    if (pid < 0) {
+        close(ends[0]);
         ReleaseImportSignals();
-        return Refuse("cannot run " + demconv + ": " + std::strerror(spawned));
+        return Refuse("cannot run " + demconv + ": " + std::strerror(errno));
     }
     Child = pid;
+    bool written = true;
+    char block[1 << 16];
+    for (;;) {
+        if (ImportSignal != 0) {
+            close(ends[0]);
+            EndBySignal(ImportSignal);
+        }
+        pollfd ready = {ends[0], POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) {
+            continue;
+        }
+        const ssize_t n = read(ends[0], block, sizeof block);
+        if (n == 0 || (n < 0 && errno != EINTR)) {
+            break;
+        }
+        for (ssize_t at = 0; n > 0 && at < n && written;) {
+            const ssize_t put = write(map, block + at, static_cast<size_t>(n - at));
+            written = put > 0 || (put < 0 && errno == EINTR);
+            at += put > 0 ? put : 0;
+        }
+    }
+    close(ends[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (!ChildEnded(100, status)) {
+        if (ImportSignal != 0) {
+            EndBySignal(ImportSignal);
+        }
     }
     Child = 0;
     ReleaseImportSignals();
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        return 0;
+        return written ? 0 : Refuse("cannot hold the imported map");
     }
     if (WIFSIGNALED(status)) {
         return Refuse(demconv + " ended by signal " + std::to_string(WTERMSIG(status)));
     }
-    // demconv has said why.
-    return WIFEXITED(status) && WEXITSTATUS(status) == 127 ? Refuse("cannot run " + demconv) : 1;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+        return Refuse("cannot run " + demconv);
+    }
+    // demconv has said why: a failure (1), or a misused window option (2).
+    return WIFEXITED(status) && WEXITSTATUS(status) == 2 ? 2 : 1;
 }
 
 } // namespace
@@ -161,34 +254,15 @@ int ImportDem(std::vector<char*>& arguments) {
         return Refuse("--dem needs the demconv program, which is neither beside terrview nor on "
                       "PATH");
     }
-    const char* folder = std::getenv("TMPDIR");
-    const std::string pattern =
-        std::string(folder != nullptr && folder[0] != '\0' ? folder : "/tmp") +
-        "/terrview-dem-XXXXXX.sem";
-    if (pattern.size() >= sizeof TemporaryPath) {
-        return Refuse("the temporary folder's name is too long");
+    ImportedFd = NamelessFile();
+    if (ImportedFd < 0) {
+        return Refuse(std::string("cannot make a file for the imported map: ") +
+                      std::strerror(errno));
     }
-    std::memcpy(TemporaryPath, pattern.c_str(), pattern.size() + 1);
-    const int placeholder = mkstemps(TemporaryPath, 4);
-    if (placeholder < 0) {
-        const std::string reason = std::strerror(errno);
-        TemporaryPath[0] = '\0';
-        return Refuse("cannot make a temporary file in " + pattern.substr(0, pattern.rfind('/')) +
-                      ": " + reason);
-    }
-    close(placeholder);
-    int status = RunDemconv(demconv);
-    if (status == 0) {
-        ImportedFd = open(TemporaryPath, O_RDONLY);
-        if (ImportedFd < 0) {
-            status = Refuse(std::string("cannot read the imported map ") + TemporaryPath + ": " +
-                            std::strerror(errno));
-        }
-    }
-    unlink(TemporaryPath);
-    TemporaryPath[0] = '\0';
-    if (status != 0) {
-        return status;
+    const int status = RunDemconv(demconv, ImportedFd);
+    if (status != 0 || lseek(ImportedFd, 0, SEEK_SET) != 0) {
+        CloseImportedDem();
+        return status != 0 ? status : Refuse("cannot read the imported map back");
     }
     ImportedName = "/dev/fd/" + std::to_string(ImportedFd);
     arguments.insert(arguments.begin() + 1, ImportedName.data());

@@ -10,11 +10,12 @@
 // returns the exit status after a "terrview:" message, else -1.
 int RefuseDemBesideMap(const std::vector<char*>& arguments);
 
-// Runs demconv with its defaults on the --dem FILE into a temporary file,
-// opens that and removes its name at once (so it is gone on every path, even
-// a crash), and puts a name the loader can open it by (/dev/fd/N) in front of
-// the program's own arguments, as argv[1]. Returns -1 to go on, else the exit
-// status after a "terrview:" message or demconv's own "demconv:" message.
+// Runs demconv on the --dem FILE, with the window options given with it,
+// writing the mesh map file to standard output, into a file that has no name
+// on disk (so nothing is left on any path, even a crash), and puts a name the
+// loader can open it by (/dev/fd/N) in front of the program's own arguments,
+// as argv[1]. Returns -1 to go on, else the exit status after a "terrview:"
+// message or demconv's own "demconv:" message.
 int ImportDem(std::vector<char*>& arguments);
 
 // Closes the imported map file, if there is one.

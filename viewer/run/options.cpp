@@ -1,8 +1,10 @@
 // The port's command-line options: taken out of the argument list wherever
 // they stand, before the program reads its own arguments.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "viewer/pc/machine.h"
 #include "viewer/run/options.h"
@@ -30,10 +32,16 @@ constexpr const char* HelpText =
     "\n"
     "options:\n"
     "  --dem FILE          fly over an elevation model (GeoTIFF, SRTM .hgt, GSI DEM\n"
-    "                      XML or ZIP, any raster GDAL reads) in place of MAPFILE:\n"
-    "                      terrview runs demconv (the one beside terrview, else the\n"
-    "                      one on PATH) into a temporary mesh map file and loads it;\n"
-    "                      terrview itself does not link GDAL\n"
+    "                      XML or ZIP, the rasters demconv reads) in place of\n"
+    "                      MAPFILE: terrview runs demconv (the one beside terrview,\n"
+    "                      else the one on PATH) and loads the mesh map file it\n"
+    "                      makes, which never gets a name on disk; terrview itself\n"
+    "                      does not link GDAL\n"
+    "  --center LAT,LON    with --dem, handed to demconv: the window's centre\n"
+    "  --size KM           with --dem: the side of the square window on the ground\n"
+    "  --bounds W,S,E,N    with --dem: the window as a box of degrees\n"
+    "  --cells N           with --dem: rows and columns, 80 to 320 (default 320)\n"
+    "  --resampling M      with --dem: average (default), bilinear, cubic or nearest\n"
     "  --headless          no window; the screen lives in memory (needs --script or\n"
     "                      --frames)\n"
     "  --script FILE       play back an input script on the virtual clock\n"
@@ -127,7 +135,13 @@ constexpr OptionEntry OptionTable[] = {
     {"--fullscreen", OptionKind::Flag}, {"--square-pixels", OptionKind::Flag},
     {"--no-mouse", OptionKind::Flag},   {"--integer-scaling", OptionKind::Flag},
     {"--help", OptionKind::Flag},       {"--version", OptionKind::Flag},
-    {"--dem", OptionKind::Text}};
+    {"--dem", OptionKind::Text},        {"--center", OptionKind::Text},
+    {"--size", OptionKind::Text},       {"--bounds", OptionKind::Text},
+    {"--cells", OptionKind::Text},      {"--resampling", OptionKind::Text}};
+
+// The options handed to demconv with --dem.
+constexpr const char* DemWindowOptions[] = {"--center", "--size", "--bounds", "--cells",
+                                            "--resampling"};
 
 // A whole decimal number 0..1,000,000,000, nothing else.
 bool ParseCount(const char* text, int32_t& value) {
@@ -187,6 +201,10 @@ int ApplyOption(const char* name, const char* value) {
         Options.recordPath = value;
     } else if (std::strcmp(name, "--dem") == 0) {
         Options.demPath = value;
+    } else if (std::find_if(std::begin(DemWindowOptions), std::end(DemWindowOptions),
+                            [&](const char* option) { return std::strcmp(name, option) == 0; }) !=
+               std::end(DemWindowOptions)) {
+        Options.demOptions.insert(Options.demOptions.end(), {name, value});
     } else if (!numeric) {
         return Refuse("not a number", value);
     } else if (std::strcmp(name, "--frames") == 0) {
@@ -253,6 +271,11 @@ int TakePortOptions(int& argc, char** argv) {
     Options.mapName = slash != nullptr ? slash + 1 : flown;
     if (Options.headless && Options.scriptPath.empty() && Options.frames < 0) {
         std::fprintf(stderr, "terrview: --headless needs --script or --frames\n");
+        return 2;
+    }
+    if (!Options.demOptions.empty() && Options.demPath.empty()) {
+        std::fprintf(stderr, "terrview: %s chooses the window of --dem FILE: give it with --dem\n",
+                     Options.demOptions.front().c_str());
         return 2;
     }
     return -1;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct HostOptions {
     bool headless = false;
@@ -13,7 +14,10 @@ struct HostOptions {
     std::string gifPath;
     std::string recordPath;
     std::string demPath; // --dem FILE: imported with demconv in place of MAPFILE
-    int32_t scale = 0;   // 0: chosen to fit the display
+    // demconv's window options given with --dem (--center, --size, --bounds,
+    // --cells, --resampling), each followed by its value, in the order given.
+    std::vector<std::string> demOptions;
+    int32_t scale = 0; // 0: chosen to fit the display
     bool fullscreen = false;
     bool squarePixels = false;
     bool integerScaling = false; // a black border rather than a smooth fill

@@ -245,11 +245,19 @@ struct Opener {
         memoryPath = "/vsimem/demconv-pipe-" + std::to_string(set.memoryFiles.size()) + "/" +
                      (slash == std::string::npos ? path : path.substr(slash + 1));
         set.memoryFiles.push_back(memoryPath);
-        VSILFILE* file = VSIFileFromMemBuffer(memoryPath.c_str(), nullptr, 0, FALSE);
-        const bool written =
-            file != nullptr && VSIFWriteL(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        GByte* copy = static_cast<GByte*>(VSIMalloc(bytes.size() + 1));
+        if (copy != nullptr) {
+            std::memcpy(copy, bytes.data(), bytes.size());
+        }
+        // The file in memory owns the copy from here on.
+        VSILFILE* file = copy != nullptr
+                             ? VSIFileFromMemBuffer(memoryPath.c_str(), copy, bytes.size(), TRUE)
+                             : nullptr;
+        const bool written = file != nullptr;
         if (file != nullptr) {
             VSIFCloseL(file);
+        } else {
+            VSIFree(copy);
         }
         return written || Fail(error, path + ": cannot be held in memory");
     }

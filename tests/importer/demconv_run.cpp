@@ -74,7 +74,9 @@ int SignalOnceFifoIsOpened(int child, const std::string& fifo, int signal) {
 void WriteGeoTiff(const std::string& path, const RasterFixture& fixture) {
     GDALAllRegister();
     GDALDriverH driver = GDALGetDriverByName("GTiff");
-    const GDALDataType type = fixture.float64 ? GDT_Float64 : GDT_Int16;
+    const GDALDataType type = !fixture.type.empty() ? GDALGetDataTypeByName(fixture.type.c_str())
+                              : fixture.float64     ? GDT_Float64
+                                                    : GDT_Int16;
     GDALDatasetH dataset = GDALCreate(driver, path.c_str(), fixture.columns, fixture.rows,
                                       fixture.bands, type, nullptr);
     ASSERT_NE(dataset, nullptr) << path;
@@ -86,6 +88,13 @@ void WriteGeoTiff(const std::string& path, const RasterFixture& fixture) {
     GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
     if (fixture.hasNoData) {
         GDALSetRasterNoDataValue(band, fixture.noData);
+    }
+    if (!fixture.unit.empty()) {
+        GDALSetRasterUnitType(band, fixture.unit.c_str());
+    }
+    if (fixture.scale != 1.0 || fixture.offset != 0.0) {
+        GDALSetRasterScale(band, fixture.scale);
+        GDALSetRasterOffset(band, fixture.offset);
     }
     std::vector<double> row(static_cast<size_t>(fixture.columns));
     for (int r = 0; r < fixture.rows; ++r) {
@@ -105,6 +114,30 @@ void WriteGeoTiff(const std::string& path, const RasterFixture& fixture) {
         }
     }
     GDALClose(dataset);
+}
+
+std::vector<double> ReadRaster(const std::string& path, int& columns, int& rows) {
+    GDALAllRegister();
+    GDALDatasetH dataset = GDALOpen(path.c_str(), GA_ReadOnly);
+    EXPECT_NE(dataset, nullptr) << path;
+    if (dataset == nullptr) {
+        columns = rows = 0;
+        return {};
+    }
+    columns = GDALGetRasterXSize(dataset);
+    rows = GDALGetRasterYSize(dataset);
+    std::vector<double> values(static_cast<size_t>(columns) * rows);
+    GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
+    EXPECT_EQ(GDALRasterIO(band, GF_Read, 0, 0, columns, rows, values.data(), columns, rows,
+                           GDT_Float64, 0, 0),
+              CE_None);
+    int hasNoData = FALSE;
+    const double noData = GDALGetRasterNoDataValue(band, &hasNoData);
+    for (double& value : values) {
+        value = hasNoData && value == noData ? NAN : value;
+    }
+    GDALClose(dataset);
+    return values;
 }
 
 std::vector<int16_t> JacksboroHeights() {

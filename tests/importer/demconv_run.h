@@ -37,10 +37,17 @@ struct RasterFixture {
     bool float64 = false;
     bool hasNoData = false;
     double noData = 0.0;
-    int bands = 1; // bands after the first hold 9999 m
+    int bands = 1;    // bands after the first hold 9999 m
+    std::string type; // a GDAL data type name ("Byte", "Float32", ...) in place of the above
+    std::string unit; // the band's unit type, when given
+    double scale = 1.0, offset = 0.0;
     std::function<double(int row, int column)> height;
 };
 void WriteGeoTiff(const std::string& path, const RasterFixture& fixture);
+
+// A raster GDAL reads, as doubles row by row (NaN for the band's no-data
+// value), with its size.
+std::vector<double> ReadRaster(const std::string& path, int& columns, int& rows);
 
 // The Jacksboro sample DEM (403 x 344 points of 3", row 0 the north edge),
 // read from the raw grid inside data/jacksboro.pmb, and its edges.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "converter/command_line.h"
+#include "fuzz/gridconv_settings.h"
 #include "fuzz/memory_file.h"
 
 namespace {
@@ -27,8 +28,6 @@ constexpr size_t CommandBytes = 9;
 // fields of 5, and the closing line end.
 constexpr size_t SemFileSize = 1009 + 320 * (2 + 9 + 320 * 5) + 2;
 
-// The settings as the program starts with them, restored before every input.
-int16_t StartOffsetX, StartOffsetY, StartCompressionScale, StartTModeSwitch, StartHSwitchValue;
 
 // The command line takes every word that begins with "/" for a switch: the
 // files are named by paths relative to the current folder.
@@ -39,11 +38,7 @@ std::string RelativePath(const char* path) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    StartOffsetX = OffsetX;
-    StartOffsetY = OffsetY;
-    StartCompressionScale = CompressionScale;
-    StartTModeSwitch = TModeSwitch;
-    StartHSwitchValue = HSwitchValue;
+    KeepGridconvSettings();
     return 0;
 }
 
@@ -54,11 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* pmb = data + CommandBytes;
     const size_t pmbSize = size - CommandBytes;
     const int operation = data[0] & 3;
-    OffsetX = StartOffsetX;
-    OffsetY = StartOffsetY;
-    CompressionScale = StartCompressionScale;
-    TModeSwitch = StartTModeSwitch;
-    HSwitchValue = StartHSwitchValue;
+    RestoreGridconvSettings();
 
     std::vector<std::string> words = {"gridconv"};
     if (operation != 3) {

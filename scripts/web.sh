@@ -141,5 +141,13 @@ if [ "$test" -eq 1 ]; then
         exit 1
     fi
     echo "ok: the web build's sines and cosines are the native build's"
+    # The import core makes the same of the same inputs in both builds.
+    quietly "$log" cmake --build --preset web -j"$jobs" --target import_core_check
+    quietly "$log" cmake --build --preset release -j"$jobs" --target import_core_check
+    if ! diff <(build-release/import_core_check) <(node build-web/wasm/import_core_check.js); then
+        echo "FAILED: the web build's import core differs from the native build's" >&2
+        exit 1
+    fi
+    echo "ok: the web build's import core gives the native build's results"
     tests/web/run.sh build-release out/web out
 fi

@@ -5,11 +5,13 @@
 #include <cstdio>
 
 #include "importer/core/cell_grid.h"
+#include "third_party/libc_sin_cos/sin_cos.h"
 
 static constexpr double Pi = 3.14159265358979323846;
 
 double MetresPerDegreeLon(double latitude) {
-    return MetresPerDegree * std::cos(latitude * Pi / 180.0);
+    // The C library's cosine on every machine and in the page.
+    return MetresPerDegree * Cosine(latitude * Pi / 180.0);
 }
 
 namespace {

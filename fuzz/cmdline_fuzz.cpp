@@ -7,7 +7,8 @@
 //                 longitude, half height and half width, each 16-bit), and
 //                 the heights: doubles (infinities, NaN and huge values too),
 //                 repeated over the grid
-// What must hold for demconv: a status of -1, 0 or 2; a window chosen lies
+// What must hold for demconv: a status of -1, 0 or 2, and then an input and
+// an output that ends in .sem, .mem or .tem or is "-"; a window chosen lies
 // off the poles, has its west below its east and its corners keep the mesh's
 // proportions; the file has the layout for its cells, every field is "-9999"
 // or a height of -999..99999 tenths, and the counts of no-data and clamped
@@ -165,8 +166,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         }
         if (status == -1) {
+            const bool named =
+                settings.output == StandardOutputName || IsMeshMapName(settings.output);
             if (settings.cells < MinCells || settings.cells > MaxCells || settings.inputs.empty() ||
-                !IsMeshMapName(settings.output)) {
+                !named) {
                 std::abort();
             }
             CheckWindow(settings, at, end);

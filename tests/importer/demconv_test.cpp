@@ -471,6 +471,12 @@ TEST(Demconv, FewerSourceCellsThanTheGridAreUpsampledWithANote) {
               0u)
         << run.err;
     EXPECT_TRUE(std::filesystem::exists(folder + "/out.sem"));
+    // Fewer along one side only: the note names that side.
+    const CommandResult one =
+        Demconv(folder, "dem.tif one.sem --bounds -84.4,36.5,-84.12083,36.68 --quiet");
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.err, "demconv: note: the window holds about 335 x 216 source cells, fewer than "
+                       "320 from north to south: they are upsampled\n");
 }
 
 // On a terminal, standard error shows GDAL's progress during the warp, unless

@@ -23,8 +23,11 @@ constexpr bool Sanitized = false;
 #endif
 
 // The address space a run may take in the plain build (the sanitizers
-// reserve far more than they use, so there the limit is left off).
+// reserve far more than they use, so there the limit is left off), and the
+// time it may take (the sanitizers make it several times slower; either is
+// seconds where the inputs took hours before).
 constexpr long MemoryLimitKb = 3L * 1024 * 1024;
+constexpr double SecondsAllowed = Sanitized ? 60.0 : 10.0;
 
 struct Timed {
     CommandResult run;
@@ -162,7 +165,7 @@ TEST(HostileInput, EachEndsAsDeliveredQuicklyAndLeavesTheFilesAlone) {
         const Timed timed = LimitedDemconv(folder, c.arguments);
         EXPECT_EQ(timed.run.status, c.status) << timed.run.err;
         EXPECT_EQ(timed.run.err.rfind(c.message, 0), 0u) << timed.run.err;
-        EXPECT_LT(timed.seconds, 10.0);
+        EXPECT_LT(timed.seconds, SecondsAllowed);
         EXPECT_EQ(timed.run.err.find("swordfish"), std::string::npos);
         std::vector<std::string> expected = inputs;
         if (c.status == 0) {
@@ -178,8 +181,9 @@ TEST(HostileInput, EachEndsAsDeliveredQuicklyAndLeavesTheFilesAlone) {
     }
 }
 
-// A DEM from a pipe is read once, as it comes; terrview --dem on a raster
-// that demconv takes as WGS 84 leaves it as it was.
+// A DEM from a pipe is read once, as it comes, and a mesh map file goes to a
+// pipe as it would to a file; terrview --dem on a raster that demconv takes
+// as WGS 84 leaves it as it was.
 TEST(HostileInput, PipesAreReadOnceAndTerrviewDemLeavesTheInputAlone) {
     const std::string folder = FreshFolder("pipe");
     WriteJacksboroGeoTiff(folder + "/dem.tif");
@@ -191,6 +195,10 @@ TEST(HostileInput, PipesAreReadOnceAndTerrviewDemLeavesTheInputAlone) {
     EXPECT_EQ(piped.err, "");
     ASSERT_EQ(Demconv(folder, "dem.tif direct.sem --quiet").status, 0);
     EXPECT_TRUE(ReadFile(folder + "/out.sem") == ReadFile(folder + "/direct.sem"));
+    // "-" writes the file to standard output, with no summary: the same bytes.
+    const CommandResult written = Demconv(folder, "dem.tif -");
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_TRUE(written.out == ReadFile(folder + "/direct.sem"));
     struct stat info {};
     ASSERT_EQ(stat((folder + "/N36W085.tif").c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));

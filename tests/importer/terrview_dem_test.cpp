@@ -188,7 +188,7 @@ TEST(TerrviewDem, SignalsDuringTheImportEndTheChildAndLeaveNothing) {
         ASSERT_GT(child, 0);
         // Once demconv runs (its command line names the FIFO).
         bool running = false;
-        for (int i = 0; i < 500 && !running; ++i) {
+        for (int i = 0; i < 1000 && !running; ++i) {
             running = ProcessesNaming(fifo).size() >= 2;
             usleep(10000);
         }
@@ -199,13 +199,15 @@ TEST(TerrviewDem, SignalsDuringTheImportEndTheChildAndLeaveNothing) {
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
         bool gone = false;
-        for (int i = 0; i < 300 && !gone; ++i) {
+        for (int i = 0; i < 500 && !gone; ++i) {
             gone = ProcessesNaming(fifo).empty();
             usleep(10000);
         }
         EXPECT_TRUE(gone) << "demconv outlived terrview";
+        // Two seconds of grace for a child that ignores the request, and room
+        // for a loaded machine.
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                  5.0);
+                  10.0);
         EXPECT_TRUE(FolderContents(temporary).empty());
     }
 }

@@ -275,7 +275,50 @@ struct Opener {
         return true;
     }
 
+    // GDAL reads a raster's overviews and mask from files beside it, whatever
+    // driver they need: a VRT there would bring any file's bytes into the
+    // heights as the input's overview. Such files must be TIFFs (GDAL makes
+    // them so), and a .aux.xml may not name an overview file of its own.
+    bool SidecarsAreSafe(const std::string& input, const std::string& path) {
+        const char* tiff[] = {"GTiff", nullptr};
+        std::vector<std::string> names = {path};
+        for (size_t i = 0; i < names.size() && i < 8; ++i) {
+            for (const char* suffix : {".ovr", ".OVR", ".msk", ".MSK"}) {
+                const std::string side = names[i] + suffix;
+                struct stat info {};
+                if (stat(side.c_str(), &info) != 0) {
+                    continue;
+                }
+                if (!S_ISREG(info.st_mode) ||
+                    GDALIdentifyDriverEx(side.c_str(), GDAL_OF_RASTER, tiff, nullptr) == nullptr) {
+                    return Fail(error, input + ": the file beside it, " + side +
+                                           ", is not a TIFF, as GDAL's overviews and masks are "
+                                           "(a VRT there can name any file): remove it, or give "
+                                           "a copy of the input without it");
+                }
+                names.push_back(side);
+            }
+        }
+        std::string aux;
+        GByte* data = nullptr;
+        vsi_l_offset size = 0;
+        const std::string auxPath = path + ".aux.xml";
+        if (VSIIngestFile(nullptr, auxPath.c_str(), &data, &size, 1 << 20)) {
+            aux.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+            VSIFree(data);
+        }
+        if (aux.find("OVERVIEW_FILE") != std::string::npos) {
+            return Fail(error, input + ": " + auxPath +
+                                   " names an overview file of its own, which can be any "
+                                   "file: remove it, or give a copy of the input without it");
+        }
+        return true;
+    }
+
     bool OpenRaster(const std::string& input, const std::string& path, long long bytes) {
+        if (!SidecarsAreSafe(input, path)) {
+            return false;
+        }
         const std::vector<const char*> allowed = AllowedDriverList();
         const char* vrt[] = {"VRT", nullptr};
         ClearGdalError();

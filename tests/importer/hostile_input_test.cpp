@@ -83,6 +83,24 @@ TEST(HostileInput, EachEndsAsDeliveredQuicklyAndLeavesTheFilesAlone) {
               "<VRTRasterBand dataType=\"Int16\" band=\"1\"><SimpleSource>\n"
               "<SourceFilename>/vsicurl/http://127.0.0.1:9/dem.tif</SourceFilename>"
               "<SourceBand>1</SourceBand></SimpleSource></VRTRasterBand>\n</VRTDataset>\n");
+    // A GeoTIFF with such a VRT beside it as its overview; one with a real
+    // overview file beside it.
+    RasterFixture plain;
+    plain.columns = plain.rows = 200;
+    const double plainTransform[6] = {10, 0.005, 0, 11, 0, -0.005};
+    std::copy(plainTransform, plainTransform + 6, plain.transform);
+    plain.height = [](int r, int c) { return 100.0 + r + c; };
+    WriteGeoTiff(folder + "/overview.tif", plain);
+    WriteFile(folder + "/overview.tif.ovr",
+              "<VRTDataset rasterXSize=\"100\" rasterYSize=\"100\">\n"
+              "<VRTRasterBand dataType=\"Int16\" band=\"1\" subClass=\"VRTRawRasterBand\">\n"
+              "<SourceFilename relativetoVRT=\"1\">secret.txt</SourceFilename>\n"
+              "<ImageOffset>0</ImageOffset><PixelOffset>2</PixelOffset>"
+              "<LineOffset>200</LineOffset>\n</VRTRasterBand>\n</VRTDataset>\n");
+    WriteGeoTiff(folder + "/real.tif", plain);
+    const CommandResult addo =
+        RunCommand("cd '" + folder + "' && gdaladdo -q -ro real.tif 2 4 && test -f real.tif.ovr");
+    ASSERT_EQ(addo.status, 0) << addo.err;
     // A sparse GeoTIFF of a few hundred bytes claiming 10^6 x 10^6 pixels.
     const CommandResult sparse = RunCommand(
         "cd '" + folder +
@@ -138,6 +156,10 @@ TEST(HostileInput, EachEndsAsDeliveredQuicklyAndLeavesTheFilesAlone) {
     const Case cases[] = {
         {"tile.tif out.sem", 1, "demconv: tile.tif: is a GDAL VRT, which can name any file"},
         {"remote.vrt out.sem", 1, "demconv: remote.vrt: is a GDAL VRT, which can name any file"},
+        {"overview.tif out.sem", 1,
+         "demconv: overview.tif: the file beside it, "
+         "overview.tif.ovr, is not a TIFF"},
+        {"real.tif out.sem --cells 80", 0, ""},
         {"sparse.tif out.sem", 1,
          "demconv: sparse.tif: claims 1000000 x 1000000 pixels, more than a file of its size "
          "holds\n"},

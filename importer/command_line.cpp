@@ -20,10 +20,11 @@ static constexpr const char* HelpText =
     "               [--cells N] [--resampling average|bilinear|cubic|nearest] [--quiet]\n"
     "\n"
     "Imports digital elevation models into a mesh map file that terrview loads.\n"
-    "INPUT is a raster of the formats below, a GSI FG-GML DEM XML file, or a ZIP archive\n"
-    "of such XML files. Several inputs are warped onto the window in turn; where they\n"
-    "overlap, the later one wins. OUTPUT ends in .sem, .mem or .tem; - writes the file\n"
-    "to standard output (and no summary), as terrview --dem reads it.\n"
+    "INPUT is a raster of the formats below, a GSI FG-GML DEM XML file, or a ZIP\n"
+    "archive of such XML files. Several inputs are warped onto the window in turn;\n"
+    "where they overlap, the later one wins. OUTPUT ends in .sem, .mem or .tem;\n"
+    "- writes the file to standard output (and no summary), as terrview --dem\n"
+    "reads it.\n"
     "\n"
     "The window is, by default, the largest square on the ground centred in the data.\n"
     "  --center LAT,LON   centre of the window in degrees (south and west negative)\n"
@@ -35,17 +36,19 @@ static constexpr const char* HelpText =
     "  --quiet            no progress and no summary\n"
     "  --help, --version  this text, the version\n"
     "\n"
-    "Heights are written in tenths of a metre (the band's scale, offset and unit applied);\n"
-    "no data becomes -9999. The corners of the header hold the window: corner 1 the\n"
-    "south-west, corner 2 the north-east.\n"
+    "Heights are written in tenths of a metre (the band's scale, offset and unit\n"
+    "applied); no data becomes -9999. The corners of the header hold the window:\n"
+    "corner 1 the south-west, corner 2 the north-east.\n"
     "\n"
     "Raster formats read (GDAL drivers; formats whose files can name other files or\n"
     "addresses, such as VRT, are refused: make them GeoTIFFs with gdal_translate):\n"
     "  %s\n"
-    "Limits no real data reaches: a raster of at most %lld pixels (more when its file\n"
-    "holds a byte for every %lld of them), ZIP archives nested at most %d deep with at\n"
-    "most %ld members, a DEM XML file of at most %lld MB and %ld elements, a tile of\n"
-    "at most %ld points and %ld points of tiles in all, %lld MB read from a pipe.\n"
+    "Limits no real data reaches:\n"
+    "  a raster of at most %lld pixels, more only when its file holds a byte\n"
+    "  for every %lld of the rest; ZIP archives nested at most %d deep, with at most\n"
+    "  %ld members; a DEM XML file of at most %lld MB and %ld elements; a tile\n"
+    "  of at most %ld points and %ld points of tiles in all;\n"
+    "  %lld MB read from a pipe.\n"
     "\n"
     "exit status:\n"
     "  0                  the file was written\n"
@@ -57,13 +60,19 @@ static constexpr const char* HelpText =
     "  128+N              ended by signal N (129 SIGHUP, 130 SIGINT, 131 SIGQUIT,\n"
     "                     141 SIGPIPE, 143 SIGTERM); the temporary file is removed\n";
 
-// The allowed formats as one line.
+// The allowed formats, in lines of at most 80 characters indented by two.
 static std::string DriverNames() {
-    std::string names;
+    std::string names, line;
     for (const std::string& name : AllowedRasterDrivers()) {
-        names += (names.empty() ? "" : ", ") + name;
+        const std::string item = (line.empty() ? "" : ", ") + name;
+        if (2 + line.size() + item.size() + 1 > 80) {
+            names += line + ",\n  ";
+            line = name;
+        } else {
+            line += item;
+        }
     }
-    return names;
+    return names + line;
 }
 
 // A finite decimal number and nothing else.

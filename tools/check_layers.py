@@ -27,7 +27,10 @@ Fails, naming each offending line, when
     viewer/run, GDAL nowhere;
   - a file of the programs outside demconv's GDAL adapter (importer/gdal/)
     includes a GDAL header, or the import core (import_core, which the web
-    page builds too) reaches GDAL through its links.
+    page builds too) reaches GDAL through its links;
+  - a file of the viewer includes a test-only header (NAME_testing.h) of
+    another folder: those hooks are for the tests, and for the files that
+    implement them.
 """
 import os
 import re
@@ -50,6 +53,7 @@ FREE_HEADERS = {"common/arith.h", "viewer/vector_builds.h"}
 # Who may link the run and the host among the viewer's targets.
 ONLY_LINKED_BY = {"viewer_run": {"viewer_host"}, "viewer_host": {"viewer_frame"}}
 MACHINE_SIDE = "viewer/pc/machine.h"
+TESTING_SUFFIX = "_testing.h"
 MACHINE_SIDE_FOLDERS = ("viewer/pc/", "viewer/run/", "viewer/host/")
 # Where in the viewer each system library's headers may stand.
 SYSTEM_LIBRARY_PLACES = [
@@ -152,6 +156,10 @@ def main():
                 continue
             if name in FREE_HEADERS:
                 continue
+            if (name.endswith(TESTING_SUFFIX) and rel.startswith("viewer/")
+                    and os.path.dirname(name) != os.path.dirname(rel)):
+                faults.append(f"{where}: includes {name}, a test-only header of another "
+                              "folder; the viewer's own code uses the interface beside it")
             if (name == MACHINE_SIDE and rel.startswith("viewer/")
                     and not rel.startswith(MACHINE_SIDE_FOLDERS)):
                 faults.append(f"{where}: includes {name}, the machine's side of the PC; "

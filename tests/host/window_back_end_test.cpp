@@ -16,9 +16,10 @@
 #include "tests/host/host_run.h"
 #include "tests/support/png_read.h"
 #include "tests/support/test_maps.h"
+#include "viewer/host/back_end.h"
 #include "viewer/host/host.h"
 #include "viewer/host/host_testing.h"
-#include "viewer/host/window_back_end.h"
+#include "viewer/host/window_back_end_testing.h"
 #include "viewer/pc/pc.h"
 
 namespace {
@@ -130,7 +131,7 @@ CommandResult OnOwnWindow(const std::string& command) {
     return RunCommand("timeout 30 xdotool search --all --sync --pid $PPID --class '' " + command);
 }
 
-class WindowBackEnd : public ::testing::Test {
+class WindowBackEndTest : public ::testing::Test {
   protected:
     void TearDown() override {
         HostFinish();
@@ -138,7 +139,7 @@ class WindowBackEnd : public ::testing::Test {
     }
 };
 
-TEST_F(WindowBackEnd, NoDisplayNamesHeadless) {
+TEST_F(WindowBackEndTest, NoDisplayNamesHeadless) {
     // Without XDG_RUNTIME_DIR as well, the display libraries would complain
     // of their own if the back end let them try.
     std::vector<std::pair<std::string, std::string>> saved;
@@ -161,7 +162,7 @@ TEST_F(WindowBackEnd, NoDisplayNamesHeadless) {
     EXPECT_EQ(BiosReadVideoMode(), 3);
 }
 
-TEST_F(WindowBackEnd, ScriptRunShowsWhatHeadlessShows) {
+TEST_F(WindowBackEndTest, ScriptRunShowsWhatHeadlessShows) {
     RUN_WITH_A_DISPLAY();
     const std::string script =
         WriteFile(WorkPath("s.txt"), "frames 3\ntype ab\nframes 2\nscreenshot " +
@@ -220,11 +221,11 @@ TEST(WindowPicture, WholeMultipleWithABorderOrTheLargestAreaOfTheAspect) {
 // Starts SDL's video; the usable size of the display.
 void StartVideo(int& width, int& height) {
     std::string reason;
-    ASSERT_TRUE(WindowStart(reason)) << reason;
+    ASSERT_TRUE(WindowBackEnd.start(reason)) << reason;
     ASSERT_TRUE(WindowDisplaySize(width, height));
 }
 
-TEST_F(WindowBackEnd, OpensAtTheScaledSize) {
+TEST_F(WindowBackEndTest, OpensAtTheScaledSize) {
     RUN_WITH_A_DISPLAY();
     // A scale larger than the display allows is reduced to the largest
     // that fits, with a note.
@@ -288,7 +289,7 @@ std::vector<uint32_t> ShownAt(int width, int height) {
 // screen pixel there: with the renderer the program picks, and with the
 // OpenGL and the software renderer named (SDL falls back to another where
 // one is not there).
-TEST_F(WindowBackEnd, WholeMultiplesShowTheScreenPixelUnderEachPixelsCentre) {
+TEST_F(WindowBackEndTest, WholeMultiplesShowTheScreenPixelUnderEachPixelsCentre) {
     RUN_WITH_A_DISPLAY();
     int usableWidth = 0;
     int usableHeight = 0;
@@ -350,7 +351,7 @@ TEST_F(WindowBackEnd, WholeMultiplesShowTheScreenPixelUnderEachPixelsCentre) {
     unsetenv("SDL_RENDER_DRIVER");
 }
 
-TEST_F(WindowBackEnd, ResizedWindowIsFilledSmoothlyOrKeepsTheBorder) {
+TEST_F(WindowBackEndTest, ResizedWindowIsFilledSmoothlyOrKeepsTheBorder) {
     if (!HaveCommand("xdotool")) {
         GTEST_SKIP() << "xdotool is not installed";
     }
@@ -406,7 +407,7 @@ TEST_F(WindowBackEnd, ResizedWindowIsFilledSmoothlyOrKeepsTheBorder) {
     EXPECT_EQ(image.height, 200);
 }
 
-TEST_F(WindowBackEnd, TitleNamesTheMapAndHowToReleaseTheMouse) {
+TEST_F(WindowBackEndTest, TitleNamesTheMapAndHowToReleaseTheMouse) {
     if (!HaveCommand("xdotool")) {
         GTEST_SKIP() << "xdotool is not installed";
     }
@@ -460,7 +461,7 @@ struct InFreshFolder {
     ~InFreshFolder() { std::filesystem::current_path(before); }
 };
 
-TEST_F(WindowBackEnd, FullScreenAndScreenshotKeysActAndReachTheMachine) {
+TEST_F(WindowBackEndTest, FullScreenAndScreenshotKeysActAndReachTheMachine) {
     if (!HaveCommand("xdotool")) {
         GTEST_SKIP() << "xdotool is not installed";
     }
@@ -488,7 +489,7 @@ TEST_F(WindowBackEnd, FullScreenAndScreenshotKeysActAndReachTheMachine) {
     EXPECT_EQ(HostFinish(), 0);
 }
 
-TEST_F(WindowBackEnd, ScreenshotKeyFailureIsToldAndTheRunGoesOn) {
+TEST_F(WindowBackEndTest, ScreenshotKeyFailureIsToldAndTheRunGoesOn) {
     if (!HaveCommand("xdotool")) {
         GTEST_SKIP() << "xdotool is not installed";
     }

@@ -10,9 +10,9 @@
 #include "common/end_signals.h"
 #include "common/output_file.h"
 #include "common/port_note.h"
+#include "viewer/host/back_end.h"
 #include "viewer/host/host.h"
 #include "viewer/host/host_testing.h"
-#include "viewer/host/window_back_end.h"
 #include "viewer/pc/keys.h"
 #include "viewer/pc/machine.h"
 #include "viewer/run/gif_writer.h"
@@ -27,23 +27,27 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int64_t TimerInputHz = 1193182; // the timer's input clock; it ticks every 65,536
 
-int64_t BoundaryCount = 0; // boundaries so far; the current one during FrameBoundary
-int64_t TicksDelivered = 0;
-bool WindowBackEnd = false; // HostPrepare chose the window
-bool VirtualClock = false;
-Clock::time_point ClockStart;
-Clock::time_point PaceStart; // the window's pacing: frame PaceFrames + k is due at k / fps
-int64_t PaceFrames = 0;
+// The frame boundary's state at the start of a run: no boundary yet, no back
+// end chosen, no script loaded.
+struct BoundaryState {
+    int64_t BoundaryCount = 0; // boundaries so far; the current one during FrameBoundary
+    int64_t TicksDelivered = 0;
+    const BackEnd* Screen = nullptr; // HostPrepare's choice: the window or headless
+    bool VirtualClock = false;
+    Clock::time_point ClockStart = {};
+    Clock::time_point PaceStart = {}; // the pacing: frame PaceFrames + k is due at k / fps
+    int64_t PaceFrames = 0;
+    std::vector<ScriptCommand> Script;
+    size_t ScriptNext = 0;
+    bool ScriptRunning = false;
+    int64_t FramesToWait = 0;
+    bool EscHeld = false;      // Esc is down, by the input or by the run's end
+    bool OutputFailed = false; // a file could not be written during the run
+    bool FilesChecked = false; // HostCheckFiles has run
+    std::vector<InputEvent> WindowInput;
+};
 
-std::vector<ScriptCommand> Script;
-size_t ScriptNext = 0;
-bool ScriptRunning = false;
-int64_t FramesToWait = 0;
-bool EscHeld = false;      // Esc is down, by the input or by the run's end
-bool OutputFailed = false; // a file could not be written during the run
-bool FilesChecked = false; // HostCheckFiles has run
-
-std::vector<InputEvent> WindowInput;
+BoundaryState Boundary;
 
 void Complain(const std::string& message) {
     PortNote("%s", message.c_str());
@@ -54,12 +58,12 @@ void Complain(const std::string& message) {
 // recording back ends it the same way at the same boundary.
 void Deliver(const InputEvent& event, bool recorded = true) {
     if (recorded) {
-        RecordInput(event, BoundaryCount);
+        RecordInput(event, Boundary.BoundaryCount);
     }
     switch (event.kind) {
     case InputKind::Key:
         if (event.prefix == 0 && event.code == ScanEsc) {
-            EscHeld = event.down;
+            Boundary.EscHeld = event.down;
         }
         if (event.prefix != 0) {
             MachineKeyboardByte(event.prefix);
@@ -87,7 +91,7 @@ void DeliverKey(uint8_t prefix, uint8_t code, bool down, bool recorded = true) {
 
 // The run's end: Esc goes down and stays down; a held Esc stays as it is.
 void PressEsc() {
-    if (!EscHeld) {
+    if (!Boundary.EscHeld) {
         DeliverKey(0, ScanEsc, true, false);
     }
 }
@@ -98,12 +102,13 @@ int32_t ClockFps() {
 
 // Ticks due by this boundary, on the virtual clock or by real time.
 int64_t TicksDue() {
-    if (VirtualClock) {
-        return BoundaryCount * TimerInputHz / (65536 * static_cast<int64_t>(ClockFps()));
+    if (Boundary.VirtualClock) {
+        return Boundary.BoundaryCount * TimerInputHz / (65536 * static_cast<int64_t>(ClockFps()));
     }
     // Microseconds keep the product in 64 bits for some 89 days of running.
     const int64_t elapsed =
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - ClockStart).count();
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - Boundary.ClockStart)
+            .count();
     return elapsed * TimerInputHz / (int64_t{65536} * 1000000);
 }
 
@@ -115,28 +120,28 @@ void WriteScreenshot(const std::string& path, const uint8_t* pixels, const uint8
     std::string reason;
     if (!WritePng(path, pixels, dac, reason)) {
         Complain(CannotWrite(path, reason));
-        OutputFailed = true;
+        Boundary.OutputFailed = true;
     }
 }
 
 // Runs script commands until one says to wait for frames or the script ends.
 void RunScript() {
-    while (ScriptRunning && FramesToWait == 0) {
-        if (ScriptNext == Script.size()) {
+    while (Boundary.ScriptRunning && Boundary.FramesToWait == 0) {
+        if (Boundary.ScriptNext == Boundary.Script.size()) {
             // The script's end presses Esc as a `press Esc` would, also when
             // the script already holds it.
-            ScriptRunning = false;
+            Boundary.ScriptRunning = false;
             DeliverKey(0, ScanEsc, true, false);
             return;
         }
-        const ScriptCommand& command = Script[ScriptNext++];
+        const ScriptCommand& command = Boundary.Script[Boundary.ScriptNext++];
         switch (command.op) {
         case ScriptOp::Press:
         case ScriptOp::Release:
             DeliverKey(command.prefix, command.code, command.op == ScriptOp::Press);
             break;
         case ScriptOp::Frames:
-            FramesToWait = command.first;
+            Boundary.FramesToWait = command.first;
             break;
         case ScriptOp::Mouse: {
             InputEvent event;
@@ -158,7 +163,7 @@ void RunScript() {
             WriteScreenshot(command.fileName, Machine.VgaScreen, Machine.DacLevels);
             break;
         case ScriptOp::Quit:
-            ScriptNext = Script.size();
+            Boundary.ScriptNext = Boundary.Script.size();
             break;
         }
     }
@@ -167,12 +172,13 @@ void RunScript() {
 // Waits until this boundary's time. A loop that has fallen more than a tenth
 // of a second behind starts its schedule again rather than racing to catch up.
 void Pace() {
-    const auto due = PaceStart + std::chrono::nanoseconds((BoundaryCount - PaceFrames) *
-                                                          1000000000 / Options.fps);
+    const auto due = Boundary.PaceStart +
+                     std::chrono::nanoseconds((Boundary.BoundaryCount - Boundary.PaceFrames) *
+                                              1000000000 / Options.fps);
     const auto now = Clock::now();
     if (now > due + std::chrono::milliseconds(100)) {
-        PaceStart = now;
-        PaceFrames = BoundaryCount;
+        Boundary.PaceStart = now;
+        Boundary.PaceFrames = Boundary.BoundaryCount;
         WindowWait(now, true);
         return;
     }
@@ -185,36 +191,19 @@ int Refuse(const std::string& message) {
     Complain(message);
     GifAbandon();
     RecordAbandon();
-    if (WindowBackEnd) {
-        WindowStop();
-        WindowBackEnd = false;
+    if (Boundary.Screen != nullptr) {
+        Boundary.Screen->stop();
+        Boundary.Screen = nullptr;
     }
     ReleaseEndSignals();
     return 1;
 }
 
-// The window opens for mode 13h and closes for any other mode.
+// The screen opens for mode 13h and closes for any other mode.
 void VideoModeChanged() {
-    if (WindowBackEnd) {
-        WindowModeChanged(Machine.VideoMode == GraphicsVideoMode);
+    if (Boundary.Screen != nullptr) {
+        Boundary.Screen->modeChanged(Machine.VideoMode == GraphicsVideoMode);
     }
-}
-
-// The frame counter and the clocks back to 0, no script loaded.
-void ResetFrameClock() {
-    BoundaryCount = 0;
-    TicksDelivered = 0;
-    WindowBackEnd = false;
-    VirtualClock = false;
-    Script.clear();
-    ScriptNext = 0;
-    ScriptRunning = false;
-    FramesToWait = 0;
-    EscHeld = false;
-    OutputFailed = false;
-    WindowInput.clear();
-    FilesChecked = false;
-    ReleaseEndSignals();
 }
 
 } // namespace
@@ -222,16 +211,17 @@ void ResetFrameClock() {
 void HostResetMachine() {
     Machine = {};
     SetTerminalMidLine(false);
-    ResetOptions();
-    ResetFrameClock();
+    Options = {};
+    Boundary = {};
+    ReleaseEndSignals();
 }
 
 int HostCheckFiles(const std::vector<std::string>& programInputs) {
     // With --dem this runs before the import and again before the load: the
     // script is read the first time only (one from a pipe would be empty the
     // second time), the outputs are checked against the inputs both times.
-    const bool scriptRead = FilesChecked && !Options.scriptPath.empty();
-    FilesChecked = true;
+    const bool scriptRead = Boundary.FilesChecked && !Options.scriptPath.empty();
+    Boundary.FilesChecked = true;
     // No output may be one of the files the run reads.
     std::vector<std::string> inputs = programInputs;
     for (const std::string* path : {&Options.scriptPath, &Options.demPath}) {
@@ -241,11 +231,11 @@ int HostCheckFiles(const std::vector<std::string>& programInputs) {
     }
     if (!Options.scriptPath.empty()) {
         std::string error;
-        if (!scriptRead && !LoadScript(Options.scriptPath, Script, error)) {
+        if (!scriptRead && !LoadScript(Options.scriptPath, Boundary.Script, error)) {
             return Refuse(error);
         }
-        ScriptRunning = true;
-        for (const ScriptCommand& command : Script) {
+        Boundary.ScriptRunning = true;
+        for (const ScriptCommand& command : Boundary.Script) {
             const std::string problem =
                 command.op == ScriptOp::Screenshot ? OutputProblem(command.fileName, inputs) : "";
             if (!problem.empty()) {
@@ -265,66 +255,60 @@ int HostCheckFiles(const std::vector<std::string>& programInputs) {
 }
 
 int HostPrepare() {
-    if (!FilesChecked) {
+    if (!Boundary.FilesChecked) {
         const int checked = HostCheckFiles({});
         if (checked != 0) {
             return checked;
         }
     }
-    if (!Options.headless) {
-        std::string reason;
-        if (!WindowStart(reason)) {
-            return Refuse("cannot open a window (" + reason +
-                          "); without a display, run with --headless and --script or --frames");
-        }
-        WindowBackEnd = true;
-        MachineSetVideoModeListener(VideoModeChanged);
+    const BackEnd& screen = Options.headless ? HeadlessBackEnd : WindowBackEnd;
+    std::string reason;
+    if (!screen.start(reason)) {
+        return Refuse("cannot open a window (" + reason +
+                      "); without a display, run with --headless and --script or --frames");
     }
+    Boundary.Screen = &screen;
+    MachineSetVideoModeListener(VideoModeChanged);
     // From here on, an interrupted run ends as Esc ends it.
     CatchEndSignals(FirstEndSignal::IsNoted);
-    std::string reason;
     if (!Options.gifPath.empty() && !GifOpen(Options.gifPath, Options.fps, reason)) {
         return Refuse(CannotWrite(Options.gifPath, reason));
     }
     if (!Options.recordPath.empty() && !RecordOpen(Options.recordPath, reason)) {
         return Refuse(CannotWrite(Options.recordPath, reason));
     }
-    VirtualClock = Options.headless || !Options.scriptPath.empty();
-    ClockStart = Clock::now();
-    PaceStart = ClockStart;
-    PaceFrames = 0;
+    Boundary.VirtualClock = Options.headless || !Options.scriptPath.empty();
+    Boundary.ClockStart = Clock::now();
+    Boundary.PaceStart = Boundary.ClockStart;
+    Boundary.PaceFrames = 0;
     return 0;
 }
 
 void FrameBoundary() {
-    ++BoundaryCount;
+    ++Boundary.BoundaryCount;
 
     // Input since the last boundary. While a script plays, it alone gives the
     // input, so that a window run shows what a headless run shows.
     WindowRequests requests;
-    if (WindowBackEnd) {
-        WindowInput.clear();
-        WindowPollInput(WindowInput, requests);
-        if (Options.scriptPath.empty()) {
-            for (const InputEvent& event : WindowInput) {
-                Deliver(event);
-            }
+    Boundary.WindowInput.clear();
+    Boundary.Screen->pollInput(Boundary.WindowInput, requests);
+    if (Options.scriptPath.empty()) {
+        for (const InputEvent& event : Boundary.WindowInput) {
+            Deliver(event);
         }
-        if (requests.closed) {
-            PressEsc();
-        }
+    }
+    if (requests.closed) {
+        PressEsc();
     }
 
     const int64_t due = TicksDue();
-    while (TicksDelivered < due) {
-        ++TicksDelivered;
+    while (Boundary.TicksDelivered < due) {
+        ++Boundary.TicksDelivered;
         MachineTimerTick();
     }
 
     KeepShownScreen();
-    if (WindowBackEnd) {
-        WindowShow(Machine.VgaScreen, Machine.DacLevels);
-    }
+    Boundary.Screen->show(Machine.VgaScreen, Machine.DacLevels);
     GifAddFrame(Machine.VgaScreen, Machine.DacLevels);
     if (requests.screenshot) {
         // The window's screenshot key: the screen just shown, in the next
@@ -333,19 +317,19 @@ void FrameBoundary() {
         if (name.empty()) {
             Complain("cannot write terrview-NNNN.png: terrview-0001.png to terrview-9999.png "
                      "are all taken");
-            OutputFailed = true;
+            Boundary.OutputFailed = true;
         } else {
             WriteScreenshot(name, Machine.ShownScreen, Machine.ShownDac);
         }
     }
 
-    if (ScriptRunning) {
-        if (FramesToWait > 0) {
-            --FramesToWait;
+    if (Boundary.ScriptRunning) {
+        if (Boundary.FramesToWait > 0) {
+            --Boundary.FramesToWait;
         }
         RunScript();
     }
-    if (Options.frames >= 0 && BoundaryCount >= Options.frames) {
+    if (Options.frames >= 0 && Boundary.BoundaryCount >= Options.frames) {
         PressEsc();
     }
     // An end signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE): this boundary
@@ -354,7 +338,7 @@ void FrameBoundary() {
         PressEsc();
     }
 
-    if (WindowBackEnd) {
+    if (Boundary.Screen->waits) {
         if (Options.fps > 0) {
             Pace();
         } else {
@@ -364,25 +348,25 @@ void FrameBoundary() {
 }
 
 int HostFinish() {
-    int status = OutputFailed ? 1 : 0;
+    int status = Boundary.OutputFailed ? 1 : 0;
     if (!Options.screenshotPath.empty()) {
         const bool shown = Machine.ScreenShown;
         WriteScreenshot(Options.screenshotPath, shown ? Machine.ShownScreen : Machine.VgaScreen,
                         shown ? Machine.ShownDac : Machine.DacLevels);
-        status = OutputFailed ? 1 : status;
+        status = Boundary.OutputFailed ? 1 : status;
     }
     std::string reason;
     if (!GifClose(reason)) {
         Complain(CannotWrite(Options.gifPath, reason));
         status = 1;
     }
-    if (!RecordClose(BoundaryCount, reason)) {
+    if (!RecordClose(Boundary.BoundaryCount, reason)) {
         Complain(CannotWrite(Options.recordPath, reason));
         status = 1;
     }
-    if (WindowBackEnd) {
-        WindowStop();
-        WindowBackEnd = false;
+    if (Boundary.Screen != nullptr) {
+        Boundary.Screen->stop();
+        Boundary.Screen = nullptr;
     }
     // An interrupted run tells its caller so: 128 + the signal's number.
     if (EndSignal() != 0) {

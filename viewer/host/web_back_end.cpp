@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/arith.h"
-#include "viewer/host/window_back_end.h"
+#include "viewer/host/back_end.h"
 #include "viewer/pc/machine.h"
 #include "viewer/run/png_writer.h"
 
@@ -34,15 +34,6 @@ struct PageUmask {
 
 constexpr const char* CanvasSelector = "#screen";
 constexpr const char* StageSelector = "#stage"; // the canvas and its black surround
-
-bool Started = false;
-bool ScreenOpen = false;
-bool MouseCaptured = false;
-double MouseReleasedAt = -1e9; // when the pointer lock last ended (ms)
-bool ScreenshotAsked = false;  // the page's button or F12 since the last poll
-bool CloseAsked = false;       // the page restarts the viewer
-uint8_t Rgba[ScreenBytes * 4];
-std::vector<InputEvent> Pending; // input since the last poll, in order
 
 struct KeyMapping {
     const char* code; // KeyboardEvent.code
@@ -151,7 +142,39 @@ constexpr KeyMapping KeyTable[] = {{"Escape", 0, 0x01},
                                    {"AltRight", 0xE0, 0x38}};
 
 constexpr int KeyCount = sizeof(KeyTable) / sizeof(KeyTable[0]);
-bool KeyHeld[KeyCount] = {};
+
+// The touch being followed: touch on the picture moves and clicks the mouse
+// (OnTouch).
+struct TouchGesture {
+    bool active = false;
+    long finger = 0; // the identifier of the touch that moves the mouse
+    bool fingerDown = false;
+    long lastX = 0;
+    long lastY = 0;
+    long startX = 0;
+    long startY = 0;
+    double startTime = 0;
+    int fingers = 0; // the most touches at once during the gesture
+    bool moved = false;
+};
+
+// What the back end holds: whether it listens, whether the screen is open,
+// the pointer lock, the page's requests, the input since the last poll and
+// the keys and touch it follows.
+struct PageState {
+    bool Started = false;
+    bool ScreenOpen = false;
+    bool MouseCaptured = false;
+    double MouseReleasedAt = -1e9; // when the pointer lock last ended (ms)
+    bool ScreenshotAsked = false;  // the page's button or F12 since the last poll
+    bool CloseAsked = false;       // the page restarts the viewer
+    uint8_t Rgba[ScreenBytes * 4] = {};
+    std::vector<InputEvent> Pending; // input since the last poll, in order
+    bool KeyHeld[KeyCount] = {};
+    TouchGesture Touch;
+};
+
+PageState Page;
 
 int FindKey(const char* code) {
     for (int i = 0; i < KeyCount; ++i) {
@@ -163,20 +186,20 @@ int FindKey(const char* code) {
 }
 
 void AddKey(int index, bool down) {
-    KeyHeld[index] = down;
+    Page.KeyHeld[index] = down;
     InputEvent event;
     event.kind = InputKind::Key;
     event.prefix = KeyTable[index].prefix;
     event.code = KeyTable[index].code1;
     event.down = down;
-    Pending.push_back(event);
+    Page.Pending.push_back(event);
 }
 
 // Keys still held when the page loses the keyboard go up, as they would when
 // let go: the page never sees their release.
 void ReleaseHeldKeys() {
     for (int i = 0; i < KeyCount; ++i) {
-        if (KeyHeld[i]) {
+        if (Page.KeyHeld[i]) {
             AddKey(i, false);
         }
     }
@@ -210,7 +233,7 @@ void PageKey(const EmscriptenKeyboardEvent& key) {
             emscripten_request_fullscreen(StageSelector, false);
         }
     } else if (std::strcmp(key.code, "F12") == 0) {
-        ScreenshotAsked = true;
+        Page.ScreenshotAsked = true;
         WebScreenshotKey();
     }
 }
@@ -224,20 +247,20 @@ bool BrowserAlsoTakes(const char* code) {
 
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* key, void*) {
     const int index = FindKey(key->code);
-    if (index < 0 || !ScreenOpen) {
+    if (index < 0 || !Page.ScreenOpen) {
         return false;
     }
     const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
     // Esc first lets the mouse go, as browsers do with a locked pointer; only
     // an Esc with the mouse free reaches the program (and quits it). The
     // browser may have let the mouse go just before its Esc arrives here.
-    const bool justReleased = emscripten_get_now() - MouseReleasedAt < 250.0;
-    if (down && (MouseCaptured || justReleased) && std::strcmp(key->code, "Escape") == 0) {
+    const bool justReleased = emscripten_get_now() - Page.MouseReleasedAt < 250.0;
+    if (down && (Page.MouseCaptured || justReleased) && std::strcmp(key->code, "Escape") == 0) {
         emscripten_exit_pointerlock();
-        MouseCaptured = false;
+        Page.MouseCaptured = false;
         return true;
     }
-    if (!down && !KeyHeld[index]) {
+    if (!down && !Page.KeyHeld[index]) {
         return true; // the release of a press the program never saw
     }
     if (down) {
@@ -262,14 +285,14 @@ void QueueButton(unsigned short button, bool down) {
     event.kind = InputKind::Button;
     event.button = button == 0 ? 0 : 1;
     event.down = down;
-    Pending.push_back(event);
+    Page.Pending.push_back(event);
 }
 
 EM_BOOL OnMouseDown(int, const EmscriptenMouseEvent* mouse, void*) {
-    if (!ScreenOpen) {
+    if (!Page.ScreenOpen) {
         return false;
     }
-    if (!MouseCaptured) {
+    if (!Page.MouseCaptured) {
         // A click on the picture catches the mouse; the click itself is not
         // a button press of the program.
         emscripten_request_pointerlock(CanvasSelector, true);
@@ -280,14 +303,14 @@ EM_BOOL OnMouseDown(int, const EmscriptenMouseEvent* mouse, void*) {
 }
 
 EM_BOOL OnMouseUp(int, const EmscriptenMouseEvent* mouse, void*) {
-    if (MouseCaptured) {
+    if (Page.MouseCaptured) {
         QueueButton(mouse->button, false);
     }
-    return MouseCaptured;
+    return Page.MouseCaptured;
 }
 
 EM_BOOL OnMouseMove(int, const EmscriptenMouseEvent* mouse, void*) {
-    if (!MouseCaptured || (mouse->movementX == 0 && mouse->movementY == 0)) {
+    if (!Page.MouseCaptured || (mouse->movementX == 0 && mouse->movementY == 0)) {
         return false;
     }
     // movementY grows downwards, towards the user, as the driver counts; the
@@ -296,15 +319,15 @@ EM_BOOL OnMouseMove(int, const EmscriptenMouseEvent* mouse, void*) {
     event.kind = InputKind::Motion;
     event.dx = Wrap16(static_cast<int32_t>(mouse->movementX));
     event.dy = Wrap16(static_cast<int32_t>(mouse->movementY));
-    Pending.push_back(event);
+    Page.Pending.push_back(event);
     return true;
 }
 
 EM_BOOL OnPointerLock(int, const EmscriptenPointerlockChangeEvent* change, void*) {
-    if (MouseCaptured && !change->isActive) {
-        MouseReleasedAt = emscripten_get_now();
+    if (Page.MouseCaptured && !change->isActive) {
+        Page.MouseReleasedAt = emscripten_get_now();
     }
-    MouseCaptured = change->isActive;
+    Page.MouseCaptured = change->isActive;
     return false;
 }
 
@@ -318,20 +341,6 @@ EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void*) {
 // began, soon, is a click: of the left button with one finger, of the right
 // one with two. The browser's own handling (scrolling, zoom, the emulated
 // mouse) is held off on the picture.
-struct TouchGesture {
-    bool active = false;
-    long finger = 0; // the identifier of the touch that moves the mouse
-    bool fingerDown = false;
-    long lastX = 0;
-    long lastY = 0;
-    long startX = 0;
-    long startY = 0;
-    double startTime = 0;
-    int fingers = 0; // the most touches at once during the gesture
-    bool moved = false;
-};
-TouchGesture Touch;
-
 constexpr long TapSlop = 10;       // page pixels a tap may wander
 constexpr double TapLongest = 500; // milliseconds
 
@@ -341,12 +350,12 @@ void QueueClick(uint8_t button) {
         event.kind = InputKind::Button;
         event.button = button;
         event.down = down;
-        Pending.push_back(event);
+        Page.Pending.push_back(event);
     }
 }
 
 EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* touch, void*) {
-    if (!ScreenOpen) {
+    if (!Page.ScreenOpen) {
         return false;
     }
     const bool ending = type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL;
@@ -357,55 +366,55 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* touch, void*) {
             ++held;
         }
     }
-    if (type == EMSCRIPTEN_EVENT_TOUCHSTART && !Touch.active) {
+    if (type == EMSCRIPTEN_EVENT_TOUCHSTART && !Page.Touch.active) {
         for (int i = 0; i < touch->numTouches; ++i) {
             const EmscriptenTouchPoint& point = touch->touches[i];
             if (point.isChanged) {
-                Touch = TouchGesture{};
-                Touch.active = true;
-                Touch.finger = point.identifier;
-                Touch.fingerDown = true;
-                Touch.lastX = Touch.startX = point.clientX;
-                Touch.lastY = Touch.startY = point.clientY;
-                Touch.startTime = emscripten_get_now();
+                Page.Touch = TouchGesture{};
+                Page.Touch.active = true;
+                Page.Touch.finger = point.identifier;
+                Page.Touch.fingerDown = true;
+                Page.Touch.lastX = Page.Touch.startX = point.clientX;
+                Page.Touch.lastY = Page.Touch.startY = point.clientY;
+                Page.Touch.startTime = emscripten_get_now();
                 break;
             }
         }
     }
-    if (!Touch.active) {
+    if (!Page.Touch.active) {
         return true;
     }
-    Touch.fingers = std::max(Touch.fingers, held);
+    Page.Touch.fingers = std::max(Page.Touch.fingers, held);
     for (int i = 0; i < touch->numTouches; ++i) {
         const EmscriptenTouchPoint& point = touch->touches[i];
-        if (!Touch.fingerDown || point.identifier != Touch.finger || !point.isChanged) {
+        if (!Page.Touch.fingerDown || point.identifier != Page.Touch.finger || !point.isChanged) {
             continue;
         }
-        const long dx = point.clientX - Touch.lastX;
-        const long dy = point.clientY - Touch.lastY;
+        const long dx = point.clientX - Page.Touch.lastX;
+        const long dy = point.clientY - Page.Touch.lastY;
         if (dx != 0 || dy != 0) {
             InputEvent event;
             event.kind = InputKind::Motion;
             event.dx = Wrap16(static_cast<int32_t>(dx));
             event.dy = Wrap16(static_cast<int32_t>(dy));
-            Pending.push_back(event);
-            Touch.lastX = point.clientX;
-            Touch.lastY = point.clientY;
+            Page.Pending.push_back(event);
+            Page.Touch.lastX = point.clientX;
+            Page.Touch.lastY = point.clientY;
         }
-        if (std::abs(point.clientX - Touch.startX) > TapSlop ||
-            std::abs(point.clientY - Touch.startY) > TapSlop) {
-            Touch.moved = true;
+        if (std::abs(point.clientX - Page.Touch.startX) > TapSlop ||
+            std::abs(point.clientY - Page.Touch.startY) > TapSlop) {
+            Page.Touch.moved = true;
         }
         if (ending) {
-            Touch.fingerDown = false;
+            Page.Touch.fingerDown = false;
         }
     }
     if (ending && held == 0) {
-        if (type == EMSCRIPTEN_EVENT_TOUCHEND && !Touch.moved &&
-            emscripten_get_now() - Touch.startTime <= TapLongest) {
-            QueueClick(Touch.fingers >= 2 ? 1 : 0);
+        if (type == EMSCRIPTEN_EVENT_TOUCHEND && !Page.Touch.moved &&
+            emscripten_get_now() - Page.Touch.startTime <= TapLongest) {
+            QueueClick(Page.Touch.fingers >= 2 ? 1 : 0);
         }
-        Touch = TouchGesture{};
+        Page.Touch = TouchGesture{};
     }
     return true;
 }
@@ -480,20 +489,9 @@ void Listen(bool on) {
                                  on ? OnBlur : nullptr);
 }
 
-} // namespace
-
-// Called by the page: a screenshot at the next boundary, or the end of the
-// run (Esc held, as when a window is closed) before the page starts another.
-extern "C" EMSCRIPTEN_KEEPALIVE void WebAskScreenshot() {
-    ScreenshotAsked = true;
-}
-extern "C" EMSCRIPTEN_KEEPALIVE void WebAskClose() {
-    CloseAsked = true;
-}
-
 bool WindowStart(std::string& reason) {
-    if (!Started) {
-        Started = true;
+    if (!Page.Started) {
+        Page.Started = true;
         Listen(true);
         WebQuietContextMenu();
     }
@@ -502,11 +500,11 @@ bool WindowStart(std::string& reason) {
 }
 
 void WindowModeChanged(bool graphics) {
-    ScreenOpen = graphics;
+    Page.ScreenOpen = graphics;
     if (!graphics) {
         ReleaseHeldKeys();
-        Pending.clear();
-        Touch = TouchGesture{};
+        Page.Pending.clear();
+        Page.Touch = TouchGesture{};
         emscripten_exit_pointerlock();
     }
 }
@@ -520,21 +518,44 @@ void WindowShow(const uint8_t* pixels, const uint8_t* dac) {
         colours[i][3] = 255;
     }
     for (int i = 0; i < ScreenBytes; ++i) {
-        std::memcpy(Rgba + i * 4, colours[pixels[i]], 4);
+        std::memcpy(Page.Rgba + i * 4, colours[pixels[i]], 4);
     }
-    WebDraw(Rgba, ScreenWidth, ScreenHeight);
+    WebDraw(Page.Rgba, ScreenWidth, ScreenHeight);
     WebShown(pixels, dac);
 }
 
 void WindowPollInput(std::vector<InputEvent>& events, WindowRequests& requests) {
     requests = WindowRequests{};
-    events.insert(events.end(), Pending.begin(), Pending.end());
-    Pending.clear();
-    requests.screenshot = ScreenshotAsked;
-    requests.closed = CloseAsked;
-    ScreenshotAsked = false;
-    CloseAsked = false;
+    events.insert(events.end(), Page.Pending.begin(), Page.Pending.end());
+    Page.Pending.clear();
+    requests.screenshot = Page.ScreenshotAsked;
+    requests.closed = Page.CloseAsked;
+    Page.ScreenshotAsked = false;
+    Page.CloseAsked = false;
 }
+
+void WindowStop() {
+    if (Page.Started) {
+        Listen(false);
+        Page.Started = false;
+    }
+    ReleaseHeldKeys();
+    Page.Pending.clear();
+    Page.Touch = TouchGesture{};
+    Page.ScreenOpen = false;
+    emscripten_exit_pointerlock();
+}
+
+} // namespace
+
+const BackEnd WindowBackEnd = {
+    .start = WindowStart,
+    .modeChanged = WindowModeChanged,
+    .show = WindowShow,
+    .pollInput = WindowPollInput,
+    .stop = WindowStop,
+    .waits = true,
+};
 
 void WindowWait(std::chrono::steady_clock::time_point due, bool paced) {
     // Emscripten's steady clock counts the milliseconds of performance.now().
@@ -542,32 +563,11 @@ void WindowWait(std::chrono::steady_clock::time_point due, bool paced) {
     WebWait(dueMs, paced ? 1 : 0);
 }
 
-bool WindowSize(int& width, int& height) {
-    if (!ScreenOpen) {
-        return false;
-    }
-    double w = 0;
-    double h = 0;
-    emscripten_get_element_css_size(CanvasSelector, &w, &h);
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
-    return true;
+// Called by the page: a screenshot at the next boundary, or the end of the
+// run (Esc held, as when a window is closed) before the page starts another.
+extern "C" EMSCRIPTEN_KEEPALIVE void WebAskScreenshot() {
+    Page.ScreenshotAsked = true;
 }
-
-bool WindowFullscreen() {
-    EmscriptenFullscreenChangeEvent status;
-    return ScreenOpen && emscripten_get_fullscreen_status(&status) == EMSCRIPTEN_RESULT_SUCCESS &&
-           status.isFullscreen;
-}
-
-void WindowStop() {
-    if (Started) {
-        Listen(false);
-        Started = false;
-    }
-    ReleaseHeldKeys();
-    Pending.clear();
-    Touch = TouchGesture{};
-    ScreenOpen = false;
-    emscripten_exit_pointerlock();
+extern "C" EMSCRIPTEN_KEEPALIVE void WebAskClose() {
+    Page.CloseAsked = true;
 }

@@ -2,7 +2,8 @@
 // and the DAC and scaled into the window by the renderer, SDL key events
 // turned into set-1 scan bytes, relative mouse motion into the driver's
 // counters.
-#include "viewer/host/window_back_end.h"
+#include "viewer/host/back_end.h"
+#include "viewer/host/window_back_end_testing.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -22,20 +23,25 @@
 
 namespace {
 
-bool VideoStarted = false;
-SDL_Window* Window = nullptr;
-SDL_Renderer* Renderer = nullptr;
-SDL_Texture* Texture = nullptr; // 320 x 200, the screen as it is
-SDL_Texture* Stage = nullptr;   // the picture at a whole multiple, for the smooth fill
-int StageScale = 0;
-// The textures' pixel format: the window's when that is 32-bit RGB, so that
-// a software renderer copies without converting (the pixels are 0xFFRRGGBB,
-// which both formats read alike).
-Uint32 TextureFormat = SDL_PIXELFORMAT_ARGB8888;
-bool MouseCaptured = false;
-bool Fullscreen = false;
-bool ScreenshotAsked = false; // F12 since the last poll
-uint32_t Pixels[ScreenBytes]; // ARGB of the last shown screen
+// What the back end holds: SDL's video, the window and what draws into it.
+struct WindowState {
+    bool VideoStarted = false;
+    SDL_Window* Window = nullptr;
+    SDL_Renderer* Renderer = nullptr;
+    SDL_Texture* Texture = nullptr; // 320 x 200, the screen as it is
+    SDL_Texture* Stage = nullptr;   // the picture at a whole multiple, for the smooth fill
+    int StageScale = 0;
+    // The textures' pixel format: the window's when that is 32-bit RGB, so
+    // that a software renderer copies without converting (the pixels are
+    // 0xFFRRGGBB, which both formats read alike).
+    Uint32 TextureFormat = SDL_PIXELFORMAT_ARGB8888;
+    bool MouseCaptured = false;
+    bool Fullscreen = false;
+    bool ScreenshotAsked = false;      // F12 since the last poll
+    uint32_t Pixels[ScreenBytes] = {}; // ARGB of the last shown screen
+};
+
+WindowState Sdl;
 
 struct ScanMapping {
     SDL_Scancode scancode;
@@ -154,21 +160,21 @@ const ScanMapping* FindScan(SDL_Scancode scancode) {
 
 // The title names the map and, while the mouse is captured, how to let it go.
 void SetTitle() {
-    if (Window == nullptr) {
+    if (Sdl.Window == nullptr) {
         return;
     }
     std::string title = "terrview";
     if (!Options.mapName.empty()) {
         title += " \u2014 " + Options.mapName;
     }
-    if (MouseCaptured) {
+    if (Sdl.MouseCaptured) {
         title += " \u2014 Ctrl+F10 releases the mouse";
     }
-    SDL_SetWindowTitle(Window, title.c_str());
+    SDL_SetWindowTitle(Sdl.Window, title.c_str());
 }
 
 void Capture(bool on) {
-    MouseCaptured = on;
+    Sdl.MouseCaptured = on;
     SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
     SetTitle();
 }
@@ -248,7 +254,7 @@ SDL_Renderer* CreateRenderer() {
     const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     const bool x11 = SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
     if (named == nullptr || SDL_strcasecmp(named, "software") != 0) {
-        SDL_Renderer* renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED);
+        SDL_Renderer* renderer = SDL_CreateRenderer(Sdl.Window, -1, SDL_RENDERER_ACCELERATED);
         if (renderer != nullptr && (named != nullptr || !x11 || !OpenGlInSoftware(renderer))) {
             return renderer;
         }
@@ -261,80 +267,80 @@ SDL_Renderer* CreateRenderer() {
     if (x11) {
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     }
-    return SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
+    return SDL_CreateRenderer(Sdl.Window, -1, SDL_RENDERER_SOFTWARE);
 }
 
 void OpenWindow() {
     const int scale = WindowScale();
     Uint32 flags = SDL_WINDOW_RESIZABLE;
-    Fullscreen = Options.fullscreen;
-    if (Fullscreen) {
+    Sdl.Fullscreen = Options.fullscreen;
+    if (Sdl.Fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    Window =
+    Sdl.Window =
         SDL_CreateWindow("terrview", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          ScreenWidth * scale, PictureHeight(Options.squarePixels) * scale, flags);
-    if (Window == nullptr) {
+    if (Sdl.Window == nullptr) {
         PortNote("cannot open a window: %s", SDL_GetError());
         return;
     }
-    Renderer = CreateRenderer();
-    if (Renderer == nullptr) {
+    Sdl.Renderer = CreateRenderer();
+    if (Sdl.Renderer == nullptr) {
         PortNote("cannot draw in the window: %s", SDL_GetError());
-        SDL_DestroyWindow(Window);
-        Window = nullptr;
+        SDL_DestroyWindow(Sdl.Window);
+        Sdl.Window = nullptr;
         return;
     }
-    const Uint32 windowFormat = SDL_GetWindowPixelFormat(Window);
-    TextureFormat = windowFormat == SDL_PIXELFORMAT_RGB888 ? Uint32{SDL_PIXELFORMAT_RGB888}
-                                                           : Uint32{SDL_PIXELFORMAT_ARGB8888};
-    Texture = SDL_CreateTexture(Renderer, TextureFormat, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
-                                ScreenHeight);
-    SDL_SetTextureScaleMode(Texture, SDL_ScaleModeNearest);
+    const Uint32 windowFormat = SDL_GetWindowPixelFormat(Sdl.Window);
+    Sdl.TextureFormat = windowFormat == SDL_PIXELFORMAT_RGB888 ? Uint32{SDL_PIXELFORMAT_RGB888}
+                                                               : Uint32{SDL_PIXELFORMAT_ARGB8888};
+    Sdl.Texture = SDL_CreateTexture(Sdl.Renderer, Sdl.TextureFormat, SDL_TEXTUREACCESS_STREAMING,
+                                    ScreenWidth, ScreenHeight);
+    SDL_SetTextureScaleMode(Sdl.Texture, SDL_ScaleModeNearest);
     Capture(true);
 }
 
 // The stage texture for a whole multiple `scale` of the picture; false when
 // the renderer cannot draw into textures.
 bool PrepareStage(int scale) {
-    if (Stage != nullptr && StageScale == scale) {
+    if (Sdl.Stage != nullptr && Sdl.StageScale == scale) {
         return true;
     }
-    if (Stage != nullptr) {
-        SDL_DestroyTexture(Stage);
-        Stage = nullptr;
+    if (Sdl.Stage != nullptr) {
+        SDL_DestroyTexture(Sdl.Stage);
+        Sdl.Stage = nullptr;
     }
-    if (SDL_RenderTargetSupported(Renderer) != SDL_TRUE) {
+    if (SDL_RenderTargetSupported(Sdl.Renderer) != SDL_TRUE) {
         return false;
     }
-    Stage = SDL_CreateTexture(Renderer, TextureFormat, SDL_TEXTUREACCESS_TARGET,
-                              ScreenWidth * scale, PictureHeight(Options.squarePixels) * scale);
-    if (Stage == nullptr) {
+    Sdl.Stage = SDL_CreateTexture(Sdl.Renderer, Sdl.TextureFormat, SDL_TEXTUREACCESS_TARGET,
+                                  ScreenWidth * scale, PictureHeight(Options.squarePixels) * scale);
+    if (Sdl.Stage == nullptr) {
         return false;
     }
-    SDL_SetTextureScaleMode(Stage, SDL_ScaleModeLinear);
-    StageScale = scale;
+    SDL_SetTextureScaleMode(Sdl.Stage, SDL_ScaleModeLinear);
+    Sdl.StageScale = scale;
     return true;
 }
 
 void CloseWindow() {
-    if (Stage != nullptr) {
-        SDL_DestroyTexture(Stage);
-        Stage = nullptr;
-        StageScale = 0;
+    if (Sdl.Stage != nullptr) {
+        SDL_DestroyTexture(Sdl.Stage);
+        Sdl.Stage = nullptr;
+        Sdl.StageScale = 0;
     }
-    if (Texture != nullptr) {
-        SDL_DestroyTexture(Texture);
-        Texture = nullptr;
+    if (Sdl.Texture != nullptr) {
+        SDL_DestroyTexture(Sdl.Texture);
+        Sdl.Texture = nullptr;
     }
-    if (Renderer != nullptr) {
-        SDL_DestroyRenderer(Renderer);
-        Renderer = nullptr;
+    if (Sdl.Renderer != nullptr) {
+        SDL_DestroyRenderer(Sdl.Renderer);
+        Sdl.Renderer = nullptr;
     }
-    if (Window != nullptr) {
+    if (Sdl.Window != nullptr) {
         Capture(false);
-        SDL_DestroyWindow(Window);
-        Window = nullptr;
+        SDL_DestroyWindow(Sdl.Window);
+        Sdl.Window = nullptr;
     }
 }
 
@@ -347,14 +353,14 @@ void CloseWindow() {
 void CopyScreen(const SDL_Rect& to, int scale) {
     if (Options.squarePixels || to.w != ScreenWidth * scale ||
         to.h != PictureHeight(false) * scale) {
-        SDL_RenderCopy(Renderer, Texture, nullptr, &to);
+        SDL_RenderCopy(Sdl.Renderer, Sdl.Texture, nullptr, &to);
         return;
     }
     for (int row = 0; row < ScreenHeight; row += StretchFrom) {
         const SDL_Rect from{0, row, ScreenWidth, StretchFrom};
         const SDL_Rect band{to.x, to.y + row / StretchFrom * StretchTo * scale, to.w,
                             StretchTo * scale};
-        SDL_RenderCopy(Renderer, Texture, &from, &band);
+        SDL_RenderCopy(Sdl.Renderer, Sdl.Texture, &from, &band);
     }
 }
 
@@ -365,8 +371,8 @@ void FillBorder(int width, int height, const SDL_Rect& r) {
                                 {0, r.y + r.h, width, height - r.y - r.h},
                                 {0, r.y, r.x, r.h},
                                 {r.x + r.w, r.y, width - r.x - r.w, r.h}};
-    SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
-    SDL_RenderFillRects(Renderer, border, 4);
+    SDL_SetRenderDrawColor(Sdl.Renderer, 0, 0, 0, 255);
+    SDL_RenderFillRects(Sdl.Renderer, border, 4);
 }
 
 // Draws the last shown screen into the window's back buffer: a whole
@@ -374,28 +380,28 @@ void FillBorder(int width, int height, const SDL_Rect& r) {
 // that to the largest area of the picture's aspect that the window holds.
 // The renderer does the scaling from the 320 x 200 texture.
 bool Draw() {
-    if (Renderer == nullptr || Texture == nullptr) {
+    if (Sdl.Renderer == nullptr || Sdl.Texture == nullptr) {
         return false;
     }
     // The drawing area in pixels, which on a high-density display is larger
     // than the window's size.
     int width = 0;
     int height = 0;
-    if (SDL_GetRendererOutputSize(Renderer, &width, &height) != 0) {
+    if (SDL_GetRendererOutputSize(Sdl.Renderer, &width, &height) != 0) {
         return false;
     }
     const PictureRect r =
         WindowPictureRect(width, height, Options.squarePixels, Options.integerScaling);
     const SDL_Rect target{r.x, r.y, r.width, r.height};
-    SDL_UpdateTexture(Texture, nullptr, Pixels, ScreenWidth * 4);
+    SDL_UpdateTexture(Sdl.Texture, nullptr, Sdl.Pixels, ScreenWidth * 4);
     const int scale = std::max(1, WindowWholeScale(width, height, Options.squarePixels));
     const bool whole = r.width == ScreenWidth * scale;
     if (!Options.integerScaling && !whole && PrepareStage(scale) &&
-        SDL_SetRenderTarget(Renderer, Stage) == 0) {
+        SDL_SetRenderTarget(Sdl.Renderer, Sdl.Stage) == 0) {
         CopyScreen({0, 0, ScreenWidth * scale, PictureHeight(Options.squarePixels) * scale}, scale);
-        SDL_SetRenderTarget(Renderer, nullptr);
+        SDL_SetRenderTarget(Sdl.Renderer, nullptr);
         FillBorder(width, height, target);
-        SDL_RenderCopy(Renderer, Stage, nullptr, &target);
+        SDL_RenderCopy(Sdl.Renderer, Sdl.Stage, nullptr, &target);
     } else {
         FillBorder(width, height, target);
         CopyScreen(target, scale);
@@ -405,14 +411,14 @@ bool Draw() {
 
 void Present() {
     if (Draw()) {
-        SDL_RenderPresent(Renderer);
+        SDL_RenderPresent(Sdl.Renderer);
     }
 }
 
 void ToggleFullscreen() {
-    const Uint32 mode = Fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
-    if (SDL_SetWindowFullscreen(Window, mode) == 0) {
-        Fullscreen = !Fullscreen;
+    const Uint32 mode = Sdl.Fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (SDL_SetWindowFullscreen(Sdl.Window, mode) == 0) {
+        Sdl.Fullscreen = !Sdl.Fullscreen;
     } else {
         PortNote("cannot change to or from full screen: %s", SDL_GetError());
     }
@@ -431,14 +437,14 @@ void WindowKey(const SDL_KeyboardEvent& key) {
     switch (key.keysym.scancode) {
     case SDL_SCANCODE_F10:
         if ((key.keysym.mod & KMOD_CTRL) != 0) {
-            Capture(!MouseCaptured);
+            Capture(!Sdl.MouseCaptured);
         }
         break;
     case SDL_SCANCODE_F11:
         ToggleFullscreen();
         break;
     case SDL_SCANCODE_F12:
-        ScreenshotAsked = true;
+        Sdl.ScreenshotAsked = true;
         break;
     default:
         break;
@@ -508,23 +514,21 @@ bool StartVideo(std::string& reason) {
     return false;
 }
 
-} // namespace
-
 bool WindowStart(std::string& reason) {
-    if (!VideoStarted) {
+    if (!Sdl.VideoStarted) {
         if (!StartVideo(reason)) {
             return false;
         }
-        VideoStarted = true;
+        Sdl.VideoStarted = true;
     }
     return true;
 }
 
 void WindowModeChanged(bool graphics) {
-    if (!VideoStarted) {
+    if (!Sdl.VideoStarted) {
         return;
     }
-    if (graphics && Window == nullptr) {
+    if (graphics && Sdl.Window == nullptr) {
         OpenWindow();
     } else if (!graphics) {
         CloseWindow();
@@ -539,14 +543,14 @@ void WindowShow(const uint8_t* pixels, const uint8_t* dac) {
                      ExpandDacLevel(dac[i * 3 + 2]);
     }
     for (int i = 0; i < ScreenBytes; ++i) {
-        Pixels[i] = colours[pixels[i]];
+        Sdl.Pixels[i] = colours[pixels[i]];
     }
     Present();
 }
 
 void WindowPollInput(std::vector<InputEvent>& events, WindowRequests& requests) {
     requests = WindowRequests{};
-    ScreenshotAsked = false;
+    Sdl.ScreenshotAsked = false;
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
         switch (e.type) {
@@ -558,7 +562,7 @@ void WindowPollInput(std::vector<InputEvent>& events, WindowRequests& requests) 
             AddKey(events, e.key);
             break;
         case SDL_MOUSEMOTION:
-            if (MouseCaptured) {
+            if (Sdl.MouseCaptured) {
                 InputEvent event;
                 event.kind = InputKind::Motion;
                 // SDL counts downwards positive, as the driver does; the
@@ -570,7 +574,7 @@ void WindowPollInput(std::vector<InputEvent>& events, WindowRequests& requests) 
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            if (!MouseCaptured) {
+            if (!Sdl.MouseCaptured) {
                 // A click into the window catches the mouse again.
                 if (e.type == SDL_MOUSEBUTTONDOWN) {
                     Capture(true);
@@ -599,8 +603,27 @@ void WindowPollInput(std::vector<InputEvent>& events, WindowRequests& requests) 
             break;
         }
     }
-    requests.screenshot = ScreenshotAsked;
+    requests.screenshot = Sdl.ScreenshotAsked;
 }
+
+void WindowStop() {
+    CloseWindow();
+    if (Sdl.VideoStarted) {
+        SDL_Quit();
+        Sdl.VideoStarted = false;
+    }
+}
+
+} // namespace
+
+const BackEnd WindowBackEnd = {
+    .start = WindowStart,
+    .modeChanged = WindowModeChanged,
+    .show = WindowShow,
+    .pollInput = WindowPollInput,
+    .stop = WindowStop,
+    .waits = true,
+};
 
 void WindowWait(std::chrono::steady_clock::time_point due, bool paced) {
     if (paced) {
@@ -609,10 +632,10 @@ void WindowWait(std::chrono::steady_clock::time_point due, bool paced) {
 }
 
 bool WindowSize(int& width, int& height) {
-    if (Window == nullptr) {
+    if (Sdl.Window == nullptr) {
         return false;
     }
-    SDL_GetWindowSize(Window, &width, &height);
+    SDL_GetWindowSize(Sdl.Window, &width, &height);
     return true;
 }
 
@@ -627,7 +650,7 @@ bool WindowDisplaySize(int& width, int& height) {
 }
 
 bool WindowFullscreen() {
-    return Window != nullptr && Fullscreen;
+    return Sdl.Window != nullptr && Sdl.Fullscreen;
 }
 
 int WindowWholeScale(int width, int height, bool squarePixels) {
@@ -661,18 +684,10 @@ PictureRect WindowPictureRect(int width, int height, bool squarePixels, bool int
 }
 
 bool WindowReadPixels(std::vector<uint32_t>& argb, int& width, int& height) {
-    if (!Draw() || SDL_GetRendererOutputSize(Renderer, &width, &height) != 0) {
+    if (!Draw() || SDL_GetRendererOutputSize(Sdl.Renderer, &width, &height) != 0) {
         return false;
     }
     argb.assign(static_cast<size_t>(width) * height, 0);
-    return SDL_RenderReadPixels(Renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(),
+    return SDL_RenderReadPixels(Sdl.Renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(),
                                 width * 4) == 0;
-}
-
-void WindowStop() {
-    CloseWindow();
-    if (VideoStarted) {
-        SDL_Quit();
-        VideoStarted = false;
-    }
 }

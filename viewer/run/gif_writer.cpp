@@ -22,22 +22,27 @@ namespace {
 constexpr int PixelCount = ScreenWidth * ScreenHeight;
 constexpr int DacSize = 256 * 3;
 
-GifFileType* Gif = nullptr;
-OutputFile GifFile;
-bool GifFailed = false;
-int GifError = 0;        // errno of the first failed write
-int GifDelay = 2;        // hundredths of a second per frame
-bool GifStarted = false; // the screen descriptor (with the global table) is written
-uint8_t GlobalDac[DacSize];
-uint8_t PreviousPixels[PixelCount]; // the picture the last frame left
-uint8_t PreviousDac[DacSize];
+// The GIF being written; a new one starts from these values (GifOpen).
+struct GifWriterState {
+    GifFileType* Gif = nullptr;
+    OutputFile GifFile;
+    bool GifFailed = false;
+    int GifError = 0;        // errno of the first failed write
+    int GifDelay = 2;        // hundredths of a second per frame
+    bool GifStarted = false; // the screen descriptor (with the global table) is written
+    uint8_t GlobalDac[DacSize] = {};
+    uint8_t PreviousPixels[PixelCount] = {}; // the picture the last frame left
+    uint8_t PreviousDac[DacSize] = {};
+};
+
+GifWriterState Writer;
 
 // A write failed: no more frames are written, and the first error is kept.
 void Fail() {
-    if (!GifFailed) {
-        GifError = errno != 0 ? errno : EIO;
+    if (!Writer.GifFailed) {
+        Writer.GifError = errno != 0 ? errno : EIO;
     }
-    GifFailed = true;
+    Writer.GifFailed = true;
 }
 
 // A colour table of the DAC's 256 colours; nullptr when there is no memory.
@@ -59,13 +64,14 @@ bool PutHeader(const uint8_t* dac) {
         return false;
     }
     const bool described =
-        EGifPutScreenDesc(Gif, ScreenWidth, ScreenHeight, 8, 0, map) != GIF_ERROR;
+        EGifPutScreenDesc(Writer.Gif, ScreenWidth, ScreenHeight, 8, 0, map) != GIF_ERROR;
     GifFreeMapObject(map);
     static const GifByteType loop[3] = {1, 0, 0};
-    return described && EGifPutExtensionLeader(Gif, APPLICATION_EXT_FUNC_CODE) != GIF_ERROR &&
-           EGifPutExtensionBlock(Gif, 11, "NETSCAPE2.0") != GIF_ERROR &&
-           EGifPutExtensionBlock(Gif, 3, loop) != GIF_ERROR &&
-           EGifPutExtensionTrailer(Gif) != GIF_ERROR;
+    return described &&
+           EGifPutExtensionLeader(Writer.Gif, APPLICATION_EXT_FUNC_CODE) != GIF_ERROR &&
+           EGifPutExtensionBlock(Writer.Gif, 11, "NETSCAPE2.0") != GIF_ERROR &&
+           EGifPutExtensionBlock(Writer.Gif, 3, loop) != GIF_ERROR &&
+           EGifPutExtensionTrailer(Writer.Gif) != GIF_ERROR;
 }
 
 struct Rectangle {
@@ -84,7 +90,7 @@ Rectangle ChangedRectangle(const uint8_t* pixels, const bool* colourChanged) {
     int bottom = -1;
     for (int y = 0; y < ScreenHeight; ++y) {
         const uint8_t* row = pixels + y * ScreenWidth;
-        const uint8_t* before = PreviousPixels + y * ScreenWidth;
+        const uint8_t* before = Writer.PreviousPixels + y * ScreenWidth;
         for (int x = 0; x < ScreenWidth; ++x) {
             if (row[x] != before[x] || colourChanged[row[x]]) {
                 left = x < left ? x : left;
@@ -107,7 +113,7 @@ int UnusedIndex(const uint8_t* pixels, const bool* colourChanged, const Rectangl
     for (int y = area.top; y < area.top + area.height; ++y) {
         for (int x = area.left; x < area.left + area.width; ++x) {
             const int i = y * ScreenWidth + x;
-            if (pixels[i] != PreviousPixels[i] || colourChanged[pixels[i]]) {
+            if (pixels[i] != Writer.PreviousPixels[i] || colourChanged[pixels[i]]) {
                 used[pixels[i]] = true;
             }
         }
@@ -124,12 +130,12 @@ bool PutImage(GifFileType* gif, const uint8_t* pixels, const uint8_t* dac,
               const bool* colourChanged, Rectangle area, int transparent) {
     GraphicsControlBlock control = {};
     control.DisposalMode = DISPOSE_DO_NOT;
-    control.DelayTime = GifDelay;
+    control.DelayTime = Writer.GifDelay;
     control.TransparentColor = transparent;
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     ColorMapObject* local = nullptr;
-    if (std::memcmp(dac, GlobalDac, DacSize) != 0) {
+    if (std::memcmp(dac, Writer.GlobalDac, DacSize) != 0) {
         local = ColourMap(dac);
         if (local == nullptr) {
             return false;
@@ -143,7 +149,7 @@ bool PutImage(GifFileType* gif, const uint8_t* pixels, const uint8_t* dac,
         GifPixelType row[ScreenWidth];
         for (int x = 0; x < area.width; ++x) {
             const int i = y * ScreenWidth + area.left + x;
-            const bool same = pixels[i] == PreviousPixels[i] && !colourChanged[pixels[i]];
+            const bool same = pixels[i] == Writer.PreviousPixels[i] && !colourChanged[pixels[i]];
             row[x] = transparent >= 0 && same ? static_cast<GifPixelType>(transparent) : pixels[i];
         }
         ok = EGifPutLine(gif, row, area.width) != GIF_ERROR;
@@ -170,7 +176,7 @@ size_t EncodedSize(const uint8_t* pixels, const uint8_t* dac, const bool* colour
     if (trial == nullptr) {
         return SIZE_MAX;
     }
-    ColorMapObject* global = ColourMap(GlobalDac);
+    ColorMapObject* global = ColourMap(Writer.GlobalDac);
     bool ok = global != nullptr &&
               EGifPutScreenDesc(trial, ScreenWidth, ScreenHeight, 8, 0, global) != GIF_ERROR &&
               PutImage(trial, pixels, dac, colourChanged, area, transparent);
@@ -184,49 +190,47 @@ size_t EncodedSize(const uint8_t* pixels, const uint8_t* dac, const bool* colour
 bool GifOpen(const std::string& path, int32_t fps, std::string& reason) {
     // Opened as an output file rather than by giflib, which would make the
     // file readable by its owner only; giflib closes the descriptor.
-    if (!OutputBegin(path, GifFile, reason)) {
+    Writer = {};
+    if (!OutputBegin(path, Writer.GifFile, reason)) {
         return false;
     }
     int error = 0;
-    Gif = EGifOpenFileHandle(GifFile.descriptor, &error);
-    if (Gif == nullptr) {
+    Writer.Gif = EGifOpenFileHandle(Writer.GifFile.descriptor, &error);
+    if (Writer.Gif == nullptr) {
         reason = GifErrorString(error);
-        OutputAbandon(GifFile);
+        OutputAbandon(Writer.GifFile);
         return false;
     }
-    GifFile.descriptor = -1;
-    GifFailed = false;
-    GifError = 0;
-    GifStarted = false;
+    Writer.GifFile.descriptor = -1;
     // Most viewers slow down frames shorter than 2/100 s, so that is the least.
     const int32_t rate = fps > 0 ? fps : 60;
-    GifDelay = (100 + rate / 2) / rate;
-    if (GifDelay < 2) {
-        GifDelay = 2;
+    Writer.GifDelay = (100 + rate / 2) / rate;
+    if (Writer.GifDelay < 2) {
+        Writer.GifDelay = 2;
     }
-    EGifSetGifVersion(Gif, true);
+    EGifSetGifVersion(Writer.Gif, true);
     return true;
 }
 
 void GifAddFrame(const uint8_t* pixels, const uint8_t* dac) {
-    if (Gif == nullptr || GifFailed) {
+    if (Writer.Gif == nullptr || Writer.GifFailed) {
         return;
     }
     bool colourChanged[256];
     std::fill(colourChanged, colourChanged + 256, true);
     Rectangle area;
     int transparent = NO_TRANSPARENT_COLOR;
-    if (!GifStarted) {
-        std::memcpy(GlobalDac, dac, DacSize);
+    if (!Writer.GifStarted) {
+        std::memcpy(Writer.GlobalDac, dac, DacSize);
         if (!PutHeader(dac)) {
             Fail();
             return;
         }
-        GifStarted = true;
+        Writer.GifStarted = true;
         area = {0, 0, ScreenWidth, ScreenHeight};
     } else {
         for (int i = 0; i < 256; ++i) {
-            colourChanged[i] = std::memcmp(dac + i * 3, PreviousDac + i * 3, 3) != 0;
+            colourChanged[i] = std::memcmp(dac + i * 3, Writer.PreviousDac + i * 3, 3) != 0;
         }
         area = ChangedRectangle(pixels, colourChanged);
         if (area.width == 0) {
@@ -241,42 +245,42 @@ void GifAddFrame(const uint8_t* pixels, const uint8_t* dac) {
             transparent = NO_TRANSPARENT_COLOR;
         }
     }
-    if (!PutImage(Gif, pixels, dac, colourChanged, area, transparent)) {
+    if (!PutImage(Writer.Gif, pixels, dac, colourChanged, area, transparent)) {
         Fail();
         return;
     }
-    std::memcpy(PreviousPixels, pixels, PixelCount);
-    std::memcpy(PreviousDac, dac, DacSize);
+    std::memcpy(Writer.PreviousPixels, pixels, PixelCount);
+    std::memcpy(Writer.PreviousDac, dac, DacSize);
 }
 
 bool GifClose(std::string& reason) {
-    if (Gif == nullptr) {
+    if (Writer.Gif == nullptr) {
         return true;
     }
     // A run without frames still makes a well-formed file.
-    if (!GifStarted && !GifFailed && !PutHeader(nullptr)) {
+    if (!Writer.GifStarted && !Writer.GifFailed && !PutHeader(nullptr)) {
         Fail();
     }
     int error = 0;
     errno = 0;
-    const bool closed = EGifCloseFile(Gif, &error) != GIF_ERROR;
-    Gif = nullptr;
+    const bool closed = EGifCloseFile(Writer.Gif, &error) != GIF_ERROR;
+    Writer.Gif = nullptr;
     if (!closed) {
         Fail();
     }
-    if (GifFailed) {
-        reason = std::strerror(GifError);
-        OutputAbandon(GifFile);
+    if (Writer.GifFailed) {
+        reason = std::strerror(Writer.GifError);
+        OutputAbandon(Writer.GifFile);
         return false;
     }
-    return OutputCommit(GifFile, reason);
+    return OutputCommit(Writer.GifFile, reason);
 }
 
 void GifAbandon() {
-    if (Gif != nullptr) {
+    if (Writer.Gif != nullptr) {
         int error = 0;
-        EGifCloseFile(Gif, &error);
-        Gif = nullptr;
+        EGifCloseFile(Writer.Gif, &error);
+        Writer.Gif = nullptr;
     }
-    OutputAbandon(GifFile);
+    OutputAbandon(Writer.GifFile);
 }

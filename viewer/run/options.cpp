@@ -222,10 +222,6 @@ int ApplyOption(const char* name, const char* value) {
 
 } // namespace
 
-void ResetOptions() {
-    Options = HostOptions{};
-}
-
 int TakePortOptions(int& argc, char** argv) {
     int kept = 1;
     bool optionsEnded = false;

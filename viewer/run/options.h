@@ -27,9 +27,6 @@ struct HostOptions {
 
 extern HostOptions Options;
 
-// Back to no options.
-void ResetOptions();
-
 // Takes the port's "--" options out of the argument list, wherever they stand
 // (a lone "--" ends them), into Options, leaving the program's own arguments
 // in argv[0..argc). Returns -1 to go on, else the exit status (0 after --help

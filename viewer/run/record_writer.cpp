@@ -11,38 +11,44 @@
 
 namespace {
 
-FILE* Recording = nullptr;
-OutputFile RecordingFile;
-int64_t RecordedBoundary = 1; // the boundary the commands written last run at
+// The recording being written; a new one starts from these values
+// (RecordOpen).
+struct RecordWriterState {
+    FILE* Recording = nullptr;
+    OutputFile RecordingFile;
+    int64_t RecordedBoundary = 1; // the boundary the commands written last run at
+};
+
+RecordWriterState Recorder;
 
 void AdvanceTo(int64_t boundary) {
-    if (boundary > RecordedBoundary) {
-        std::fprintf(Recording, "frames %lld\n",
-                     static_cast<long long>(boundary - RecordedBoundary));
-        RecordedBoundary = boundary;
+    if (boundary > Recorder.RecordedBoundary) {
+        std::fprintf(Recorder.Recording, "frames %lld\n",
+                     static_cast<long long>(boundary - Recorder.RecordedBoundary));
+        Recorder.RecordedBoundary = boundary;
     }
 }
 
 } // namespace
 
 bool RecordOpen(const std::string& path, std::string& reason) {
-    RecordedBoundary = 1;
-    if (!OutputBegin(path, RecordingFile, reason)) {
+    Recorder = {};
+    if (!OutputBegin(path, Recorder.RecordingFile, reason)) {
         return false;
     }
-    Recording = fdopen(RecordingFile.descriptor, "w");
-    if (Recording == nullptr) {
+    Recorder.Recording = fdopen(Recorder.RecordingFile.descriptor, "w");
+    if (Recorder.Recording == nullptr) {
         reason = std::strerror(errno);
-        OutputAbandon(RecordingFile);
+        OutputAbandon(Recorder.RecordingFile);
         return false;
     }
-    RecordingFile.descriptor = -1;
-    std::fprintf(Recording, "# recorded by terrview\n");
+    Recorder.RecordingFile.descriptor = -1;
+    std::fprintf(Recorder.Recording, "# recorded by terrview\n");
     return true;
 }
 
 void RecordInput(const InputEvent& event, int64_t boundary) {
-    if (Recording == nullptr) {
+    if (Recorder.Recording == nullptr) {
         return;
     }
     AdvanceTo(boundary);
@@ -50,34 +56,34 @@ void RecordInput(const InputEvent& event, int64_t boundary) {
     case InputKind::Key: {
         const char* name = NameOfKey(event.prefix, event.code);
         if (name != nullptr) {
-            std::fprintf(Recording, "%s %s\n", event.down ? "press" : "release", name);
+            std::fprintf(Recorder.Recording, "%s %s\n", event.down ? "press" : "release", name);
         }
         break;
     }
     case InputKind::Motion:
-        std::fprintf(Recording, "mouse %d %d\n", event.dx, event.dy);
+        std::fprintf(Recorder.Recording, "mouse %d %d\n", event.dx, event.dy);
         break;
     case InputKind::Button:
-        std::fprintf(Recording, "button %s %s\n", event.button == 0 ? "left" : "right",
+        std::fprintf(Recorder.Recording, "button %s %s\n", event.button == 0 ? "left" : "right",
                      event.down ? "down" : "up");
         break;
     }
 }
 
 bool RecordClose(int64_t lastBoundary, std::string& reason) {
-    if (Recording == nullptr) {
+    if (Recorder.Recording == nullptr) {
         return true;
     }
     AdvanceTo(lastBoundary);
-    FILE* recording = Recording;
-    Recording = nullptr;
-    return OutputCloseStream(RecordingFile, recording, true, reason);
+    FILE* recording = Recorder.Recording;
+    Recorder.Recording = nullptr;
+    return OutputCloseStream(Recorder.RecordingFile, recording, true, reason);
 }
 
 void RecordAbandon() {
-    if (Recording != nullptr) {
-        std::fclose(Recording);
-        Recording = nullptr;
+    if (Recorder.Recording != nullptr) {
+        std::fclose(Recorder.Recording);
+        Recorder.Recording = nullptr;
     }
-    OutputAbandon(RecordingFile);
+    OutputAbandon(Recorder.RecordingFile);
 }

@@ -76,7 +76,7 @@ TEST(InputScript, KeyNames) {
                 {"GreyPgDn", 0xE0, 0x51}, {"KPEnter", 0xE0, 0x1C}, {"RCtrl", 0xE0, 0x1D},
                 {"RAlt", 0xE0, 0x38}};
     for (const auto& key : keys) {
-        const KeyName* found = FindKey(key.name);
+        const KeyInfo* found = FindKey(key.name);
         ASSERT_NE(found, nullptr) << key.name;
         EXPECT_EQ(found->prefix, key.prefix) << key.name;
         EXPECT_EQ(found->code, key.code) << key.name;

@@ -18,7 +18,9 @@
 
 #include "common/arith.h"
 #include "viewer/host/back_end.h"
+#include "viewer/pc/keys.h"
 #include "viewer/pc/machine.h"
+#include "viewer/run/key_bindings.h"
 #include "viewer/run/png_writer.h"
 
 namespace {
@@ -34,114 +36,6 @@ struct PageUmask {
 
 constexpr const char* CanvasSelector = "#screen";
 constexpr const char* StageSelector = "#stage"; // the canvas and its black surround
-
-struct KeyMapping {
-    const char* code; // KeyboardEvent.code
-    uint8_t prefix;
-    uint8_t code1; // set-1 make code
-};
-
-constexpr KeyMapping KeyTable[] = {{"Escape", 0, 0x01},
-                                   {"Digit1", 0, 0x02},
-                                   {"Digit2", 0, 0x03},
-                                   {"Digit3", 0, 0x04},
-                                   {"Digit4", 0, 0x05},
-                                   {"Digit5", 0, 0x06},
-                                   {"Digit6", 0, 0x07},
-                                   {"Digit7", 0, 0x08},
-                                   {"Digit8", 0, 0x09},
-                                   {"Digit9", 0, 0x0A},
-                                   {"Digit0", 0, 0x0B},
-                                   {"Minus", 0, 0x0C},
-                                   {"Equal", 0, 0x0D},
-                                   {"Backspace", 0, 0x0E},
-                                   {"Tab", 0, 0x0F},
-                                   {"KeyQ", 0, 0x10},
-                                   {"KeyW", 0, 0x11},
-                                   {"KeyE", 0, 0x12},
-                                   {"KeyR", 0, 0x13},
-                                   {"KeyT", 0, 0x14},
-                                   {"KeyY", 0, 0x15},
-                                   {"KeyU", 0, 0x16},
-                                   {"KeyI", 0, 0x17},
-                                   {"KeyO", 0, 0x18},
-                                   {"KeyP", 0, 0x19},
-                                   {"BracketLeft", 0, 0x1A},
-                                   {"BracketRight", 0, 0x1B},
-                                   {"Enter", 0, 0x1C},
-                                   {"ControlLeft", 0, 0x1D},
-                                   {"KeyA", 0, 0x1E},
-                                   {"KeyS", 0, 0x1F},
-                                   {"KeyD", 0, 0x20},
-                                   {"KeyF", 0, 0x21},
-                                   {"KeyG", 0, 0x22},
-                                   {"KeyH", 0, 0x23},
-                                   {"KeyJ", 0, 0x24},
-                                   {"KeyK", 0, 0x25},
-                                   {"KeyL", 0, 0x26},
-                                   {"Semicolon", 0, 0x27},
-                                   {"Quote", 0, 0x28},
-                                   {"Backquote", 0, 0x29},
-                                   {"ShiftLeft", 0, 0x2A},
-                                   {"Backslash", 0, 0x2B},
-                                   {"KeyZ", 0, 0x2C},
-                                   {"KeyX", 0, 0x2D},
-                                   {"KeyC", 0, 0x2E},
-                                   {"KeyV", 0, 0x2F},
-                                   {"KeyB", 0, 0x30},
-                                   {"KeyN", 0, 0x31},
-                                   {"KeyM", 0, 0x32},
-                                   {"Comma", 0, 0x33},
-                                   {"Period", 0, 0x34},
-                                   {"Slash", 0, 0x35},
-                                   {"ShiftRight", 0, 0x36},
-                                   {"NumpadMultiply", 0, 0x37},
-                                   {"AltLeft", 0, 0x38},
-                                   {"Space", 0, 0x39},
-                                   {"CapsLock", 0, 0x3A},
-                                   {"F1", 0, 0x3B},
-                                   {"F2", 0, 0x3C},
-                                   {"F3", 0, 0x3D},
-                                   {"F4", 0, 0x3E},
-                                   {"F5", 0, 0x3F},
-                                   {"F6", 0, 0x40},
-                                   {"F7", 0, 0x41},
-                                   {"F8", 0, 0x42},
-                                   {"F9", 0, 0x43},
-                                   {"F10", 0, 0x44},
-                                   {"NumLock", 0, 0x45},
-                                   {"ScrollLock", 0, 0x46},
-                                   {"Numpad7", 0, 0x47},
-                                   {"Numpad8", 0, 0x48},
-                                   {"Numpad9", 0, 0x49},
-                                   {"NumpadSubtract", 0, 0x4A},
-                                   {"Numpad4", 0, 0x4B},
-                                   {"Numpad5", 0, 0x4C},
-                                   {"Numpad6", 0, 0x4D},
-                                   {"NumpadAdd", 0, 0x4E},
-                                   {"Numpad1", 0, 0x4F},
-                                   {"Numpad2", 0, 0x50},
-                                   {"Numpad3", 0, 0x51},
-                                   {"Numpad0", 0, 0x52},
-                                   {"NumpadDecimal", 0, 0x53},
-                                   {"F11", 0, 0x57},
-                                   {"F12", 0, 0x58},
-                                   {"Home", 0xE0, 0x47},
-                                   {"ArrowUp", 0xE0, 0x48},
-                                   {"PageUp", 0xE0, 0x49},
-                                   {"ArrowLeft", 0xE0, 0x4B},
-                                   {"ArrowRight", 0xE0, 0x4D},
-                                   {"End", 0xE0, 0x4F},
-                                   {"ArrowDown", 0xE0, 0x50},
-                                   {"PageDown", 0xE0, 0x51},
-                                   {"Insert", 0xE0, 0x52},
-                                   {"Delete", 0xE0, 0x53},
-                                   {"NumpadEnter", 0xE0, 0x1C},
-                                   {"NumpadDivide", 0xE0, 0x35},
-                                   {"ControlRight", 0xE0, 0x1D},
-                                   {"AltRight", 0xE0, 0x38}};
-
-constexpr int KeyCount = sizeof(KeyTable) / sizeof(KeyTable[0]);
 
 // The touch being followed: touch on the picture moves and clicks the mouse
 // (OnTouch).
@@ -178,7 +72,7 @@ PageState Page;
 
 int FindKey(const char* code) {
     for (int i = 0; i < KeyCount; ++i) {
-        if (std::strcmp(KeyTable[i].code, code) == 0) {
+        if (std::strcmp(KeyTable[i].domCode, code) == 0) {
             return i;
         }
     }
@@ -190,7 +84,7 @@ void AddKey(int index, bool down) {
     InputEvent event;
     event.kind = InputKind::Key;
     event.prefix = KeyTable[index].prefix;
-    event.code = KeyTable[index].code1;
+    event.code = KeyTable[index].code;
     event.down = down;
     Page.Pending.push_back(event);
 }
@@ -570,4 +464,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE void WebAskScreenshot() {
 }
 extern "C" EMSCRIPTEN_KEEPALIVE void WebAskClose() {
     Page.CloseAsked = true;
+}
+
+// The program's keys for the page's help (KeyBindings): one line a row, the
+// keys as shown, a tab, what they do.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* WebKeyHelp() {
+    static const std::string text = [] {
+        std::string lines;
+        for (const KeyBinding& binding : KeyBindings) {
+            if (binding.scope == KeyScope::Program) {
+                lines += std::string(binding.shown) + "\t" + binding.action + "\n";
+            }
+        }
+        return lines;
+    }();
+    return text.c_str();
 }

@@ -43,116 +43,15 @@ struct WindowState {
 
 WindowState Sdl;
 
-struct ScanMapping {
-    SDL_Scancode scancode;
-    uint8_t prefix;
-    uint8_t code;
-};
+// SDL's scancodes are the USB HID keyboard usages that the key table holds.
+static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_ESCAPE == 41 && SDL_SCANCODE_KP_7 == 95 &&
+              SDL_SCANCODE_HOME == 74 && SDL_SCANCODE_RALT == 230);
 
-constexpr ScanMapping ScanTable[] = {{SDL_SCANCODE_ESCAPE, 0, ScanEsc},
-                                     {SDL_SCANCODE_1, 0, Scan1},
-                                     {SDL_SCANCODE_2, 0, Scan2},
-                                     {SDL_SCANCODE_3, 0, Scan3},
-                                     {SDL_SCANCODE_4, 0, Scan4},
-                                     {SDL_SCANCODE_5, 0, Scan5},
-                                     {SDL_SCANCODE_6, 0, Scan6},
-                                     {SDL_SCANCODE_7, 0, Scan7},
-                                     {SDL_SCANCODE_8, 0, Scan8},
-                                     {SDL_SCANCODE_9, 0, Scan9},
-                                     {SDL_SCANCODE_0, 0, Scan0},
-                                     {SDL_SCANCODE_MINUS, 0, ScanMinus},
-                                     {SDL_SCANCODE_EQUALS, 0, ScanEquals},
-                                     {SDL_SCANCODE_BACKSPACE, 0, ScanBackspace},
-                                     {SDL_SCANCODE_TAB, 0, ScanTab},
-                                     {SDL_SCANCODE_Q, 0, ScanQ},
-                                     {SDL_SCANCODE_W, 0, ScanW},
-                                     {SDL_SCANCODE_E, 0, ScanE},
-                                     {SDL_SCANCODE_R, 0, ScanR},
-                                     {SDL_SCANCODE_T, 0, ScanT},
-                                     {SDL_SCANCODE_Y, 0, ScanY},
-                                     {SDL_SCANCODE_U, 0, ScanU},
-                                     {SDL_SCANCODE_I, 0, ScanI},
-                                     {SDL_SCANCODE_O, 0, ScanO},
-                                     {SDL_SCANCODE_P, 0, ScanP},
-                                     {SDL_SCANCODE_LEFTBRACKET, 0, ScanLeftBracket},
-                                     {SDL_SCANCODE_RIGHTBRACKET, 0, ScanRightBracket},
-                                     {SDL_SCANCODE_RETURN, 0, ScanEnter},
-                                     {SDL_SCANCODE_LCTRL, 0, ScanLeftCtrl},
-                                     {SDL_SCANCODE_A, 0, ScanA},
-                                     {SDL_SCANCODE_S, 0, ScanS},
-                                     {SDL_SCANCODE_D, 0, ScanD},
-                                     {SDL_SCANCODE_F, 0, ScanF},
-                                     {SDL_SCANCODE_G, 0, ScanG},
-                                     {SDL_SCANCODE_H, 0, ScanH},
-                                     {SDL_SCANCODE_J, 0, ScanJ},
-                                     {SDL_SCANCODE_K, 0, ScanK},
-                                     {SDL_SCANCODE_L, 0, ScanL},
-                                     {SDL_SCANCODE_SEMICOLON, 0, ScanSemicolon},
-                                     {SDL_SCANCODE_APOSTROPHE, 0, ScanQuote},
-                                     {SDL_SCANCODE_GRAVE, 0, ScanBackquote},
-                                     {SDL_SCANCODE_LSHIFT, 0, ScanLeftShift},
-                                     {SDL_SCANCODE_BACKSLASH, 0, ScanBackslash},
-                                     {SDL_SCANCODE_Z, 0, ScanZ},
-                                     {SDL_SCANCODE_X, 0, ScanX},
-                                     {SDL_SCANCODE_C, 0, ScanC},
-                                     {SDL_SCANCODE_V, 0, ScanV},
-                                     {SDL_SCANCODE_B, 0, ScanB},
-                                     {SDL_SCANCODE_N, 0, ScanN},
-                                     {SDL_SCANCODE_M, 0, ScanM},
-                                     {SDL_SCANCODE_COMMA, 0, ScanComma},
-                                     {SDL_SCANCODE_PERIOD, 0, ScanPeriod},
-                                     {SDL_SCANCODE_SLASH, 0, ScanSlash},
-                                     {SDL_SCANCODE_RSHIFT, 0, ScanRightShift},
-                                     {SDL_SCANCODE_KP_MULTIPLY, 0, ScanKeypadMultiply},
-                                     {SDL_SCANCODE_LALT, 0, ScanLeftAlt},
-                                     {SDL_SCANCODE_SPACE, 0, ScanSpace},
-                                     {SDL_SCANCODE_CAPSLOCK, 0, ScanCapsLock},
-                                     {SDL_SCANCODE_F1, 0, ScanF1},
-                                     {SDL_SCANCODE_F2, 0, ScanF2},
-                                     {SDL_SCANCODE_F3, 0, ScanF3},
-                                     {SDL_SCANCODE_F4, 0, ScanF4},
-                                     {SDL_SCANCODE_F5, 0, ScanF5},
-                                     {SDL_SCANCODE_F6, 0, ScanF6},
-                                     {SDL_SCANCODE_F7, 0, ScanF7},
-                                     {SDL_SCANCODE_F8, 0, ScanF8},
-                                     {SDL_SCANCODE_F9, 0, ScanF9},
-                                     {SDL_SCANCODE_F10, 0, ScanF10},
-                                     {SDL_SCANCODE_NUMLOCKCLEAR, 0, ScanNumLock},
-                                     {SDL_SCANCODE_SCROLLLOCK, 0, ScanScrollLock},
-                                     {SDL_SCANCODE_KP_7, 0, ScanHome},
-                                     {SDL_SCANCODE_KP_8, 0, ScanUp},
-                                     {SDL_SCANCODE_KP_9, 0, ScanPgUp},
-                                     {SDL_SCANCODE_KP_MINUS, 0, ScanKeypadMinus},
-                                     {SDL_SCANCODE_KP_4, 0, ScanLeft},
-                                     {SDL_SCANCODE_KP_5, 0, ScanKeypad5},
-                                     {SDL_SCANCODE_KP_6, 0, ScanRight},
-                                     {SDL_SCANCODE_KP_PLUS, 0, ScanKeypadPlus},
-                                     {SDL_SCANCODE_KP_1, 0, ScanEnd},
-                                     {SDL_SCANCODE_KP_2, 0, ScanDown},
-                                     {SDL_SCANCODE_KP_3, 0, ScanPgDn},
-                                     {SDL_SCANCODE_KP_0, 0, ScanIns},
-                                     {SDL_SCANCODE_KP_PERIOD, 0, ScanDel},
-                                     {SDL_SCANCODE_F11, 0, ScanF11},
-                                     {SDL_SCANCODE_F12, 0, ScanF12},
-                                     {SDL_SCANCODE_HOME, ScanGreyPrefix, ScanHome},
-                                     {SDL_SCANCODE_UP, ScanGreyPrefix, ScanUp},
-                                     {SDL_SCANCODE_PAGEUP, ScanGreyPrefix, ScanPgUp},
-                                     {SDL_SCANCODE_LEFT, ScanGreyPrefix, ScanLeft},
-                                     {SDL_SCANCODE_RIGHT, ScanGreyPrefix, ScanRight},
-                                     {SDL_SCANCODE_END, ScanGreyPrefix, ScanEnd},
-                                     {SDL_SCANCODE_DOWN, ScanGreyPrefix, ScanDown},
-                                     {SDL_SCANCODE_PAGEDOWN, ScanGreyPrefix, ScanPgDn},
-                                     {SDL_SCANCODE_INSERT, ScanGreyPrefix, ScanIns},
-                                     {SDL_SCANCODE_DELETE, ScanGreyPrefix, ScanDel},
-                                     {SDL_SCANCODE_KP_ENTER, ScanGreyPrefix, ScanKeypadEnter},
-                                     {SDL_SCANCODE_KP_DIVIDE, ScanGreyPrefix, ScanKeypadSlash},
-                                     {SDL_SCANCODE_RCTRL, ScanGreyPrefix, ScanRightCtrl},
-                                     {SDL_SCANCODE_RALT, ScanGreyPrefix, ScanRightAlt}};
-
-const ScanMapping* FindScan(SDL_Scancode scancode) {
-    for (const ScanMapping& m : ScanTable) {
-        if (m.scancode == scancode) {
-            return &m;
+// The key SDL reports by this scancode; nullptr for a key the PC has not.
+const KeyInfo* FindScan(SDL_Scancode scancode) {
+    for (const KeyInfo& key : KeyTable) {
+        if (key.usage == scancode) {
+            return &key;
         }
     }
     return nullptr;
@@ -454,7 +353,7 @@ void WindowKey(const SDL_KeyboardEvent& key) {
 void AddKey(std::vector<InputEvent>& events, const SDL_KeyboardEvent& key) {
     const bool down = key.type == SDL_KEYDOWN;
     WindowKey(key);
-    const ScanMapping* m = FindScan(key.keysym.scancode);
+    const KeyInfo* m = FindScan(key.keysym.scancode);
     if (m == nullptr) {
         return;
     }

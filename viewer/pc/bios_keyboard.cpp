@@ -1,30 +1,30 @@
 // The BIOS keyboard handler behind vector 9 and its 15-entry buffer: each make
 // code becomes the characters of a US keyboard, as the C library's kbhit and
 // getch then read them.
-#include <cstring>
-
 #include "viewer/pc/keys.h"
 #include "viewer/pc/machine.h"
 
 namespace {
 
-// Characters of the main block, unshifted and shifted, by scan code; 0 where a
-// key has no character of its own.
-constexpr char PlainCharacters[ScanSpace + 1] = {
-    0,   27,  '1', '2', '3', '4', '5', '6', '7', '8', '9',  '0', '-', '=',  8,
-    9,   'q', 'w', 'e', 'r', 't', 'y', 'u', 'i', 'o', 'p',  '[', ']', 13,   0,
-    'a', 's', 'd', 'f', 'g', 'h', 'j', 'k', 'l', ';', '\'', '`', 0,   '\\', 'z',
-    'x', 'c', 'v', 'b', 'n', 'm', ',', '.', '/', 0,   '*',  0,   ' '};
-constexpr char ShiftedCharacters[ScanSpace + 1] = {
-    0,   27,  '!', '@', '#', '$', '%', '^', '&', '*', '(', ')', '_', '+', 8,
-    9,   'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', '{', '}', 13,  0,
-    'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', ':', '"', '~', 0,   '|', 'Z',
-    'X', 'C', 'V', 'B', 'N', 'M', '<', '>', '?', 0,   '*', 0,   ' '};
+// The characters of the keys sent without the grey prefix (KeyTable), by make
+// code.
+struct CharacterTable {
+    char plain[128];
+    char shifted[128];
+};
 
-// The keypad's digits and point, Home (7) to Del (.); 0 for the keys between
-// them that are not digits (KPMinus, KPPlus).
-constexpr char KeypadCharacters[ScanDel - ScanHome + 1] = {'7', '8', '9', 0,   '4', '5', '6',
-                                                           0,   '1', '2', '3', '0', '.'};
+constexpr CharacterTable MakeCharacterTable() {
+    CharacterTable table = {};
+    for (const KeyInfo& key : KeyTable) {
+        if (key.prefix == 0) {
+            table.plain[key.code] = key.plain;
+            table.shifted[key.code] = key.shifted;
+        }
+    }
+    return table;
+}
+
+constexpr CharacterTable Characters = MakeCharacterTable();
 
 void StoreKey(uint8_t character, uint8_t scanCode) {
     BiosKeyboardState& k = Machine.BiosKeyboard;
@@ -61,27 +61,26 @@ void StoreMakeCode(uint8_t code) {
         }
         k.NumLockHeld = true;
         return;
-    case ScanKeypadMinus:
-        StoreKey('-', code);
-        return;
-    case ScanKeypadPlus:
-        StoreKey('+', code);
-        return;
     default:
         break;
     }
+    const char plain = Characters.plain[code];
+    const char shifted = Characters.shifted[code];
+    // The keypad types its digits when exactly one of Num Lock and Shift is
+    // on, and the same character either way where it has but one (-, +).
     if (code >= ScanHome && code <= ScanDel) {
-        if (k.NumLockOn != shift) {
-            StoreKey(static_cast<uint8_t>(KeypadCharacters[code - ScanHome]), code);
+        const char c = k.NumLockOn != shift ? shifted : plain;
+        if (c != 0) {
+            StoreKey(static_cast<uint8_t>(c), code);
         } else if (code != ScanKeypad5) {
             StoreKey(0, code); // keypad 5 without a digit types nothing
         }
         return;
     }
-    if (code < sizeof PlainCharacters && PlainCharacters[code] != 0) {
-        char c = shift ? ShiftedCharacters[code] : PlainCharacters[code];
-        if (IsLetter(PlainCharacters[code]) && k.CapsLockOn) {
-            c = shift ? PlainCharacters[code] : ShiftedCharacters[code];
+    if (plain != 0) {
+        char c = shift ? shifted : plain;
+        if (IsLetter(plain) && k.CapsLockOn) {
+            c = shift ? plain : shifted;
         }
         StoreKey(static_cast<uint8_t>(c), code);
         return;
@@ -92,21 +91,17 @@ void StoreMakeCode(uint8_t code) {
 // A make code after the grey prefix E0h.
 void StoreGreyMakeCode(uint8_t code) {
     switch (code) {
-    case ScanKeypadEnter:
-        StoreKey(13, code);
-        return;
-    case ScanKeypadSlash:
-        StoreKey('/', code);
-        return;
     case ScanRightCtrl:
     case ScanRightAlt:
     case ScanLeftShift: // the shift a keyboard adds around grey keys
     case ScanRightShift:
         return;
     default:
-        StoreKey(0, code);
-        return;
+        break;
     }
+    // KPEnter and KPDivide have a character, the grey cursor keys none.
+    const KeyInfo* key = FindKeyByCode(ScanGreyPrefix, code);
+    StoreKey(key != nullptr ? static_cast<uint8_t>(key->plain) : 0, code);
 }
 
 void TrackBreakCode(uint8_t code) {

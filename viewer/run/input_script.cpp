@@ -23,129 +23,6 @@ std::string Shown(const std::string& word) {
     return word.size() > 40 ? shown + "..." : shown;
 }
 
-constexpr KeyName KeyTable[] = {{"Esc", 0, ScanEsc},
-                                {"1", 0, Scan1},
-                                {"2", 0, Scan2},
-                                {"3", 0, Scan3},
-                                {"4", 0, Scan4},
-                                {"5", 0, Scan5},
-                                {"6", 0, Scan6},
-                                {"7", 0, Scan7},
-                                {"8", 0, Scan8},
-                                {"9", 0, Scan9},
-                                {"0", 0, Scan0},
-                                {"Minus", 0, ScanMinus},
-                                {"Equals", 0, ScanEquals},
-                                {"Backspace", 0, ScanBackspace},
-                                {"Tab", 0, ScanTab},
-                                {"Q", 0, ScanQ},
-                                {"W", 0, ScanW},
-                                {"E", 0, ScanE},
-                                {"R", 0, ScanR},
-                                {"T", 0, ScanT},
-                                {"Y", 0, ScanY},
-                                {"U", 0, ScanU},
-                                {"I", 0, ScanI},
-                                {"O", 0, ScanO},
-                                {"P", 0, ScanP},
-                                {"LBracket", 0, ScanLeftBracket},
-                                {"RBracket", 0, ScanRightBracket},
-                                {"Enter", 0, ScanEnter},
-                                {"LCtrl", 0, ScanLeftCtrl},
-                                {"A", 0, ScanA},
-                                {"S", 0, ScanS},
-                                {"D", 0, ScanD},
-                                {"F", 0, ScanF},
-                                {"G", 0, ScanG},
-                                {"H", 0, ScanH},
-                                {"J", 0, ScanJ},
-                                {"K", 0, ScanK},
-                                {"L", 0, ScanL},
-                                {"Semicolon", 0, ScanSemicolon},
-                                {"Quote", 0, ScanQuote},
-                                {"Backquote", 0, ScanBackquote},
-                                {"LShift", 0, ScanLeftShift},
-                                {"Backslash", 0, ScanBackslash},
-                                {"Z", 0, ScanZ},
-                                {"X", 0, ScanX},
-                                {"C", 0, ScanC},
-                                {"V", 0, ScanV},
-                                {"B", 0, ScanB},
-                                {"N", 0, ScanN},
-                                {"M", 0, ScanM},
-                                {"Comma", 0, ScanComma},
-                                {"Period", 0, ScanPeriod},
-                                {"Slash", 0, ScanSlash},
-                                {"RShift", 0, ScanRightShift},
-                                {"KPMultiply", 0, ScanKeypadMultiply},
-                                {"LAlt", 0, ScanLeftAlt},
-                                {"Space", 0, ScanSpace},
-                                {"CapsLock", 0, ScanCapsLock},
-                                {"F1", 0, ScanF1},
-                                {"F2", 0, ScanF2},
-                                {"F3", 0, ScanF3},
-                                {"F4", 0, ScanF4},
-                                {"F5", 0, ScanF5},
-                                {"F6", 0, ScanF6},
-                                {"F7", 0, ScanF7},
-                                {"F8", 0, ScanF8},
-                                {"F9", 0, ScanF9},
-                                {"F10", 0, ScanF10},
-                                {"NumLock", 0, ScanNumLock},
-                                {"ScrollLock", 0, ScanScrollLock},
-                                {"Home", 0, ScanHome},
-                                {"Up", 0, ScanUp},
-                                {"PgUp", 0, ScanPgUp},
-                                {"KPMinus", 0, ScanKeypadMinus},
-                                {"Left", 0, ScanLeft},
-                                {"KP5", 0, ScanKeypad5},
-                                {"Right", 0, ScanRight},
-                                {"KPPlus", 0, ScanKeypadPlus},
-                                {"End", 0, ScanEnd},
-                                {"Down", 0, ScanDown},
-                                {"PgDn", 0, ScanPgDn},
-                                {"Ins", 0, ScanIns},
-                                {"Del", 0, ScanDel},
-                                {"F11", 0, ScanF11},
-                                {"F12", 0, ScanF12},
-                                {"GreyHome", ScanGreyPrefix, ScanHome},
-                                {"GreyUp", ScanGreyPrefix, ScanUp},
-                                {"GreyPgUp", ScanGreyPrefix, ScanPgUp},
-                                {"GreyLeft", ScanGreyPrefix, ScanLeft},
-                                {"GreyRight", ScanGreyPrefix, ScanRight},
-                                {"GreyEnd", ScanGreyPrefix, ScanEnd},
-                                {"GreyDown", ScanGreyPrefix, ScanDown},
-                                {"GreyPgDn", ScanGreyPrefix, ScanPgDn},
-                                {"GreyIns", ScanGreyPrefix, ScanIns},
-                                {"GreyDel", ScanGreyPrefix, ScanDel},
-                                {"KPEnter", ScanGreyPrefix, ScanKeypadEnter},
-                                {"RCtrl", ScanGreyPrefix, ScanRightCtrl},
-                                {"RAlt", ScanGreyPrefix, ScanRightAlt}};
-
-// What `type` presses for each printable character of a US keyboard: the
-// unshifted and the shifted character of each key of the main block.
-constexpr struct {
-    uint8_t code;
-    char plain;
-    char shifted;
-} TypingTable[] = {
-    {Scan1, '1', '!'},          {Scan2, '2', '@'},           {Scan3, '3', '#'},
-    {Scan4, '4', '$'},          {Scan5, '5', '%'},           {Scan6, '6', '^'},
-    {Scan7, '7', '&'},          {Scan8, '8', '*'},           {Scan9, '9', '('},
-    {Scan0, '0', ')'},          {ScanMinus, '-', '_'},       {ScanEquals, '=', '+'},
-    {ScanQ, 'q', 'Q'},          {ScanW, 'w', 'W'},           {ScanE, 'e', 'E'},
-    {ScanR, 'r', 'R'},          {ScanT, 't', 'T'},           {ScanY, 'y', 'Y'},
-    {ScanU, 'u', 'U'},          {ScanI, 'i', 'I'},           {ScanO, 'o', 'O'},
-    {ScanP, 'p', 'P'},          {ScanLeftBracket, '[', '{'}, {ScanRightBracket, ']', '}'},
-    {ScanA, 'a', 'A'},          {ScanS, 's', 'S'},           {ScanD, 'd', 'D'},
-    {ScanF, 'f', 'F'},          {ScanG, 'g', 'G'},           {ScanH, 'h', 'H'},
-    {ScanJ, 'j', 'J'},          {ScanK, 'k', 'K'},           {ScanL, 'l', 'L'},
-    {ScanSemicolon, ';', ':'},  {ScanQuote, '\'', '"'},      {ScanBackquote, '`', '~'},
-    {ScanBackslash, '\\', '|'}, {ScanZ, 'z', 'Z'},           {ScanX, 'x', 'X'},
-    {ScanC, 'c', 'C'},          {ScanV, 'v', 'V'},           {ScanB, 'b', 'B'},
-    {ScanN, 'n', 'N'},          {ScanM, 'm', 'M'},           {ScanComma, ',', '<'},
-    {ScanPeriod, '.', '>'},     {ScanSlash, '/', '?'},       {ScanSpace, ' ', ' '}};
-
 bool SameName(const std::string& a, const char* b) {
     if (a.size() != std::strlen(b)) {
         return false;
@@ -225,9 +102,17 @@ void AddTap(std::vector<ScriptCommand>& commands, uint8_t prefix, uint8_t code, 
     AddKey(commands, ScriptOp::Release, prefix, code, line);
 }
 
-// The taps that type one character, with Shift around them where needed.
+// The taps that type one printable character, with Shift around them where a
+// US keyboard needs Shift: the first key without the grey prefix that types
+// it plain or shifted, so a key of the main block before one of the keypad.
 bool AddTyping(std::vector<ScriptCommand>& commands, char c, int line) {
-    for (const auto& key : TypingTable) {
+    if (c < ' ' || c > '~') {
+        return false;
+    }
+    for (const KeyInfo& key : KeyTable) {
+        if (key.prefix != 0) {
+            continue;
+        }
         if (c == key.plain) {
             AddTap(commands, 0, key.code, line);
             return true;
@@ -255,13 +140,13 @@ struct ScriptLine {
 using CommandParser = std::string (*)(const ScriptLine& line);
 
 // The key named by the word at `index` of the line.
-std::string ParseKey(const ScriptLine& line, size_t index, const KeyName*& key) {
+std::string ParseKey(const ScriptLine& line, size_t index, const KeyInfo*& key) {
     key = FindKey(line.words[index]);
     return key != nullptr ? "" : "unknown key '" + Shown(line.words[index]) + "'";
 }
 
 std::string ParsePressOrRelease(const ScriptLine& line, ScriptOp op) {
-    const KeyName* key = nullptr;
+    const KeyInfo* key = nullptr;
     std::string wrong = ParseKey(line, 1, key);
     if (wrong.empty()) {
         AddKey(line.commands, op, key->prefix, key->code, line.line);
@@ -278,7 +163,7 @@ std::string ParseRelease(const ScriptLine& line) {
 }
 
 std::string ParseTap(const ScriptLine& line) {
-    const KeyName* key = nullptr;
+    const KeyInfo* key = nullptr;
     std::string wrong = ParseKey(line, 1, key);
     if (wrong.empty()) {
         AddTap(line.commands, key->prefix, key->code, line.line);
@@ -292,7 +177,7 @@ void AddFrames(std::vector<ScriptCommand>& commands, int32_t count, int line) {
 
 // `hold KEY N` is `press KEY`, `frames N`, `release KEY`.
 std::string ParseHold(const ScriptLine& line) {
-    const KeyName* key = nullptr;
+    const KeyInfo* key = nullptr;
     std::string wrong = ParseKey(line, 1, key);
     if (!wrong.empty()) {
         return wrong;
@@ -432,8 +317,8 @@ std::string ParseLine(const std::string& rawLine, int line, std::vector<ScriptCo
 
 } // namespace
 
-const KeyName* FindKey(const std::string& name) {
-    for (const KeyName& key : KeyTable) {
+const KeyInfo* FindKey(const std::string& name) {
+    for (const KeyInfo& key : KeyTable) {
         if (SameName(name, key.name)) {
             return &key;
         }
@@ -442,12 +327,8 @@ const KeyName* FindKey(const std::string& name) {
 }
 
 const char* NameOfKey(uint8_t prefix, uint8_t code) {
-    for (const KeyName& key : KeyTable) {
-        if (key.prefix == prefix && key.code == code) {
-            return key.name;
-        }
-    }
-    return nullptr;
+    const KeyInfo* key = FindKeyByCode(prefix, code);
+    return key != nullptr ? key->name : nullptr;
 }
 
 bool ParseScript(const std::string& text, const std::string& name,

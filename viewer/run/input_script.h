@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "viewer/pc/keys.h"
+
 enum class ScriptOp { Press, Release, Frames, Mouse, Button, Screenshot, Quit };
 
 // One command; `type` and `tap` arrive already spelled out as presses and
@@ -20,14 +22,9 @@ struct ScriptCommand {
     int line = 0;
 };
 
-struct KeyName {
-    const char* name;
-    uint8_t prefix;
-    uint8_t code;
-};
-
-// The key with this name, case-insensitive; nullptr when there is none.
-const KeyName* FindKey(const std::string& name);
+// The key with this name (KeyTable), case-insensitive; nullptr when there is
+// none.
+const KeyInfo* FindKey(const std::string& name);
 
 // The name of the key with this prefix and make code; nullptr when unnamed.
 const char* NameOfKey(uint8_t prefix, uint8_t code);

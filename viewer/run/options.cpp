@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "viewer/pc/machine.h"
+#include "viewer/run/key_bindings.h"
 #include "viewer/run/options.h"
 
 HostOptions Options;
@@ -17,7 +19,8 @@ HostOptions Options;
 
 namespace {
 
-constexpr const char* HelpText =
+// Up to the program's keys.
+constexpr const char* HelpStart =
     "usage: terrview MAPFILE [/pPALETTE] [/b] [/s] [options]\n"
     "       terrview --dem FILE [/pPALETTE] [/b] [/s] [options]\n"
     "\n"
@@ -60,26 +63,10 @@ constexpr const char* HelpText =
     "  --                  ends the options\n"
     "\n"
     "keys (held keys act every frame, and turning and moving speed up after a few\n"
-    "frames; with a Shift key held, the turning keys turn the terrain model):\n"
-    "  K / I               pitch up / down about the camera's own axis\n"
-    "  J / L               turn left / right about the camera's own axis\n"
-    "  U / O               roll left / right about the camera's own axis\n"
-    "  S / W               pitch up / down about the terrain's axis\n"
-    "  A / D               turn left / right about the terrain's vertical axis\n"
-    "  Q / E               roll left / right about the terrain's axis\n"
-    "  Up / Down           move forward / back along the view\n"
-    "  Left / Right        move left / right\n"
-    "  keypad - / +        move up / down\n"
-    "  Z / X               zoom in / out\n"
-    "  F1 / F2             light azimuth -10 / +10 degrees\n"
-    "  F3 / F4             light elevation +5 / -5 degrees\n"
-    "  left / right Shift  flight speed +10 / -10 (and turn the model)\n"
-    "  Home                reset the view (with Shift: keep the camera's turn)\n"
-    "  Space               point mode / surface mode\n"
-    "  Enter               flight mode on / off\n"
-    "  0                   altitude hold on / off (flight mode)\n"
-    "  c                   show / hide the cells without data (surface mode)\n"
-    "  Esc                 quit\n"
+    "frames; with a Shift key held, the turning keys turn the terrain model):\n";
+
+// After the program's keys (KeyBindings), the mouse, then the window's keys.
+constexpr const char* HelpMouse =
     "\n"
     "mouse, free mode (motion with the buttons held):\n"
     "  no button           turn left / right, pitch (mouse away / towards)\n"
@@ -92,10 +79,10 @@ constexpr const char* HelpText =
     "  left button         look around (look offset)\n"
     "  right click         invert pitch and centre the look\n"
     "\n"
-    "window keys (their key presses reach the program too):\n"
-    "  F11                 full screen on and off\n"
-    "  F12                 screenshot into terrview-NNNN.png, the next free number\n"
-    "  Ctrl+F10            let the mouse go; a click in the window catches it again\n"
+    "window keys (their key presses reach the program too):\n";
+
+// After the window's keys.
+constexpr const char* HelpEnd =
     "\n"
     "environment:\n"
     "  SDL_RENDER_DRIVER   the renderer that scales the picture into the window:\n"
@@ -173,7 +160,9 @@ int ApplyOption(const char* name, const char* value) {
     int32_t number = 0;
     const bool numeric = value != nullptr && ParseCount(value, number);
     if (std::strcmp(name, "--help") == 0) {
-        std::fputs(HelpText, stdout);
+        const std::string help = HelpStart + KeyHelpLines(KeyScope::Program) + HelpMouse +
+                                 KeyHelpLines(KeyScope::Window) + HelpEnd;
+        std::fputs(help.c_str(), stdout);
         return 0;
     }
     if (std::strcmp(name, "--version") == 0) {

@@ -356,10 +356,39 @@
         const probe = await createTerrview(moduleBase());
         largestMapFile = probe._WebLargestMapFile();
         report.largestMapFile = largestMapFile;
+        showKeyHelp(probe.ccall('WebKeyHelp', 'string', [], []));
       })();
       loading.catch(() => { loading = null; });
     }
     return loading;
+  }
+
+  // The program's keys in the help, from the program's own table: one line a
+  // row, the keys (each key cap in brackets) and a tab before what they do.
+  // The page's own keys stay last.
+  function showKeyHelp(text) {
+    const own = document.querySelector('#key-help tr');
+    if (!own) {
+      return;
+    }
+    for (const line of text.split('\n').filter((l) => l)) {
+      const [keys, action] = line.split('\t');
+      const row = document.createElement('tr');
+      const cell = document.createElement('td');
+      for (const part of keys.split(/(\[[^\]]*\])/).filter((p) => p)) {
+        if (part.startsWith('[')) {
+          const cap = document.createElement('kbd');
+          cap.textContent = part.slice(1, -1);
+          cell.append(cap);
+        } else {
+          cell.append(part);
+        }
+      }
+      const what = document.createElement('td');
+      what.textContent = action;
+      row.append(cell, what);
+      own.parentNode.insertBefore(row, own);
+    }
   }
 
   // What every instance of the program is made with.

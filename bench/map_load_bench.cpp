@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/test_maps.h"
+#include "viewer/colour/palette.h"
 #include "viewer/colour/shading.h"
 #include "viewer/frame/program.h"
 #include "viewer/pc/mapped_file.h"

@@ -85,9 +85,9 @@ BUILT_IN = [(58, 10, 10), (52, 15, 15), (47, 20, 10), (42, 28, 0), (44, 36, 0), 
             (10, 37, 5), (17, 39, 8), (22, 42, 11), (29, 45, 14), (40, 50, 17), (60, 60, 40)]
 
 
-def palette(count, shades, colours, end="\n", comments=()):
+def palette(count, shades, colors, end="\n", comments=()):
     lines = list(comments) + ["%d %d" % (count, shades)]
-    lines += ["%d %d %d" % c for c in colours]
+    lines += ["%d %d %d" % c for c in colors]
     return end.join(lines) + end
 
 

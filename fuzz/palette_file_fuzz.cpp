@@ -9,7 +9,6 @@
 #include "fuzz/line_ends.h"
 #include "fuzz/memory_file.h"
 #include "viewer/colour/palette.h"
-#include "viewer/terrain/height_bands.h"
 
 namespace {
 
@@ -22,14 +21,13 @@ struct BaseColors {
 
 void Keep(BaseColors& colors) {
     std::memcpy(colors.table, Palette.BaseColorTable, sizeof colors.table);
-    colors.count = Terrain.BaseColorCount;
-    colors.shades = Terrain.ShadeCount;
+    colors.count = Palette.BaseColorCount;
+    colors.shades = Palette.ShadeCount;
 }
 
 // The built-in base colours and layout.
 void Restore() {
     Palette = {};
-    Terrain = {};
 }
 
 bool Same(const BaseColors& a, const BaseColors& b) {
@@ -55,14 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
 
-    if (Terrain.BaseColorCount < 1 || Terrain.ShadeCount < 1 ||
-        Terrain.BaseColorCount * Terrain.ShadeCount > 240) {
+    if (Palette.BaseColorCount < 1 || Palette.ShadeCount < 1 ||
+        Palette.BaseColorCount * Palette.ShadeCount > 240) {
         std::abort();
     }
     BuildBandColorTable();
     for (int b = 1; b < 256; ++b) {
-        const uint16_t first = Terrain.BandColorTable[b];
-        if ((first & 0xFF) < 8 || (first & 0xFF) + Terrain.ShadeCount > 248 ||
+        const uint16_t first = Palette.BandColorTable[b];
+        if ((first & 0xFF) < 8 || (first & 0xFF) + Palette.ShadeCount > 248 ||
             (first >> 8) != (first & 0xFF)) {
             std::abort();
         }

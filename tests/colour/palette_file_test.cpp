@@ -17,7 +17,6 @@ class PaletteFileTest : public ::testing::Test {
   protected:
     void TearDown() override {
         Palette = {};
-        Terrain = {};
     }
 
     int16_t Load(const std::string& text, const std::string& name = "pal") {
@@ -43,11 +42,11 @@ TEST_F(PaletteFileTest, HeaderWithinTheLimitsIsAccepted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
-        Terrain.BaseColorCount = 30;
-        Terrain.ShadeCount = 8;
+        Palette.BaseColorCount = 30;
+        Palette.ShadeCount = 8;
         EXPECT_EQ(Load(c.header), 0);
-        EXPECT_EQ(Terrain.BaseColorCount, c.count);
-        EXPECT_EQ(Terrain.ShadeCount, c.shades);
+        EXPECT_EQ(Palette.BaseColorCount, c.count);
+        EXPECT_EQ(Palette.ShadeCount, c.shades);
     }
 }
 
@@ -60,8 +59,8 @@ TEST_F(PaletteFileTest, RejectedHeaderChangesNothing) {
     for (const char* header : headers) {
         SCOPED_TRACE(header);
         EXPECT_EQ(Load(std::string(header) + "\n1 2 3\n"), -1);
-        EXPECT_EQ(Terrain.BaseColorCount, 30);
-        EXPECT_EQ(Terrain.ShadeCount, 8);
+        EXPECT_EQ(Palette.BaseColorCount, 30);
+        EXPECT_EQ(Palette.ShadeCount, 8);
         EXPECT_EQ(EntryAt(0), (Entry{58, 10, 10}));
     }
 }
@@ -70,22 +69,22 @@ TEST_F(PaletteFileTest, FileWithoutHeaderIsRejected) {
     EXPECT_EQ(LoadPaletteFile(WorkPath("missing").c_str()), -1);
     EXPECT_EQ(Load(""), -1);
     EXPECT_EQ(Load("; only\n  ; comments\n;"), -1);
-    EXPECT_EQ(Terrain.BaseColorCount, 30);
-    EXPECT_EQ(Terrain.ShadeCount, 8);
+    EXPECT_EQ(Palette.BaseColorCount, 30);
+    EXPECT_EQ(Palette.ShadeCount, 8);
 }
 
 TEST_F(PaletteFileTest, CommentRulesDifferBetweenTheSections) {
     // Spaces before ";" still make a comment in the header section; in the
     // colour section only a ";" in the very first column does.
     ASSERT_EQ(Load("; palette\n   ; indented comment\n2 4\n;9 9 9\n ;1 2 3\n4 5 6\n"), 0);
-    EXPECT_EQ(Terrain.BaseColorCount, 2);
-    EXPECT_EQ(Terrain.ShadeCount, 4);
+    EXPECT_EQ(Palette.BaseColorCount, 2);
+    EXPECT_EQ(Palette.ShadeCount, 4);
     EXPECT_EQ(EntryAt(0), (Entry{1, 2, 3}));
     EXPECT_EQ(EntryAt(1), (Entry{4, 5, 6}));
     EXPECT_EQ(EntryAt(2), (Entry{47, 20, 10}));
 }
 
-TEST_F(PaletteFileTest, ColourNumbersAreRunsOfDigits) {
+TEST_F(PaletteFileTest, ColorNumbersAreRunsOfDigits) {
     struct Case {
         const char* line;
         Entry entry;
@@ -107,7 +106,7 @@ TEST_F(PaletteFileTest, ColourNumbersAreRunsOfDigits) {
     }
 }
 
-TEST_F(PaletteFileTest, ColourLineWithFewerThanThreeNumbersGivesNoEntry) {
+TEST_F(PaletteFileTest, ColorLineWithFewerThanThreeNumbersGivesNoEntry) {
     ASSERT_EQ(Load("3 8\n1 2\n\nnone\n4 5 6\n7 8 9\n"), 0);
     EXPECT_EQ(EntryAt(0), (Entry{4, 5, 6}));
     EXPECT_EQ(EntryAt(1), (Entry{7, 8, 9}));
@@ -118,14 +117,14 @@ TEST_F(PaletteFileTest, EntriesNotGivenKeepTheirValues) {
     ASSERT_EQ(Load("30 8\n1 2 3\n5 6 7\n", "first"), 0);
     // A later file overrides an earlier one only where it gives colour lines.
     ASSERT_EQ(Load("12 4\n9 9 9\n", "second"), 0);
-    EXPECT_EQ(Terrain.BaseColorCount, 12);
-    EXPECT_EQ(Terrain.ShadeCount, 4);
+    EXPECT_EQ(Palette.BaseColorCount, 12);
+    EXPECT_EQ(Palette.ShadeCount, 4);
     EXPECT_EQ(EntryAt(0), (Entry{9, 9, 9}));
     EXPECT_EQ(EntryAt(1), (Entry{5, 6, 7}));
     EXPECT_EQ(EntryAt(29), (Entry{60, 60, 40}));
 }
 
-TEST_F(PaletteFileTest, AtMost256ColourLinesAreRead) {
+TEST_F(PaletteFileTest, AtMost256ColorLinesAreRead) {
     std::string text = "1 1\n";
     for (int line = 0; line < 300; ++line) {
         text += std::to_string(line % 256) + " " + std::to_string(line / 256) + " 7\n";
@@ -140,10 +139,10 @@ TEST_F(PaletteFileTest, LongLinesAreSplitAfter119Characters) {
     const std::string comment = ";" + std::string(118, 'x');
     // A colour line whose third number is cut after its first digit: the
     // rest, "9 1 2", is the next colour line.
-    const std::string colour = "4 5 " + std::string(114, ' ') + "89 1 2\n";
-    ASSERT_EQ(Load(comment + "2 8\n" + colour), 0);
-    EXPECT_EQ(Terrain.BaseColorCount, 2);
-    EXPECT_EQ(Terrain.ShadeCount, 8);
+    const std::string color = "4 5 " + std::string(114, ' ') + "89 1 2\n";
+    ASSERT_EQ(Load(comment + "2 8\n" + color), 0);
+    EXPECT_EQ(Palette.BaseColorCount, 2);
+    EXPECT_EQ(Palette.ShadeCount, 8);
     EXPECT_EQ(EntryAt(0), (Entry{4, 5, 8}));
     EXPECT_EQ(EntryAt(1), (Entry{9, 1, 2}));
 }
@@ -153,8 +152,8 @@ TEST_F(PaletteFileTest, CrLfCountsAsOneLineEnd) {
     // the header is the next line.
     const std::string comment = ";" + std::string(117, 'x') + "\r\n";
     ASSERT_EQ(Load(comment + "2 5\r\n1 2 3\r\n"), 0);
-    EXPECT_EQ(Terrain.BaseColorCount, 2);
-    EXPECT_EQ(Terrain.ShadeCount, 5);
+    EXPECT_EQ(Palette.BaseColorCount, 2);
+    EXPECT_EQ(Palette.ShadeCount, 5);
     EXPECT_EQ(EntryAt(0), (Entry{1, 2, 3}));
 }
 

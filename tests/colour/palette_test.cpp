@@ -26,7 +26,6 @@ class PaletteTest : public ::testing::Test {
     // The base colours and the band tables back to program start.
     void TearDown() override {
         Palette = {};
-        Terrain = {};
     }
 
     static Rgb Dac(int index) {
@@ -69,8 +68,8 @@ TEST_F(PaletteTest, BuiltInRamps) {
 }
 
 TEST_F(PaletteTest, SingleShadeIsTheFullLevel) {
-    Terrain.BaseColorCount = 30;
-    Terrain.ShadeCount = 1;
+    Palette.BaseColorCount = 30;
+    Palette.ShadeCount = 1;
     InitPalette(raster);
     for (int i = 0; i < 30; ++i) {
         SCOPED_TRACE(i);
@@ -84,8 +83,8 @@ TEST_F(PaletteTest, ShadeLevelsWrapAt16Bits) {
     // One colour of 240 shades: d = 479, and 255 x 479 wraps to 56,609,
     // which gives 118; the DAC keeps its low 6 bits, 54. 63 x 479 does not
     // wrap and gives 63.
-    Terrain.BaseColorCount = 1;
-    Terrain.ShadeCount = 240;
+    Palette.BaseColorCount = 1;
+    Palette.ShadeCount = 240;
     Palette.BaseColorTable[0][0] = 63;
     Palette.BaseColorTable[0][1] = 255;
     Palette.BaseColorTable[0][2] = 0;
@@ -95,10 +94,10 @@ TEST_F(PaletteTest, ShadeLevelsWrapAt16Bits) {
     EXPECT_EQ(Dac(8), (Rgb{63, 31, 0}));
 }
 
-TEST_F(PaletteTest, PreviewShowsColoursAndBandStarts) {
+TEST_F(PaletteTest, PreviewShowsColorsAndBandStarts) {
     for (int x = 0; x < 256; ++x) {
-        const int colour = (3 * x + 1) & 0xFF;
-        Terrain.BandColorTable[x] = static_cast<uint16_t>(colour * 0x0101);
+        const int color = (3 * x + 1) & 0xFF;
+        Palette.BandColorTable[x] = static_cast<uint16_t>(color * 0x0101);
     }
     std::memset(TestFrameBlock, 0xAA, sizeof TestFrameBlock);
     InitPalette(raster);
@@ -117,6 +116,33 @@ TEST_F(PaletteTest, PreviewShowsColoursAndBandStarts) {
     // The preview is shown: the screen has its rows.
     EXPECT_EQ(VgaMemory()[320 * 50 + 200], 200);
     EXPECT_EQ(VgaMemory()[320 * 150 + 10], 31);
+}
+
+TEST(BandColorTable, SpreadsBandsOverTheBaseColors) {
+    Palette = {};
+    BuildBandColorTable();
+    EXPECT_EQ(Palette.BandColorTable[0], 0x0101);
+    for (int b = 1; b <= 8; ++b) {
+        EXPECT_EQ(Palette.BandColorTable[b], 0x0808) << b;
+    }
+    EXPECT_EQ(Palette.BandColorTable[9], 0x1010);
+    EXPECT_EQ(Palette.BandColorTable[128], 0x8080);
+    for (int b = 248; b <= 255; ++b) {
+        EXPECT_EQ(Palette.BandColorTable[b], 0xF0F0) << b;
+    }
+
+    // Other palettes: 8 + s * floor(b * n / 256) in both bytes.
+    for (auto [n, s] : {std::pair{1, 1}, {240, 1}, {1, 240}, {16, 15}, {7, 9}}) {
+        Palette.BaseColorCount = static_cast<int16_t>(n);
+        Palette.ShadeCount = static_cast<int16_t>(s);
+        BuildBandColorTable();
+        for (int b = 1; b < 256; ++b) {
+            const int e = 8 + s * (b * n / 256);
+            ASSERT_EQ(Palette.BandColorTable[b], e | (e << 8)) << n << " " << s << " " << b;
+        }
+        ASSERT_EQ(Palette.BandColorTable[0], 0x0101);
+    }
+    Palette = {};
 }
 
 } // namespace

@@ -22,15 +22,17 @@ class ShadingTest : public ::testing::Test {
         Terrain.HeightScaleTable[2] = 150;
         Terrain.HeightScaleTable[3] = 100;
         Terrain.HeightScaleTable[4] = 50;
-        Terrain.BandColorTable[0] = 0x0101;
-        Terrain.BandColorTable[1] = 0x0808;
-        Terrain.BandColorTable[2] = 0x1010;
-        Terrain.BandColorTable[3] = 0x1818;
-        Terrain.BandColorTable[4] = 0xFDFD;
+        Palette.BandColorTable[0] = 0x0101;
+        Palette.BandColorTable[1] = 0x0808;
+        Palette.BandColorTable[2] = 0x1010;
+        Palette.BandColorTable[3] = 0x1818;
+        Palette.BandColorTable[4] = 0xFDFD;
     }
-    // The terrain, the light and the shading's own state back to program start.
+    // The terrain, the palette, the light and the shading's own state back to
+    // program start.
     void TearDown() override {
         Terrain = {};
+        Palette = {};
         Shared = {};
         Shading = {};
     }
@@ -51,7 +53,7 @@ class ShadingTest : public ::testing::Test {
         Shared.LightElevation = elevation;
         Shade({1, 1, 1, 1}, 2);
     }
-    int Colour(int r, int c) const { return grid[r * Terrain.GridSize + c] >> 8; }
+    int Color(int r, int c) const { return grid[r * Terrain.GridSize + c] >> 8; }
     int Band(int r, int c) const { return grid[r * Terrain.GridSize + c] & 0xFF; }
 
     std::vector<uint16_t> grid;
@@ -94,7 +96,7 @@ TEST_F(ShadingTest, ShadeOfACellBySlopeAndLight) {
         SCOPED_TRACE(::testing::Message()
                      << "azimuth " << c.azimuth << " elevation " << c.elevation << " shades "
                      << c.shades << " bands " << int{c.b0} << int{c.b1} << int{c.b2});
-        Terrain.ShadeCount = c.shades;
+        Palette.ShadeCount = c.shades;
         Light(c.azimuth, c.elevation);
         EXPECT_EQ(ShadeCell(c.b0, c.b1, c.b2), c.expected);
     }
@@ -106,7 +108,7 @@ TEST_F(ShadingTest, FlatGridTakesOneShadeOfEachBand) {
     const int expected[4] = {12, 12, 28, 28};
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
-            EXPECT_EQ(Colour(r, c), expected[c]) << "cell (" << r << ", " << c << ")";
+            EXPECT_EQ(Color(r, c), expected[c]) << "cell (" << r << ", " << c << ")";
         }
     }
 }
@@ -128,32 +130,32 @@ TEST_F(ShadingTest, EdgesAndCellsWithoutData) {
             const uint8_t b = bands[r * 5 + c];
             const int expected = b == 0
                                      ? 1
-                                     : ((Terrain.BandColorTable[b] & 0xFF) +
+                                     : ((Palette.BandColorTable[b] & 0xFF) +
                                         ShadeCell(b, bands[r * 5 + c + 1], bands[r * 5 + c + 5])) &
                                            0xFF;
-            EXPECT_EQ(Colour(r, c), expected);
+            EXPECT_EQ(Color(r, c), expected);
         }
     }
     // Spot checks: (0, 0) rises one step towards higher columns; (0, 1)
     // falls away from the light; (0, 2) takes shade 3 of band 4, whose ramp
     // starts at 253, and the sum wraps to 0.
-    EXPECT_EQ(Colour(0, 0), 8 + 6);
-    EXPECT_EQ(Colour(0, 1), 16 + 0);
-    EXPECT_EQ(Colour(0, 2), 0);
+    EXPECT_EQ(Color(0, 0), 8 + 6);
+    EXPECT_EQ(Color(0, 1), 16 + 0);
+    EXPECT_EQ(Color(0, 2), 0);
 
     // The last column takes the whole colour of its left neighbour, even
     // from another band; a cell without data there is colour 1.
-    EXPECT_EQ(Colour(0, 4), Colour(0, 3));
-    EXPECT_EQ(Colour(1, 4), 1);
-    EXPECT_EQ(Colour(2, 4), Colour(2, 3));
-    EXPECT_EQ(Colour(3, 4), Colour(3, 3));
-    EXPECT_EQ(Colour(3, 3), 1);
+    EXPECT_EQ(Color(0, 4), Color(0, 3));
+    EXPECT_EQ(Color(1, 4), 1);
+    EXPECT_EQ(Color(2, 4), Color(2, 3));
+    EXPECT_EQ(Color(3, 4), Color(3, 3));
+    EXPECT_EQ(Color(3, 3), 1);
 
     // The last row takes the colours of the row above, cells without data
     // excepted, the last column included.
-    EXPECT_EQ(Colour(4, 0), 1);
+    EXPECT_EQ(Color(4, 0), 1);
     for (int c = 1; c < 5; ++c) {
-        EXPECT_EQ(Colour(4, c), Colour(3, c)) << "column " << c;
+        EXPECT_EQ(Color(4, c), Color(3, c)) << "column " << c;
     }
 
     // The bands are left as they were.
@@ -168,7 +170,7 @@ TEST_F(ShadingTest, EdgesAndCellsWithoutData) {
 // (steps that wrap), under several lights, each shaded with and without the
 // vector loop and over enough passes that the pass numbers run out and the
 // kept shades are cleared: every colour must be the one ShadeCell gives.
-TEST_F(ShadingTest, EveryWayOfShadingGivesTheColoursOfShadeCell) {
+TEST_F(ShadingTest, EveryWayOfShadingGivesTheColorsOfShadeCell) {
     uint32_t seed = 12345;
     auto next = [&seed]() {
         seed = seed * 1103515245u + 12345u;
@@ -178,7 +180,7 @@ TEST_F(ShadingTest, EveryWayOfShadingGivesTheColoursOfShadeCell) {
         for (int b = 1; b < 256; ++b) {
             Terrain.HeightScaleTable[b] = heights == 0 ? static_cast<int16_t>(50 * (next() % 5))
                                                        : static_cast<int16_t>(next() & 0xFFFF);
-            Terrain.BandColorTable[b] = static_cast<uint16_t>(0x0101 * (next() & 0xFF));
+            Palette.BandColorTable[b] = static_cast<uint16_t>(0x0101 * (next() & 0xFF));
         }
         const int16_t n = 37;
         std::vector<uint8_t> bands(n * n);
@@ -190,17 +192,17 @@ TEST_F(ShadingTest, EveryWayOfShadingGivesTheColoursOfShadeCell) {
             Shading.WideShadingAllowed = pass % 2 == 0;
             Shared.LightAzimuth = static_cast<int16_t>(pass % 7 * 50);
             Shared.LightElevation = static_cast<int16_t>(pass % 5 * 20);
-            Terrain.ShadeCount = static_cast<int16_t>(1 + pass % 15);
+            Palette.ShadeCount = static_cast<int16_t>(1 + pass % 15);
             Shade(bands, n);
             for (int r = 0; r + 1 < n; ++r) {
                 for (int c = 0; c + 1 < n; ++c) {
                     const uint8_t b = bands[r * n + c];
                     const int expected =
                         b == 0 ? 1
-                               : ((Terrain.BandColorTable[b] & 0xFF) +
+                               : ((Palette.BandColorTable[b] & 0xFF) +
                                   ShadeCell(b, bands[r * n + c + 1], bands[r * n + c + n])) &
                                      0xFF;
-                    ASSERT_EQ(Colour(r, c), expected) << "heights " << heights << " pass " << pass
+                    ASSERT_EQ(Color(r, c), expected) << "heights " << heights << " pass " << pass
                                                       << " cell (" << r << ", " << c << ")";
                 }
             }

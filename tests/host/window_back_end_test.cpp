@@ -301,7 +301,7 @@ TEST_F(WindowBackEndTest, WholeMultiplesShowTheScreenPixelUnderEachPixelsCentre)
     for (uint32_t i = 0; i < 256; ++i) {
         argb[i] = 0xFF000000u | expand(i % 64) << 16 | expand(i / 64 * 16) << 8;
     }
-    const auto colour = [](int x, int y) { return static_cast<uint8_t>(x + 7 * y); };
+    const auto color = [](int x, int y) { return static_cast<uint8_t>(x + 7 * y); };
     for (const char* renderer : {"", "opengl", "software"}) {
         if (renderer[0] != '\0') {
             setenv("SDL_RENDER_DRIVER", renderer, 1);
@@ -325,7 +325,7 @@ TEST_F(WindowBackEndTest, WholeMultiplesShowTheScreenPixelUnderEachPixelsCentre)
                     OutPort(0x3C9, 0);
                 }
                 for (int i = 0; i < 64000; ++i) {
-                    VgaMemory()[i] = colour(i % 320, i / 320);
+                    VgaMemory()[i] = color(i % 320, i / 320);
                 }
                 const int width = 320 * scale;
                 const int height = pictureHeight * scale;
@@ -337,7 +337,7 @@ TEST_F(WindowBackEndTest, WholeMultiplesShowTheScreenPixelUnderEachPixelsCentre)
                     const int row = (2 * y + 1) * 200 / (2 * height);
                     for (int x = 0; x < width; ++x) {
                         if (shown[static_cast<size_t>(y) * width + x] !=
-                            argb[colour(x / scale, row)]) {
+                            argb[color(x / scale, row)]) {
                             ADD_FAILURE() << "window pixel " << x << ", " << y;
                             ++wrong;
                             break;

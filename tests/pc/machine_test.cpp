@@ -14,7 +14,7 @@ class MachineCore : public ::testing::Test {
     void TearDown() override { Machine = {}; }
 };
 
-const uint8_t* Colour(int index) {
+const uint8_t* Color(int index) {
     return MachineDacLevels() + index * 3;
 }
 
@@ -29,16 +29,16 @@ TEST_F(MachineCore, ModeSetClearsScreenAndLoadsDefaultPalette) {
     const struct {
         int index;
         uint8_t r, g, b;
-    } colours[] = {{0, 0, 0, 0},     {2, 0, 42, 0},     {6, 42, 21, 0},  {7, 42, 42, 42},
+    } colors[] = {{0, 0, 0, 0},     {2, 0, 42, 0},     {6, 42, 21, 0},  {7, 42, 42, 42},
                    {8, 21, 21, 21},  {15, 63, 63, 63},  {16, 0, 0, 0},   {23, 24, 24, 24},
                    {31, 63, 63, 63}, {32, 0, 0, 63},    {36, 63, 0, 63}, {40, 63, 0, 0},
                    {44, 63, 63, 0},  {48, 0, 63, 0},    {52, 0, 63, 63}, {55, 0, 16, 63},
                    {56, 31, 31, 63}, {80, 45, 45, 63},  {104, 0, 0, 28}, {128, 14, 14, 28},
                    {176, 0, 0, 16},  {247, 11, 12, 16}, {248, 0, 0, 0},  {255, 0, 0, 0}};
-    for (const auto& c : colours) {
-        EXPECT_EQ(Colour(c.index)[0], c.r) << c.index;
-        EXPECT_EQ(Colour(c.index)[1], c.g) << c.index;
-        EXPECT_EQ(Colour(c.index)[2], c.b) << c.index;
+    for (const auto& c : colors) {
+        EXPECT_EQ(Color(c.index)[0], c.r) << c.index;
+        EXPECT_EQ(Color(c.index)[1], c.g) << c.index;
+        EXPECT_EQ(Color(c.index)[2], c.b) << c.index;
     }
     BiosSetVideoMode(3);
     EXPECT_EQ(BiosReadVideoMode(), 3);
@@ -50,20 +50,20 @@ TEST_F(MachineCore, DacKeepsSixBitsAndMovesOnAfterBlue) {
     for (uint8_t b : bytes) {
         OutPort(0x3C9, b);
     }
-    EXPECT_EQ(Colour(254)[0], 0x3F);
-    EXPECT_EQ(Colour(254)[1], 0);
-    EXPECT_EQ(Colour(254)[2], 0x3F);
-    EXPECT_EQ(Colour(255)[0], 1);
-    EXPECT_EQ(Colour(255)[2], 3);
-    EXPECT_EQ(Colour(0)[0], 4); // 255 wraps to 0
-    EXPECT_EQ(Colour(0)[2], 6);
+    EXPECT_EQ(Color(254)[0], 0x3F);
+    EXPECT_EQ(Color(254)[1], 0);
+    EXPECT_EQ(Color(254)[2], 0x3F);
+    EXPECT_EQ(Color(255)[0], 1);
+    EXPECT_EQ(Color(255)[2], 3);
+    EXPECT_EQ(Color(0)[0], 4); // 255 wraps to 0
+    EXPECT_EQ(Color(0)[2], 6);
     // A new write index starts again at red.
     OutPort(0x3C9, 9);
     OutPort(0x3C8, 10);
     OutPort(0x3C9, 33);
-    EXPECT_EQ(Colour(1)[0], 9);
-    EXPECT_EQ(Colour(10)[0], 33);
-    EXPECT_EQ(Colour(10)[1], 0);
+    EXPECT_EQ(Color(1)[0], 9);
+    EXPECT_EQ(Color(10)[0], 33);
+    EXPECT_EQ(Color(10)[1], 0);
 }
 
 TEST_F(MachineCore, VectorsChainToTheBiosHandlers) {

@@ -231,7 +231,7 @@ std::vector<int> Level(const IndexedImage& image, int i) {
     return rgb;
 }
 
-TEST_F(TerrviewRun, PaletteOfTheScreenIsTheRampsOfTheBaseColours) {
+TEST_F(TerrviewRun, PaletteOfTheScreenIsTheRampsOfTheBaseColors) {
     const std::string shot = WorkPath("builtin.png");
     ASSERT_EQ(RunViewer(Quote(map_) + " --headless --frames 1 --screenshot " + Quote(shot)).status,
               0);
@@ -285,7 +285,7 @@ TEST_F(TerrviewRun, UnusablePaletteFileIsIgnoredWithANote) {
     }
 }
 
-TEST_F(TerrviewRun, PaletteFileReplacesTheBaseColours) {
+TEST_F(TerrviewRun, PaletteFileReplacesTheBaseColors) {
     // Two base colours of three shades (green, red, blue per line); a later
     // bad file changes nothing.
     const std::string good =
@@ -426,7 +426,7 @@ TEST(TerrviewSurface, SwitchSHidesTheCellsWithoutData) {
     }
     const std::string map = MakeMap("holes.sem", layout);
     const std::string script = MakeScript("surface.txt", "tap Space\nframes 1\n");
-    auto colourOne = [](const IndexedImage& image) {
+    auto colorOne = [](const IndexedImage& image) {
         int count = 0;
         for (int i = 0; i < 320 * 199; ++i) {
             count += image.pixels[i] == 1;
@@ -437,8 +437,8 @@ TEST(TerrviewSurface, SwitchSHidesTheCellsWithoutData) {
     const IndexedImage hidden =
         Shot(map, "/b /s --headless --script " + Quote(script), "hidden.png");
     ASSERT_TRUE(shown.ok && hidden.ok);
-    EXPECT_GT(colourOne(shown), 1000);
-    EXPECT_EQ(colourOne(hidden), 0);
+    EXPECT_GT(colorOne(shown), 1000);
+    EXPECT_EQ(colorOne(hidden), 0);
 }
 
 } // namespace

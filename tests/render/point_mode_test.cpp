@@ -247,7 +247,7 @@ TEST(DrawPoints, FixedScreenBounds) {
     }
 }
 
-TEST(DrawPoints, HeightLiftsThePointInItsOwnColour) {
+TEST(DrawPoints, HeightLiftsThePointInItsOwnColor) {
     PointScene scene;
     scene.Place(0, 0);
     Terrain.HeightScaleTable[5] = 120; // 120 x 13653 >> 14 = 99 rows up

@@ -176,7 +176,7 @@ struct TopDownScene : RenderScene {
     }
 };
 
-TEST(DrawSurface, CellTakesTheColourOfItsFirstRowAndColumnInEveryOrder) {
+TEST(DrawSurface, CellTakesTheColorOfItsFirstRowAndColumnInEveryOrder) {
     TopDownScene scene;
     for (int16_t order = 0; order < 8; ++order) {
         scene.Build();

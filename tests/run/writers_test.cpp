@@ -51,7 +51,7 @@ class Writers : public ::testing::Test {
 struct GifStep {
     const char* what;
     std::function<void(uint8_t* screen)> draw; // changes to VGA memory
-    int colour = -1;                           // a DAC entry set to `rgb`
+    int color = -1;                           // a DAC entry set to `rgb`
     uint8_t rgb[3] = {0, 0, 0};
     // What the file should store for the frame.
     int left, top, width, height;
@@ -60,11 +60,11 @@ struct GifStep {
 
 TEST_F(Writers, GifFramesDecodeToTheScreenFromChangedRectangles) {
     const std::string gif = WorkPath("run.gif");
-    auto box = [](int x0, int y0, int x1, int y1, uint8_t colour) {
+    auto box = [](int x0, int y0, int x1, int y1, uint8_t color) {
         return [=](uint8_t* screen) {
             for (int y = y0; y < y1; ++y) {
                 for (int x = x0; x < x1; ++x) {
-                    screen[y * 320 + x] = colour;
+                    screen[y * 320 + x] = color;
                 }
             }
         };
@@ -108,8 +108,8 @@ TEST_F(Writers, GifFramesDecodeToTheScreenFromChangedRectangles) {
     std::vector<std::vector<uint8_t>> dacs;
     for (const GifStep& step : steps) {
         step.draw(VgaMemory());
-        if (step.colour >= 0) {
-            OutPort(0x3C8, static_cast<uint8_t>(step.colour));
+        if (step.color >= 0) {
+            OutPort(0x3C8, static_cast<uint8_t>(step.color));
             for (uint8_t level : step.rgb) {
                 OutPort(0x3C9, level);
             }

@@ -29,13 +29,13 @@ IndexedImage ReadIndexedPng(const std::string& path) {
         std::fclose(file);
         return image;
     }
-    png_colorp colours = nullptr;
+    png_colorp colors = nullptr;
     int count = 0;
-    png_get_PLTE(png, info, &colours, &count);
+    png_get_PLTE(png, info, &colors, &count);
     for (int i = 0; i < count; ++i) {
-        image.palette.push_back(colours[i].red);
-        image.palette.push_back(colours[i].green);
-        image.palette.push_back(colours[i].blue);
+        image.palette.push_back(colors[i].red);
+        image.palette.push_back(colors[i].green);
+        image.palette.push_back(colors[i].blue);
     }
     image.pixels.resize(static_cast<size_t>(image.width) * image.height);
     std::vector<png_bytep> rows(image.height);

@@ -197,33 +197,4 @@ TEST_F(HeightBandsTest, NormaliseBuildsTheScaleTable) {
     EXPECT_EQ(Terrain.HeightScaleTable[255], 2541 * 254 / 2560);
 }
 
-TEST(BandColorTable, SpreadsBandsOverTheBaseColours) {
-    Terrain.BaseColorCount = 30;
-    Terrain.ShadeCount = 8;
-    BuildBandColorTable();
-    EXPECT_EQ(Terrain.BandColorTable[0], 0x0101);
-    for (int b = 1; b <= 8; ++b) {
-        EXPECT_EQ(Terrain.BandColorTable[b], 0x0808) << b;
-    }
-    EXPECT_EQ(Terrain.BandColorTable[9], 0x1010);
-    EXPECT_EQ(Terrain.BandColorTable[128], 0x8080);
-    for (int b = 248; b <= 255; ++b) {
-        EXPECT_EQ(Terrain.BandColorTable[b], 0xF0F0) << b;
-    }
-
-    // Other palettes: 8 + s * floor(b * n / 256) in both bytes.
-    for (auto [n, s] : {std::pair{1, 1}, {240, 1}, {1, 240}, {16, 15}, {7, 9}}) {
-        Terrain.BaseColorCount = static_cast<int16_t>(n);
-        Terrain.ShadeCount = static_cast<int16_t>(s);
-        BuildBandColorTable();
-        for (int b = 1; b < 256; ++b) {
-            const int e = 8 + s * (b * n / 256);
-            ASSERT_EQ(Terrain.BandColorTable[b], e | (e << 8)) << n << " " << s << " " << b;
-        }
-        ASSERT_EQ(Terrain.BandColorTable[0], 0x0101);
-    }
-    Terrain.BaseColorCount = 30;
-    Terrain.ShadeCount = 8;
-}
-
 } // namespace

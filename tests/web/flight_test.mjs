@@ -14,7 +14,14 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { check, checkReplay, readScreenshot, until, waitFrames } from './support.mjs';
+import {
+  check,
+  checkReplay,
+  readScreenshot,
+  screenSelector,
+  until,
+  waitFrames,
+} from './support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -88,12 +95,12 @@ export async function realInput({ browser, base, work, runNative }) {
   await page.goto(`${base}/?args=${args}&digests=all`);
   await until(page, 'window.terrviewReport && window.terrviewReport.frames >= 5', 'the first frames');
 
-  const box = await (await page.$('#screen')).boundingBox();
+  const box = await (await page.$(screenSelector)).boundingBox();
   const x = box.x + box.width / 2;
   const y = box.y + box.height / 2;
   await page.mouse.move(x, y);
   await page.mouse.click(x, y);
-  await until(page, 'document.pointerLockElement === document.getElementById("screen")',
+  await until(page, `document.pointerLockElement === document.querySelector('${screenSelector}')`,
     'the pointer lock', 10);
   check('a click on the picture captures the mouse', true);
 

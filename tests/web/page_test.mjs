@@ -4,7 +4,17 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  check, dropFiles, hillMap, nativeLastScreen, openPage, report, stopRun, until, waitFrames,
+  check,
+  dropFiles,
+  hillMap,
+  nativeLastScreen,
+  openPage,
+  report,
+  screenSelector,
+  stageSelector,
+  stopRun,
+  until,
+  waitFrames,
 } from './support.mjs';
 
 const flying = (n = 3) => `window.terrviewReport && window.terrviewReport.frames >= ${n}`;
@@ -165,11 +175,11 @@ export async function messagesAndFiles({ browser, base }) {
     'the end of the bad map', 20);
   r = await report(page);
   const text = await page.$eval('#log', (e) => e.textContent);
-  const black = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
+  const black = await page.evaluate((selector) => {
+    const canvas = document.querySelector(selector);
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     return data.every((v, i) => i % 4 === 3 || v === 0);
-  });
+  }, screenSelector);
   check('a bad map ends with status 1 and its message as printed',
     r.exitCode === 1 && text.includes('LOADING MAPFILE...') && /^ Error data!!!$/m.test(text),
     JSON.stringify(text.slice(-200)));
@@ -203,11 +213,11 @@ export async function keyboard({ browser, base, work }) {
       }
     });
   });
-  const picture = await page.evaluate(() => {
-    const c = document.getElementById('screen');
+  const picture = await page.evaluate((selector) => {
+    const c = document.querySelector(selector);
     return { focused: document.activeElement === c, role: c.getAttribute('role'),
       label: c.getAttribute('aria-label') || '' };
-  });
+  }, screenSelector);
   check('the picture has the focus at the start, a role and a label',
     picture.focused && picture.role === 'application' && picture.label.length > 20,
     JSON.stringify(picture));
@@ -239,15 +249,15 @@ export async function keyboard({ browser, base, work }) {
   await page.keyboard.press('KeyA'); // a button's key, not the program's
   await waitFrames(page, 2);
 
-  await page.focus('#screen');
+  await page.focus(screenSelector);
   await page.keyboard.press('F11');
-  await until(page, 'document.fullscreenElement === document.getElementById("stage")',
+  await until(page, `document.fullscreenElement === document.querySelector('${stageSelector}')`,
     'full screen', 10);
   await waitFrames(page, 2);
-  const fitted = await page.evaluate(() => {
-    const c = document.getElementById('screen').getBoundingClientRect();
+  const fitted = await page.evaluate((selector) => {
+    const c = document.querySelector(selector).getBoundingClientRect();
     return c.width === 320 * Math.floor(Math.min(innerWidth / 320, innerHeight / 240));
-  });
+  }, screenSelector);
   await page.keyboard.press('F11');
   await until(page, 'document.fullscreenElement === null', 'the end of full screen', 10);
   check('F11 puts the picture in full screen, fitted, and takes it out again', fitted);

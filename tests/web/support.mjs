@@ -8,6 +8,11 @@ import http from 'node:http';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
+// The page's picture (the canvas the program draws into) and the stage around
+// it, as the page names them.
+export const screenSelector = '#screen';
+export const stageSelector = '#stage';
+
 export const results = { passed: 0, failed: 0 };
 export function check(name, ok, detail = '') {
   if (ok) {

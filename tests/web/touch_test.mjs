@@ -5,7 +5,15 @@
 // page records the flight; played back natively, the recording must end on
 // the screen the page ended on, which the touches moved.
 import path from 'node:path';
-import { check, checkReplay, openPage, stopRun, until, waitFrames } from './support.mjs';
+import {
+  check,
+  checkReplay,
+  openPage,
+  screenSelector,
+  stopRun,
+  until,
+  waitFrames,
+} from './support.mjs';
 
 const phone = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
 
@@ -39,9 +47,9 @@ export async function touchFlight({ browser, base, work, runNative, pictures }) 
   await until(page, 'window.terrviewReport && window.terrviewReport.frames >= 5',
     'the first frames');
 
-  const layout = await page.evaluate(() => {
+  const layout = await page.evaluate((selector) => {
     const touch = document.getElementById('touch');
-    const boxes = [...touch.querySelectorAll('button'), document.getElementById('screen')]
+    const boxes = [...touch.querySelectorAll('button'), document.querySelector(selector)]
       .map((b) => b.getBoundingClientRect());
     return {
       shown: !touch.hidden,
@@ -50,7 +58,7 @@ export async function touchFlight({ browser, base, work, runNative, pictures }) 
       large: boxes.every((b) => b.width >= 40 && b.height >= 40),
       width: document.documentElement.scrollWidth,
     };
-  });
+  }, screenSelector);
   check('on a touch screen of 390 x 844 the touch controls are shown, with the picture, ' +
     'all on the screen, each at least 40 px', layout.shown && layout.inside && layout.large &&
     layout.width <= 390, JSON.stringify(layout));
@@ -76,7 +84,7 @@ export async function touchFlight({ browser, base, work, runNative, pictures }) 
   await waitFrames(page, 2);
 
   // A drag on the picture, a tap, and a tap of two fingers.
-  const [cx, cy] = await centre(page, '#screen');
+  const [cx, cy] = await centre(page, screenSelector);
   const drag = await page.touchscreen.touchStart(cx, cy);
   for (let i = 1; i <= 6; ++i) {
     await drag.move(cx + 9 * i, cy - 4 * i);

@@ -15,7 +15,7 @@ characters, mouse motion and buttons, light keys, zoom, screenshots at several
 boundaries), runs `terrview MAP [switches] --headless --script S --screenshot F`,
 decodes every PNG written and compares each pixel and each of the 256 palette
 entries with the model. When the rate text is on, its cells are left out of
-the pixel comparison; they must then hold only colours 0 and 15, and each
+the pixel comparison; they must then hold only colors 0 and 15, and each
 character must look the same wherever it shows in the case (so the figure's
 timing and digits are checked without our font). A dozen directed scripts
 (the script's end with a full keyboard buffer, Num Lock and Shift on the

@@ -8,7 +8,7 @@ Usage:
 
 Compares, per case: the map corner records, the draw orders of a few
 orientations and of the case's view, the corner depths, the traversal records
-and colour-vertex flags of all eight walks, the point-mode frame buffer and
+and color-vertex flags of all eight walks, the point-mode frame buffer and
 PointCount, and the surface-mode sequence of fill calls (kind, corners,
 DrawColor), PointCount and the last DrawColor. The first differing case is
 written to /tmp/render_repro.txt and shown down to its first differing pixel
@@ -127,14 +127,14 @@ def gen_case(rng, cid, n=None):
             hst[k] = rng.choice([-32768, 32767, -32767])
     gk = rng.random()
     cells = []
-    colours = [1, 2, 3, 17, 255, 128]
+    colors = [1, 2, 3, 17, 255, 128]
     for i in range(n * n):
         if gk < 0.5:
             band = rng.randint(0, 254)
         else:
             r, c = divmod(i, n)
             band = int(127 + 120 * math.sin(r * 0.3) * math.cos(c * 0.23)) if rng.random() > 0.05 else 0
-        col = 1 if band == 0 else (rng.choice(colours) if rng.random() < 0.5 else rng.randint(0, 255))
+        col = 1 if band == 0 else (rng.choice(colors) if rng.random() < 0.5 else rng.randint(0, 255))
         cells.append((col << 8) | band)
     return {'id': str(cid), 'n': n, 'ew': ew, 'ns': ns, 'f': f, 'hidden': hidden, 'rot': rot,
             'rys': rys, 'off': off, 'offys': offys, 'extra': extra, 'hst': hst, 'cells': cells}

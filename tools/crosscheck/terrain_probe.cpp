@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
         std::snprintf(text, sizeof text, "palette %d", LoadPaletteFile(path.c_str()));
         after.emplace_back(text);
     }
-    std::snprintf(text, sizeof text, "colours %d %d", Terrain.BaseColorCount, Terrain.ShadeCount);
+    std::snprintf(text, sizeof text, "colours %d %d", Palette.BaseColorCount, Palette.ShadeCount);
     after.emplace_back(text);
 
     // The band grid before the mode switch (the switch does not touch it).
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(out, "bandcolor");
     for (int b = 0; b < 256; ++b) {
-        std::fprintf(out, " %04x", unsigned{Terrain.BandColorTable[b]});
+        std::fprintf(out, " %04x", unsigned{Palette.BandColorTable[b]});
     }
     std::fprintf(out, "\n");
     PrintDac(out, "dac");

@@ -23,9 +23,9 @@ uint8_t ShadeLevel(uint8_t c, uint16_t j, uint16_t d) {
 }
 
 void WriteRamps() {
-    const uint16_t s = static_cast<uint16_t>(Terrain.ShadeCount);
+    const uint16_t s = static_cast<uint16_t>(Palette.ShadeCount);
     const uint16_t d = WrapU16(2 * s - 1);
-    for (int16_t i = 0; i < Terrain.BaseColorCount; ++i) {
+    for (int16_t i = 0; i < Palette.BaseColorCount; ++i) {
         const uint8_t green = Palette.BaseColorTable[i][0];
         const uint8_t red = Palette.BaseColorTable[i][1];
         const uint8_t blue = Palette.BaseColorTable[i][2];
@@ -55,13 +55,27 @@ void DrawPalettePreview(RasterTarget& target) {
         target.LineX1 = x;
         target.LineY0 = 101;
         target.LineY1 = 199;
-        target.DrawColor = Terrain.BandColorTable[x];
+        target.DrawColor = Palette.BandColorTable[x];
         DrawLine(target);
     }
     PresentFrame(target);
 }
 
 } // namespace
+
+void BuildBandColorTable() {
+    const int32_t n = Palette.BaseColorCount;
+    const int32_t s = Palette.ShadeCount;
+    for (int32_t b = 0; b < 256; ++b) {
+        const uint16_t t = WrapU16(b * n * s);
+        Palette.BandColorTable[b] = WrapU16(TruncDiv(t >> 8, s) * s + 8);
+    }
+    Palette.BandColorTable[0] = 1;
+    for (int32_t b = 0; b < 256; ++b) {
+        Palette.BandColorTable[b] =
+            WrapU16(Palette.BandColorTable[b] | (Palette.BandColorTable[b] << 8));
+    }
+}
 
 void SetDacColor(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
     OutPort(DacWriteIndexPort, index);

@@ -1,4 +1,5 @@
-// Base colours, the palette file, the DAC ramps and the palette preview.
+// Base colours, the palette file, the palette's layout and the band colour
+// table, the DAC ramps and the palette preview.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +18,18 @@ struct PaletteState {
         {12, 32, 0},  {10, 30, 0},  {8, 28, 0},   {6, 26, 0},   {4, 29, 0},   {7, 32, 3},
         {10, 37, 5},  {17, 39, 8},  {22, 42, 11}, {29, 45, 14}, {40, 50, 17}, {60, 60, 40},
     };
+    // The palette's layout: the number of base colours and of shades per
+    // colour, each at least 1, at most 240 colours in all; 30 x 8 unless a
+    // palette file gives others before the band table is built.
+    int16_t BaseColorCount = 30;
+    int16_t ShadeCount = 8;
+    uint16_t BandColorTable[256] = {}; // first ramp colour of each band, in both bytes
 };
 
 extern PaletteState Palette;
+
+// BandColorTable from BaseColorCount and ShadeCount.
+void BuildBandColorTable();
 
 void SetDacColor(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
 int16_t LoadPaletteFile(const char* path);

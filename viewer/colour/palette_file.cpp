@@ -166,8 +166,8 @@ int16_t ReadPalette(std::FILE* file, const char* path) {
         }
         return -1;
     }
-    Terrain.BaseColorCount = count;
-    Terrain.ShadeCount = shades;
+    Palette.BaseColorCount = count;
+    Palette.ShadeCount = shades;
 
     // The colour lines end at the file's end, or after more lines than any
     // palette file holds (an endless stream such as /dev/zero).

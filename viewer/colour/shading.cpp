@@ -6,6 +6,7 @@
 
 #include "common/arith.h"
 #include "third_party/libc_sin_cos/sin_cos.h"
+#include "viewer/colour/palette.h"
 #include "viewer/frame/shared_state.h"
 #include "viewer/terrain/height_bands.h"
 #include "viewer/terrain/map_loader.h"
@@ -29,11 +30,11 @@ constexpr uint8_t NoDataColor = 1;
 uint8_t Band(uint16_t cell) {
     return static_cast<uint8_t>(cell & 0xFF);
 }
-uint8_t Colour(uint16_t cell) {
+uint8_t Color(uint16_t cell) {
     return static_cast<uint8_t>(cell >> 8);
 }
-void SetColour(uint16_t& cell, uint8_t colour) {
-    cell = static_cast<uint16_t>((cell & 0x00FF) | (colour << 8));
+void SetColor(uint16_t& cell, uint8_t color) {
+    cell = static_cast<uint16_t>((cell & 0x00FF) | (color << 8));
 }
 
 } // namespace
@@ -118,7 +119,7 @@ void RowEntries(const uint16_t* __restrict cells, int32_t from, int32_t n,
 
 uint32_t BandEntry(uint8_t band) {
     return WrapU16(Terrain.HeightScaleTable[band]) |
-           static_cast<uint32_t>(Terrain.BandColorTable[band] & 0xFF) << 16;
+           static_cast<uint32_t>(Palette.BandColorTable[band] & 0xFF) << 16;
 }
 
 int16_t EntryHeight(uint32_t entry) {
@@ -140,8 +141,8 @@ void ShadeRowCells(uint16_t* __restrict cell, const uint32_t* __restrict entries
         const uint32_t slot = Shading.KnownShades[hash >> TagBits];
         const uint32_t known = (slot & ~ShadeMask) == SlotKey(hash, pass);
         const uint32_t data = (cell[c] & 0xFF) != 0;
-        const uint32_t colour = data != 0 ? (e >> 16) + (slot >> TagBits) : NoDataColor;
-        cell[c] = static_cast<uint16_t>((cell[c] & 0xFF) | (colour & 0xFF) << 8);
+        const uint32_t color = data != 0 ? (e >> 16) + (slot >> TagBits) : NoDataColor;
+        cell[c] = static_cast<uint16_t>((cell[c] & 0xFF) | (color & 0xFF) << 8);
         missed[c] = static_cast<uint8_t>(data & (known ^ 1));
     }
 }
@@ -179,12 +180,12 @@ ShadeRowWide(uint16_t* __restrict cell, const uint32_t* __restrict entries,
         const Lanes hash = (((right - e) << 16) | ((down - e) & 0xFFFF)) * 2654435761u;
         const Lanes slot = GatherSlots(hash >> TagBits);
         const Lanes band = __builtin_convertvector(cells16, Lanes) & 0xFF;
-        const Lanes colour =
+        const Lanes color =
             band != 0 ? ((e >> 16) + (slot >> TagBits)) & 0xFF : Lanes{} + NoDataColor;
         const Lanes known =
             reinterpret_cast<Lanes>((slot & ~ShadeMask) == (pass | (hash & TagMask)));
         const Lanes marks = reinterpret_cast<Lanes>(band != 0) & ~known & 1;
-        cells16 = __builtin_convertvector(band | colour << 8, CellLanes);
+        cells16 = __builtin_convertvector(band | color << 8, CellLanes);
         const MarkLanes marks8 = __builtin_convertvector(marks, MarkLanes);
         std::memcpy(cell + c, &cells16, sizeof cells16);
         std::memcpy(missed + c, &marks8, sizeof marks8);
@@ -251,7 +252,7 @@ int16_t ShadeCell(uint8_t b0, uint8_t b1, uint8_t b2) {
 void ShadeGrid() {
     const double a = Shared.LightAzimuth * RadiansPerDegree;
     const double e = Shared.LightElevation * RadiansPerDegree;
-    Shading.ShadeScale = -(Terrain.ShadeCount - 0.5);
+    Shading.ShadeScale = -(Palette.ShadeCount - 0.5);
     Shading.LightVector[0] = Cosine(a);
     Shading.LightVector[1] = -Sine(a);
     Shading.LightVector[2] = -Cosine(e);
@@ -301,15 +302,15 @@ void ShadeGrid() {
                 const int16_t h = EntryHeight(entries[c]);
                 const uint8_t shade = ShadeOfStepsKept(Wrap16(EntryHeight(entries[c + 1]) - h),
                                                        Wrap16(EntryHeight(below[c]) - h));
-                SetColour(cell[c], static_cast<uint8_t>((entries[c] >> 16) + shade));
+                SetColor(cell[c], static_cast<uint8_t>((entries[c] >> 16) + shade));
             }
         }
         std::swap(entries, below);
         // The last column has no right neighbour: it takes the whole colour
         // of its left neighbour, base colour included.
-        SetColour(cell[n - 1], Colour(cell[n - 2]));
+        SetColor(cell[n - 1], Color(cell[n - 2]));
         if (Band(cell[n - 1]) == 0) {
-            SetColour(cell[n - 1], NoDataColor);
+            SetColor(cell[n - 1], NoDataColor);
         }
     }
     // The last row has no lower neighbour: it takes the colours of the row
@@ -317,6 +318,6 @@ void ShadeGrid() {
     uint16_t* last = grid + (n - 1) * n;
     const uint16_t* above = last - n;
     for (int32_t c = 0; c < n; ++c) {
-        SetColour(last[c], Band(last[c]) == 0 ? NoDataColor : Colour(above[c]));
+        SetColor(last[c], Band(last[c]) == 0 ? NoDataColor : Color(above[c]));
     }
 }

@@ -21,7 +21,6 @@
 #include "viewer/pc/keys.h"
 #include "viewer/pc/machine.h"
 #include "viewer/run/key_bindings.h"
-#include "viewer/run/png_writer.h"
 
 namespace {
 
@@ -34,6 +33,7 @@ struct PageUmask {
     PageUmask() { umask(022); }
 } SetPageUmask;
 
+// The page's picture and the stage around it (index.html).
 constexpr const char* CanvasSelector = "#screen";
 constexpr const char* StageSelector = "#stage"; // the canvas and its black surround
 
@@ -314,8 +314,8 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* touch, void*) {
 }
 
 // The right button's menu would hide the picture.
-EM_JS(void, WebQuietContextMenu, (), {
-    var canvas = document.querySelector('#screen');
+EM_JS(void, WebQuietContextMenu, (const char* selector), {
+    var canvas = document.querySelector(UTF8ToString(selector));
     if (canvas && !canvas.quietMenu) {
         canvas.quietMenu = true;
         canvas.addEventListener(
@@ -323,8 +323,8 @@ EM_JS(void, WebQuietContextMenu, (), {
     }
 });
 
-EM_JS(void, WebDraw, (const uint8_t* rgba, int width, int height), {
-    var canvas = document.querySelector('#screen');
+EM_JS(void, WebDraw, (const char* selector, const uint8_t* rgba, int width, int height), {
+    var canvas = document.querySelector(UTF8ToString(selector));
     if (!canvas) {
         return;
     }
@@ -387,7 +387,7 @@ bool WindowStart(std::string& reason) {
     if (!Page.Started) {
         Page.Started = true;
         Listen(true);
-        WebQuietContextMenu();
+        WebQuietContextMenu(CanvasSelector);
     }
     (void)reason;
     return true;
@@ -404,17 +404,17 @@ void WindowModeChanged(bool graphics) {
 }
 
 void WindowShow(const uint8_t* pixels, const uint8_t* dac) {
-    uint8_t colours[256][4];
+    uint8_t colors[256][4];
     for (int i = 0; i < 256; ++i) {
-        colours[i][0] = ExpandDacLevel(dac[i * 3]);
-        colours[i][1] = ExpandDacLevel(dac[i * 3 + 1]);
-        colours[i][2] = ExpandDacLevel(dac[i * 3 + 2]);
-        colours[i][3] = 255;
+        colors[i][0] = ExpandDacLevel(dac[i * 3]);
+        colors[i][1] = ExpandDacLevel(dac[i * 3 + 1]);
+        colors[i][2] = ExpandDacLevel(dac[i * 3 + 2]);
+        colors[i][3] = 255;
     }
     for (int i = 0; i < ScreenBytes; ++i) {
-        std::memcpy(Page.Rgba + i * 4, colours[pixels[i]], 4);
+        std::memcpy(Page.Rgba + i * 4, colors[pixels[i]], 4);
     }
-    WebDraw(Page.Rgba, ScreenWidth, ScreenHeight);
+    WebDraw(CanvasSelector, Page.Rgba, ScreenWidth, ScreenHeight);
     WebShown(pixels, dac);
 }
 

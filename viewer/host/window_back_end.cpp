@@ -19,7 +19,6 @@
 #include "viewer/pc/machine.h"
 #include "viewer/pc/pc.h"
 #include "viewer/run/options.h"
-#include "viewer/run/png_writer.h"
 
 namespace {
 
@@ -435,14 +434,14 @@ void WindowModeChanged(bool graphics) {
 }
 
 void WindowShow(const uint8_t* pixels, const uint8_t* dac) {
-    uint32_t colours[256];
+    uint32_t colors[256];
     for (int i = 0; i < 256; ++i) {
-        colours[i] = 0xFF000000u | (static_cast<uint32_t>(ExpandDacLevel(dac[i * 3])) << 16) |
+        colors[i] = 0xFF000000u | (static_cast<uint32_t>(ExpandDacLevel(dac[i * 3])) << 16) |
                      (static_cast<uint32_t>(ExpandDacLevel(dac[i * 3 + 1])) << 8) |
                      ExpandDacLevel(dac[i * 3 + 2]);
     }
     for (int i = 0; i < ScreenBytes; ++i) {
-        Sdl.Pixels[i] = colours[pixels[i]];
+        Sdl.Pixels[i] = colors[pixels[i]];
     }
     Present();
 }

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int ConsoleColumns = ScreenWidth / 8;
 constexpr int ConsoleRows = ScreenHeight / 8;
-constexpr uint8_t TextColour = 15;
+constexpr uint8_t TextColor = 15;
 constexpr uint8_t TextBackground = 0;
 
 // Past the last row the screen moves up by one text row, as the BIOS's
@@ -43,7 +43,7 @@ void DrawCharacter(uint8_t character) {
     for (int row = 0; row < 8; ++row) {
         uint8_t* pixel = Machine.VgaScreen + (top + row) * ScreenWidth + left;
         for (int column = 0; column < 8; ++column) {
-            pixel[column] = FontPixel(character, column, row) ? TextColour : TextBackground;
+            pixel[column] = FontPixel(character, column, row) ? TextColor : TextBackground;
         }
     }
     if (++Machine.Cursor.column == ConsoleColumns) {

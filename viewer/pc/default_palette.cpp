@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr uint8_t CgaColours[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+constexpr uint8_t CgaColors[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
                                        {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
                                        {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
                                        {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
@@ -19,7 +19,7 @@ constexpr uint8_t HueBlockLevels[9][5] = {
     {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
     {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
 
-void SetColour(int index, uint8_t red, uint8_t green, uint8_t blue) {
+void SetColor(int index, uint8_t red, uint8_t green, uint8_t blue) {
     Machine.DacLevels[index * 3] = red;
     Machine.DacLevels[index * 3 + 1] = green;
     Machine.DacLevels[index * 3 + 2] = blue;
@@ -30,12 +30,12 @@ void SetColour(int index, uint8_t red, uint8_t green, uint8_t blue) {
 // rises to cyan, green falls back towards blue.
 void SetHueBlock(int first, const uint8_t (&v)[5]) {
     for (int i = 0; i < 4; ++i) {
-        SetColour(first + i, v[i], v[0], v[4]);
-        SetColour(first + 4 + i, v[4], v[0], v[4 - i]);
-        SetColour(first + 8 + i, v[4], v[i], v[0]);
-        SetColour(first + 12 + i, v[4 - i], v[4], v[0]);
-        SetColour(first + 16 + i, v[0], v[4], v[i]);
-        SetColour(first + 20 + i, v[0], v[4 - i], v[4]);
+        SetColor(first + i, v[i], v[0], v[4]);
+        SetColor(first + 4 + i, v[4], v[0], v[4 - i]);
+        SetColor(first + 8 + i, v[4], v[i], v[0]);
+        SetColor(first + 12 + i, v[4 - i], v[4], v[0]);
+        SetColor(first + 16 + i, v[0], v[4], v[i]);
+        SetColor(first + 20 + i, v[0], v[4 - i], v[4]);
     }
 }
 
@@ -43,13 +43,13 @@ void SetHueBlock(int first, const uint8_t (&v)[5]) {
 
 void LoadDefaultPalette() {
     for (int i = 0; i < 16; ++i) {
-        SetColour(i, CgaColours[i][0], CgaColours[i][1], CgaColours[i][2]);
-        SetColour(16 + i, GreyLevels[i], GreyLevels[i], GreyLevels[i]);
+        SetColor(i, CgaColors[i][0], CgaColors[i][1], CgaColors[i][2]);
+        SetColor(16 + i, GreyLevels[i], GreyLevels[i], GreyLevels[i]);
     }
     for (int block = 0; block < 9; ++block) {
         SetHueBlock(32 + block * 24, HueBlockLevels[block]);
     }
     for (int i = 248; i < 256; ++i) {
-        SetColour(i, 0, 0, 0);
+        SetColor(i, 0, 0, 0);
     }
 }

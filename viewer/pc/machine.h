@@ -16,6 +16,12 @@ inline constexpr int ScreenHeight = 200;
 inline constexpr int ScreenBytes = ScreenWidth * ScreenHeight;
 inline constexpr int DacBytes = 256 * 3;
 
+// A DAC level 0..63 as the 8-bit level the window, the screenshots and the
+// GIFs show: the six bits, and their top two again below them.
+constexpr uint8_t ExpandDacLevel(uint8_t v) {
+    return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
+
 // The power-on handlers of vectors 8 and 9.
 void BiosTimerHandler();
 void BiosKeyboardHandler();
@@ -101,7 +107,6 @@ struct MachineState {
 
 extern MachineState Machine;
 
-// Loads the standard VGA default palette into the DAC.
 void LoadDefaultPalette();
 
 // Keeps VGA memory and the DAC as the picture last shown.

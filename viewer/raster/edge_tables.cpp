@@ -184,16 +184,16 @@ void FillRow(RasterTarget& target, int16_t y, int16_t xleft, int16_t xright) {
         return;
     }
     uint8_t* const row = target.FrameSegment + target.RowOffsetTable[y];
-    const uint8_t colour = static_cast<uint8_t>(target.DrawColor & 0xFF);
+    const uint8_t color = static_cast<uint8_t>(target.DrawColor & 0xFF);
     // The rows of the many small cells are a few pixels long: a loop stores
     // them sooner than a call of memset would.
     if (xright - xleft < 16) {
         for (int32_t x = xleft; x <= xright; ++x) {
-            row[x] = colour;
+            row[x] = color;
         }
         return;
     }
-    std::memset(row + xleft, colour, static_cast<size_t>(xright - xleft + 1));
+    std::memset(row + xleft, color, static_cast<size_t>(xright - xleft + 1));
 }
 
 void FillSpansClipped(RasterTarget& target, int16_t ytop, int16_t ybottom) {

@@ -70,14 +70,14 @@ inline void FillQuadInBox(RasterTarget& target, const SmallCellPatternTable& pat
         };
         int32_t pattern = patterns.pattern[place(x1, y1) + 16 * place(x2, y2) +
                                            256 * place(x3, y3) + 4096 * place(x4, y4)];
-        const uint8_t colour = static_cast<uint8_t>(target.DrawColor & 0xFF);
+        const uint8_t color = static_cast<uint8_t>(target.DrawColor & 0xFF);
         uint8_t* const frame = target.FrameSegment + box.minx;
         const uint16_t* const rows = target.RowOffsetTable + box.miny;
         for (int r = 0; r < SmallCellBox && pattern != 0; ++r, pattern >>= SmallCellBox) {
             uint8_t* const row = frame + rows[r];
             for (int c = 0; c < SmallCellBox; ++c) {
                 if (pattern & (1 << c)) {
-                    row[c] = colour;
+                    row[c] = color;
                 }
             }
         }

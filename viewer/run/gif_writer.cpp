@@ -15,7 +15,6 @@
 
 #include "common/output_file.h"
 #include "viewer/pc/machine.h"
-#include "viewer/run/png_writer.h"
 
 namespace {
 
@@ -46,7 +45,7 @@ void Fail() {
 }
 
 // A colour table of the DAC's 256 colours; nullptr when there is no memory.
-ColorMapObject* ColourMap(const uint8_t* dac) {
+ColorMapObject* ColorMap(const uint8_t* dac) {
     ColorMapObject* map = GifMakeMapObject(256, nullptr);
     for (int i = 0; map != nullptr && i < 256; ++i) {
         map->Colors[i].Red = ExpandDacLevel(dac[i * 3]);
@@ -59,7 +58,7 @@ ColorMapObject* ColourMap(const uint8_t* dac) {
 // The screen descriptor with the global colour table, and the application
 // extension that makes the animation loop.
 bool PutHeader(const uint8_t* dac) {
-    ColorMapObject* map = dac != nullptr ? ColourMap(dac) : nullptr;
+    ColorMapObject* map = dac != nullptr ? ColorMap(dac) : nullptr;
     if (dac != nullptr && map == nullptr) {
         return false;
     }
@@ -83,7 +82,7 @@ struct Rectangle {
 
 // Where the picture shown changes: a pixel of another colour index, or of an
 // index whose colour the DAC changed.
-Rectangle ChangedRectangle(const uint8_t* pixels, const bool* colourChanged) {
+Rectangle ChangedRectangle(const uint8_t* pixels, const bool* colorChanged) {
     int left = ScreenWidth;
     int right = -1;
     int top = ScreenHeight;
@@ -92,7 +91,7 @@ Rectangle ChangedRectangle(const uint8_t* pixels, const bool* colourChanged) {
         const uint8_t* row = pixels + y * ScreenWidth;
         const uint8_t* before = Writer.PreviousPixels + y * ScreenWidth;
         for (int x = 0; x < ScreenWidth; ++x) {
-            if (row[x] != before[x] || colourChanged[row[x]]) {
+            if (row[x] != before[x] || colorChanged[row[x]]) {
                 left = x < left ? x : left;
                 right = x > right ? x : right;
                 top = y < top ? y : top;
@@ -108,12 +107,12 @@ Rectangle ChangedRectangle(const uint8_t* pixels, const bool* colourChanged) {
 
 // A colour index no changed pixel of the rectangle takes, to stand for the
 // unchanged ones; -1 when every index is taken.
-int UnusedIndex(const uint8_t* pixels, const bool* colourChanged, const Rectangle& area) {
+int UnusedIndex(const uint8_t* pixels, const bool* colorChanged, const Rectangle& area) {
     bool used[256] = {};
     for (int y = area.top; y < area.top + area.height; ++y) {
         for (int x = area.left; x < area.left + area.width; ++x) {
             const int i = y * ScreenWidth + x;
-            if (pixels[i] != Writer.PreviousPixels[i] || colourChanged[pixels[i]]) {
+            if (pixels[i] != Writer.PreviousPixels[i] || colorChanged[pixels[i]]) {
                 used[pixels[i]] = true;
             }
         }
@@ -127,7 +126,7 @@ int UnusedIndex(const uint8_t* pixels, const bool* colourChanged, const Rectangl
 }
 
 bool PutImage(GifFileType* gif, const uint8_t* pixels, const uint8_t* dac,
-              const bool* colourChanged, Rectangle area, int transparent) {
+              const bool* colorChanged, Rectangle area, int transparent) {
     GraphicsControlBlock control = {};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.DelayTime = Writer.GifDelay;
@@ -136,7 +135,7 @@ bool PutImage(GifFileType* gif, const uint8_t* pixels, const uint8_t* dac,
     EGifGCBToExtension(&control, extension);
     ColorMapObject* local = nullptr;
     if (std::memcmp(dac, Writer.GlobalDac, DacSize) != 0) {
-        local = ColourMap(dac);
+        local = ColorMap(dac);
         if (local == nullptr) {
             return false;
         }
@@ -149,7 +148,7 @@ bool PutImage(GifFileType* gif, const uint8_t* pixels, const uint8_t* dac,
         GifPixelType row[ScreenWidth];
         for (int x = 0; x < area.width; ++x) {
             const int i = y * ScreenWidth + area.left + x;
-            const bool same = pixels[i] == Writer.PreviousPixels[i] && !colourChanged[pixels[i]];
+            const bool same = pixels[i] == Writer.PreviousPixels[i] && !colorChanged[pixels[i]];
             row[x] = transparent >= 0 && same ? static_cast<GifPixelType>(transparent) : pixels[i];
         }
         ok = EGifPutLine(gif, row, area.width) != GIF_ERROR;
@@ -168,7 +167,7 @@ int CountBytes(GifFileType* gif, const GifByteType*, int length) {
 
 // The bytes the image would take in the file, by a trial encoding that only
 // counts them; SIZE_MAX when it fails.
-size_t EncodedSize(const uint8_t* pixels, const uint8_t* dac, const bool* colourChanged,
+size_t EncodedSize(const uint8_t* pixels, const uint8_t* dac, const bool* colorChanged,
                    Rectangle area, int transparent) {
     size_t count = 0;
     int error = 0;
@@ -176,10 +175,10 @@ size_t EncodedSize(const uint8_t* pixels, const uint8_t* dac, const bool* colour
     if (trial == nullptr) {
         return SIZE_MAX;
     }
-    ColorMapObject* global = ColourMap(Writer.GlobalDac);
+    ColorMapObject* global = ColorMap(Writer.GlobalDac);
     bool ok = global != nullptr &&
               EGifPutScreenDesc(trial, ScreenWidth, ScreenHeight, 8, 0, global) != GIF_ERROR &&
-              PutImage(trial, pixels, dac, colourChanged, area, transparent);
+              PutImage(trial, pixels, dac, colorChanged, area, transparent);
     GifFreeMapObject(global);
     ok = EGifCloseFile(trial, &error) != GIF_ERROR && ok;
     return ok ? count : SIZE_MAX;
@@ -216,8 +215,8 @@ void GifAddFrame(const uint8_t* pixels, const uint8_t* dac) {
     if (Writer.Gif == nullptr || Writer.GifFailed) {
         return;
     }
-    bool colourChanged[256];
-    std::fill(colourChanged, colourChanged + 256, true);
+    bool colorChanged[256];
+    std::fill(colorChanged, colorChanged + 256, true);
     Rectangle area;
     int transparent = NO_TRANSPARENT_COLOR;
     if (!Writer.GifStarted) {
@@ -230,22 +229,22 @@ void GifAddFrame(const uint8_t* pixels, const uint8_t* dac) {
         area = {0, 0, ScreenWidth, ScreenHeight};
     } else {
         for (int i = 0; i < 256; ++i) {
-            colourChanged[i] = std::memcmp(dac + i * 3, Writer.PreviousDac + i * 3, 3) != 0;
+            colorChanged[i] = std::memcmp(dac + i * 3, Writer.PreviousDac + i * 3, 3) != 0;
         }
-        area = ChangedRectangle(pixels, colourChanged);
+        area = ChangedRectangle(pixels, colorChanged);
         if (area.width == 0) {
             area = {0, 0, 1, 1};
         }
         // Transparency pays where few pixels of the rectangle stay as they
         // were; where most change, the unchanged ones scattered among them
         // only break up the strings. The smaller encoding is written.
-        transparent = UnusedIndex(pixels, colourChanged, area);
-        if (transparent >= 0 && EncodedSize(pixels, dac, colourChanged, area, -1) <
-                                    EncodedSize(pixels, dac, colourChanged, area, transparent)) {
+        transparent = UnusedIndex(pixels, colorChanged, area);
+        if (transparent >= 0 && EncodedSize(pixels, dac, colorChanged, area, -1) <
+                                    EncodedSize(pixels, dac, colorChanged, area, transparent)) {
             transparent = NO_TRANSPARENT_COLOR;
         }
     }
-    if (!PutImage(Writer.Gif, pixels, dac, colourChanged, area, transparent)) {
+    if (!PutImage(Writer.Gif, pixels, dac, colorChanged, area, transparent)) {
         Fail();
         return;
     }

@@ -4,11 +4,6 @@
 #include <cstdint>
 #include <string>
 
-// A DAC level 0..63 as an 8-bit level.
-constexpr uint8_t ExpandDacLevel(uint8_t v) {
-    return static_cast<uint8_t>((v << 2) | (v >> 4));
-}
-
 // Writes 64,000 pixels (one byte each) with the 256 colours of `dac` (red,
 // green, blue levels of 6 bits) as the palette, under a temporary name until
 // complete. Returns false with the system's reason if the file cannot be

@@ -118,17 +118,3 @@ void BuildHeightScaleTable() {
         Terrain.HeightScaleTable[b] = Wrap16(height);
     }
 }
-
-void BuildBandColorTable() {
-    const int32_t n = Terrain.BaseColorCount;
-    const int32_t s = Terrain.ShadeCount;
-    for (int32_t b = 0; b < 256; ++b) {
-        const uint16_t t = WrapU16(b * n * s);
-        Terrain.BandColorTable[b] = WrapU16(TruncDiv(t >> 8, s) * s + 8);
-    }
-    Terrain.BandColorTable[0] = 1;
-    for (int32_t b = 0; b < 256; ++b) {
-        Terrain.BandColorTable[b] =
-            WrapU16(Terrain.BandColorTable[b] | (Terrain.BandColorTable[b] << 8));
-    }
-}

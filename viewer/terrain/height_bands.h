@@ -1,4 +1,4 @@
-// Height normalisation into bands, and the two band tables.
+// Height normalisation into bands, and the height of each band.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,3 @@ void NormaliseHeights();
 // HeightScaleTable from HeightRange and MeshSpacingNS (called by
 // NormaliseHeights).
 void BuildHeightScaleTable();
-
-// BandColorTable from BaseColorCount and ShadeCount.
-void BuildBandColorTable();

@@ -1,5 +1,5 @@
-// The terrain's state: the height grid and its size and spacings, the band
-// pass's tables, and the palette's layout that the band colours follow.
+// The terrain's state: the height grid and its size and spacings, and the
+// height of each band.
 #pragma once
 
 #include <cstdint>
@@ -16,12 +16,6 @@ struct TerrainState {
 
     uint16_t HeightRange = 0;
     int16_t HeightScaleTable[256] = {}; // height of each band in world units
-    uint16_t BandColorTable[256] = {};  // first ramp colour of each band, in both bytes
-    // The palette's layout: the number of base colours and of shades per
-    // colour, each at least 1, at most 240 colours in all; 30 x 8 unless a
-    // palette file gives others before the band table is built.
-    int16_t BaseColorCount = 30;
-    int16_t ShadeCount = 8;
 
     // Whether the fields of a row may be read with the wide vector loop where
     // the processor has one (AVX-512); otherwise, and where it has none, one

@@ -143,12 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int argc = static_cast<int>(words.size());
     switch (data[0]) {
     case 0: {
-        ResetOptions();
+        Options = {};
         const int status = TakePortOptions(argc, argv.data());
         if (status < -1 || argc < 1 || argc > static_cast<int>(words.size())) {
             std::abort();
         }
-        ResetOptions();
+        Options = {};
         break;
     }
     case 1: {

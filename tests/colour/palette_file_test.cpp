@@ -15,9 +15,7 @@ using Entry = std::array<int, 3>;
 // Keeps the base colours of each test from reaching the next one.
 class PaletteFileTest : public ::testing::Test {
   protected:
-    void TearDown() override {
-        Palette = {};
-    }
+    void TearDown() override { Palette = {}; }
 
     int16_t Load(const std::string& text, const std::string& name = "pal") {
         return LoadPaletteFile(WriteFile(WorkPath(name), text).c_str());

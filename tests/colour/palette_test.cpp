@@ -24,9 +24,7 @@ class PaletteTest : public ::testing::Test {
         InitRaster(raster);
     }
     // The base colours and the band tables back to program start.
-    void TearDown() override {
-        Palette = {};
-    }
+    void TearDown() override { Palette = {}; }
 
     static Rgb Dac(int index) {
         const uint8_t* levels = MachineDacLevels() + 3 * index;

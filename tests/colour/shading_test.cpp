@@ -203,7 +203,7 @@ TEST_F(ShadingTest, EveryWayOfShadingGivesTheColorsOfShadeCell) {
                                   ShadeCell(b, bands[r * n + c + 1], bands[r * n + c + n])) &
                                      0xFF;
                     ASSERT_EQ(Color(r, c), expected) << "heights " << heights << " pass " << pass
-                                                      << " cell (" << r << ", " << c << ")";
+                                                     << " cell (" << r << ", " << c << ")";
                 }
             }
         }

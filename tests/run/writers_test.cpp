@@ -51,7 +51,7 @@ class Writers : public ::testing::Test {
 struct GifStep {
     const char* what;
     std::function<void(uint8_t* screen)> draw; // changes to VGA memory
-    int color = -1;                           // a DAC entry set to `rgb`
+    int color = -1;                            // a DAC entry set to `rgb`
     uint8_t rgb[3] = {0, 0, 0};
     // What the file should store for the frame.
     int left, top, width, height;

@@ -437,8 +437,8 @@ void WindowShow(const uint8_t* pixels, const uint8_t* dac) {
     uint32_t colors[256];
     for (int i = 0; i < 256; ++i) {
         colors[i] = 0xFF000000u | (static_cast<uint32_t>(ExpandDacLevel(dac[i * 3])) << 16) |
-                     (static_cast<uint32_t>(ExpandDacLevel(dac[i * 3 + 1])) << 8) |
-                     ExpandDacLevel(dac[i * 3 + 2]);
+                    (static_cast<uint32_t>(ExpandDacLevel(dac[i * 3 + 1])) << 8) |
+                    ExpandDacLevel(dac[i * 3 + 2]);
     }
     for (int i = 0; i < ScreenBytes; ++i) {
         Sdl.Pixels[i] = colors[pixels[i]];

@@ -125,8 +125,8 @@ int UnusedIndex(const uint8_t* pixels, const bool* colorChanged, const Rectangle
     return -1;
 }
 
-bool PutImage(GifFileType* gif, const uint8_t* pixels, const uint8_t* dac,
-              const bool* colorChanged, Rectangle area, int transparent) {
+bool PutImage(GifFileType* gif, const uint8_t* pixels, const uint8_t* dac, const bool* colorChanged,
+              Rectangle area, int transparent) {
     GraphicsControlBlock control = {};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.DelayTime = Writer.GifDelay;

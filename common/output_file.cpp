@@ -329,9 +329,9 @@ bool OutputBegin(const std::string& path, OutputFile& file, std::string& reason)
     return BeginPlanned(path, plan, file, reason, false);
 }
 
-bool OutputWrite(OutputFile& file, const char* bytes, size_t count) {
+bool WriteAll(int descriptor, const char* bytes, size_t count) {
     while (count > 0) {
-        const ssize_t n = write(file.descriptor, bytes, count);
+        const ssize_t n = write(descriptor, bytes, count);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -345,6 +345,10 @@ bool OutputWrite(OutputFile& file, const char* bytes, size_t count) {
         count -= static_cast<size_t>(n);
     }
     return true;
+}
+
+bool OutputWrite(OutputFile& file, const char* bytes, size_t count) {
+    return WriteAll(file.descriptor, bytes, count);
 }
 
 bool OutputCloseStream(OutputFile& file, FILE* stream, bool written, std::string& reason) {

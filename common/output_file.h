@@ -51,8 +51,12 @@ bool OutputIsInput(const std::string& path, const std::vector<std::string>& inpu
 // system's reason when it cannot.
 bool OutputBegin(const std::string& path, OutputFile& file, std::string& reason);
 
-// Writes all of the bytes to the descriptor; false with errno set when it
-// could not (a write interrupted by a signal is taken up again).
+// Writes all of the bytes to a descriptor (a write interrupted by a signal is
+// taken up again); false with errno set when it could not (ENOSPC when the
+// system took nothing more).
+bool WriteAll(int descriptor, const char* bytes, size_t count);
+
+// WriteAll to the output's descriptor.
 bool OutputWrite(OutputFile& file, const char* bytes, size_t count);
 
 // Ends an output written through a stream on its descriptor: flushes and

@@ -56,22 +56,6 @@ bool ToStandardOutput(const ImportSettings& settings) {
     return settings.output == StandardOutputName;
 }
 
-bool WriteStandardOutput(const std::string& text, std::string& error) {
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = write(STDOUT_FILENO, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            error = std::strerror(n < 0 ? errno : EIO);
-            return false;
-        }
-        written += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 void Note(const std::string& text) {
     PortNote("%s", text.c_str());
 }
@@ -126,8 +110,8 @@ bool Import(const ImportSettings& settings, GdalSources*& sources) {
             counts.clamped);
     }
     if (ToStandardOutput(settings)) {
-        if (!WriteStandardOutput(text, error)) {
-            PortNote("cannot write the mesh map file to standard output: %s", error.c_str());
+        if (!WriteAll(STDOUT_FILENO, text.data(), text.size())) {
+            PortNote("cannot write the mesh map file to standard output: %s", std::strerror(errno));
             return false;
         }
         return true;

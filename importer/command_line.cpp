@@ -9,7 +9,7 @@
 
 #include "common/port_note.h"
 #include "importer/core/dem_xml.h"
-#include "importer/gdal/gdal_import.h"
+#include "importer/core/input_rules.h"
 
 #ifndef DEMCONV_VERSION
 #define DEMCONV_VERSION "0"
@@ -46,9 +46,9 @@ static constexpr const char* HelpText =
     "Limits no real data reaches:\n"
     "  a raster of at most %lld pixels, more only when its file holds a byte\n"
     "  for every %lld of the rest; ZIP archives nested at most %d deep, with at most\n"
-    "  %ld members; a DEM XML file of at most %lld MB and %ld elements; a tile\n"
-    "  of at most %ld points and %ld points of tiles in all;\n"
-    "  %lld MB read from a pipe.\n"
+    "  %ld members, an archive inside another of at most %lld MB; a DEM XML\n"
+    "  file of at most %lld MB and %ld elements; a tile of at most %ld\n"
+    "  points and %ld points of tiles in all; %lld MB read from a pipe.\n"
     "\n"
     "exit status:\n"
     "  0                  the file was written\n"
@@ -186,8 +186,9 @@ int ReadImportCommandLine(int argc, char** argv, ImportSettings& settings) {
         }
         if (arg == "--help") {
             std::printf(HelpText, DriverNames().c_str(), MaxRasterPixels, RasterPixelsPerByte,
-                        MaxZipDepth, MaxZipMembers, MaxDemXmlBytes >> 20, MaxDemXmlElements,
-                        MaxDemTilePoints, MaxDemPointsInAll, MaxPipedBytes >> 20);
+                        MaxZipDepth, MaxZipMembers, MaxNestedZipBytes >> 20, MaxDemXmlBytes >> 20,
+                        MaxDemXmlElements, MaxDemTilePoints, MaxDemPointsInAll,
+                        MaxPipedBytes >> 20);
             return 0;
         }
         if (arg == "--version") {

@@ -527,3 +527,19 @@ DemXmlResult ReadDemXml(const char* text, size_t size, std::vector<DemTile>& til
     }
     return reader.result;
 }
+
+DemXmlResult ReadDemXmlInput(const std::string& name, const std::string& text, DemXmlBudget& budget,
+                             std::vector<DemTile>& tiles, std::string& error) {
+    std::vector<DemTile> read;
+    std::string why;
+    const DemXmlResult result = ReadDemXml(text.data(), text.size(), read, why, budget);
+    if (result == DemXmlResult::Corrupt) {
+        error = name + ": corrupt DEM XML: " + why;
+    } else if (result == DemXmlResult::TooLarge) {
+        error = name + ": " + why;
+    }
+    for (DemTile& tile : read) {
+        tiles.push_back(std::move(tile));
+    }
+    return result;
+}

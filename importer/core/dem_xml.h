@@ -51,3 +51,9 @@ enum class DemXmlResult {
 // taken from the budget.
 DemXmlResult ReadDemXml(const char* text, size_t size, std::vector<DemTile>& tiles,
                         std::string& error, DemXmlBudget& budget);
+
+// A DEM XML input (a file, or a member of an archive) shown as `name`: Read
+// adds its tiles to `tiles`, NotDem adds none, and Corrupt and TooLarge give
+// the input's refusal in error.
+DemXmlResult ReadDemXmlInput(const std::string& name, const std::string& text, DemXmlBudget& budget,
+                             std::vector<DemTile>& tiles, std::string& error);

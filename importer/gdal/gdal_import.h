@@ -9,26 +9,12 @@
 #include <vector>
 
 #include "importer/core/geo_window.h"
+#include "importer/core/input_rules.h"
 
 // Registers GDAL's drivers and catches its messages: failures are kept for the
 // error texts below, warnings go to the note function, one line each.
 void StartGdal(void (*note)(const std::string& text));
 void StopGdal();
-
-// What no real input reaches: the pixels a raster may claim (more only for a
-// file of at least a byte for every RasterPixelsPerByte of the rest), the
-// nesting of ZIP archives and their members in all, and the bytes of one DEM
-// XML file or of an input read from a pipe.
-inline constexpr long long MaxRasterPixels = 1LL << 26;
-inline constexpr long long RasterPixelsPerByte = 64;
-inline constexpr int MaxZipDepth = 4;
-inline constexpr long MaxZipMembers = 100000;
-inline constexpr long long MaxDemXmlBytes = 256LL << 20;
-inline constexpr long long MaxPipedBytes = 1LL << 30;
-
-// The raster formats demconv opens: those whose files read only themselves
-// and the files of their own name beside them. Their GDAL names.
-const std::vector<std::string>& AllowedRasterDrivers();
 
 struct GdalSources;
 

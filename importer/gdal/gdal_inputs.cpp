@@ -1,8 +1,8 @@
 // demconv's inputs opened: rasters of the allowed formats, FG-GML DEM XML
 // files and ZIP archives of them (read in memory), and inputs from pipes.
-// Untrusted files read only themselves: a GDAL VRT (which can name any file
-// or address) is refused whatever its name, and so are GDAL's virtual and
-// network file systems; the other formats GDAL knows are not tried.
+// Untrusted files read only themselves: what is read and refused is the
+// import core's to say (importer/core/input_rules.h, zip_walk.h); this file
+// reads the files for it and hands them to GDAL.
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -16,32 +16,18 @@
 #include <gdal.h>
 #include <gdal_utils.h>
 
+#include "importer/core/dem_tiles.h"
 #include "importer/core/dem_xml.h"
+#include "importer/core/input_rules.h"
+#include "importer/core/zip_walk.h"
 #include "importer/gdal/gdal_errors.h"
 #include "importer/gdal/source_set.h"
 
 namespace {
 
-bool EndsWith(const std::string& text, const char* ending) {
-    const size_t n = std::strlen(ending);
-    if (text.size() < n) {
-        return false;
-    }
-    for (size_t i = 0; i < n; ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != ending[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool Fail(std::string& error, const std::string& text) {
     error = text;
     return false;
-}
-
-std::string Plural(long count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 // The allowed drivers as GDALOpenEx takes them, NULL-terminated.
@@ -83,47 +69,109 @@ GDALDatasetH TileDataset(const DemTile& tile) {
     return dataset;
 }
 
-// The tiles of one input (the DEM XML tiles of an archive), joined into one
-// grid where they share a coordinate system and a cell size, as the one
-// surface they are cut from: a VRT in memory (no name, never written), later
-// tiles over earlier ones. Warped one by one, the cells along their seams
-// would each take only one tile's share.
-bool JoinTiles(GdalSources& set, size_t first, std::string& error) {
-    std::vector<Source> tiles(set.sources.begin() + static_cast<std::ptrdiff_t>(first),
-                              set.sources.end());
-    set.sources.resize(first);
-    std::vector<bool> taken(tiles.size(), false);
-    for (size_t i = 0; i < tiles.size(); ++i) {
-        if (taken[i]) {
-            continue;
-        }
-        double a[6], b[6];
-        GDALGetGeoTransform(tiles[i].dataset, a);
-        std::vector<GDALDatasetH> group;
-        for (size_t j = i; j < tiles.size(); ++j) {
-            GDALGetGeoTransform(tiles[j].dataset, b);
-            // The cell sizes are worked out from each tile's envelope: equal
-            // to far below a millimetre.
-            if (!taken[j] && std::fabs(a[1] - b[1]) <= 1e-9 * std::fabs(a[1]) &&
-                std::fabs(a[5] - b[5]) <= 1e-9 * std::fabs(a[5]) &&
-                OSRIsSame(GDALGetSpatialRef(tiles[i].dataset),
-                          GDALGetSpatialRef(tiles[j].dataset))) {
-                taken[j] = true;
-                group.push_back(tiles[j].dataset);
-                set.tiles.push_back(tiles[j].dataset);
+// The first `count` bytes of a file (or all of a shorter one) and its size.
+bool ReadStart(const std::string& path, size_t count, std::string& start, long long& size,
+               std::string& error) {
+    VSILFILE* file = VSIFOpenL(path.c_str(), "rb");
+    if (file == nullptr) {
+        return Fail(error, path + ": cannot be opened: " + std::strerror(errno));
+    }
+    start.assign(count, '\0');
+    start.resize(VSIFReadL(start.data(), 1, start.size(), file));
+    VSIFSeekL(file, 0, SEEK_END);
+    size = static_cast<long long>(VSIFTellL(file));
+    VSIFCloseL(file);
+    return true;
+}
+
+// The whole file through GDAL's virtual file system, at most `limit` bytes;
+// false with GDAL's reason in why.
+bool ReadWholeFile(const std::string& path, long long limit, std::string& bytes, std::string& why) {
+    GByte* data = nullptr;
+    vsi_l_offset size = 0;
+    ClearGdalError();
+    if (!VSIIngestFile(nullptr, path.c_str(), &data, &size, limit)) {
+        why = LastGdalError();
+        return false;
+    }
+    bytes.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+    VSIFree(data);
+    return true;
+}
+
+// A file beside a raster, for the core's check of them.
+bool LookBesideFile(const std::string& path, size_t bytes, BesideFile& file) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    file.regular = S_ISREG(info.st_mode);
+    file.size = static_cast<long long>(info.st_size);
+    std::string error;
+    if (file.regular) {
+        ReadStart(path, bytes, file.start, file.size, error);
+    }
+    return true;
+}
+
+// ZIP archives through GDAL's /vsizip/, for the core's walk.
+const ZipReader& GdalZipReader() {
+    static const ZipReader Reader = {
+        [](const std::string& archive, std::vector<ZipMember>& members) {
+            char** names = VSIReadDirRecursive(archive.c_str());
+            for (int i = 0; names != nullptr && names[i] != nullptr; ++i) {
+                VSIStatBufL info;
+                const std::string path = archive + "/" + names[i];
+                if (VSIStatL(path.c_str(), &info) == 0 && !VSI_ISDIR(info.st_mode)) {
+                    members.push_back({names[i], static_cast<long long>(info.st_size)});
+                }
             }
-        }
-        Source joined = tiles[i];
-        if (group.size() > 1) {
+            CSLDestroy(names);
+        },
+        [](const std::string& archive, const ZipMember& member, std::string& bytes,
+           std::string& why) {
+            return ReadWholeFile(archive + "/" + member.name, MaxDemXmlBytes, bytes, why);
+        },
+        [](const std::string& archive, const ZipMember& member, std::string& inner, std::string&) {
+            inner = "/vsizip/{" + archive + "/" + member.name + "}";
+            return true;
+        },
+        nullptr,
+    };
+    return Reader;
+}
+
+// Adds the tiles of one input to the sources: a tile alone as its own
+// dataset, the tiles of each group joined into one (a VRT in memory: no name,
+// never written; later tiles over earlier ones).
+bool AddTiles(GdalSources& set, std::vector<DemTile>& tiles, const std::vector<std::string>& names,
+              std::string& error) {
+    for (const std::vector<size_t>& group : TileGroups(tiles)) {
+        std::vector<GDALDatasetH> datasets;
+        for (const size_t i : group) {
             ClearGdalError();
-            joined.dataset = GDALBuildVRT("", static_cast<int>(group.size()), group.data(), nullptr,
-                                          nullptr, nullptr);
-            if (joined.dataset == nullptr) {
-                return Fail(error, joined.name +
-                                       ": its DEM XML tiles cannot be joined: " + LastGdalError());
+            GDALDatasetH dataset = TileDataset(tiles[i]);
+            std::vector<double>().swap(tiles[i].heights);
+            if (dataset == nullptr) {
+                for (GDALDatasetH made : datasets) {
+                    GDALClose(made);
+                }
+                return Fail(error, TileMemoryProblem(names[i], LastGdalError()));
             }
+            datasets.push_back(dataset);
+        }
+        Source joined;
+        joined.name = names[group.front()];
+        if (datasets.size() == 1) {
+            joined.dataset = datasets.front();
         } else {
-            set.tiles.pop_back(); // a tile alone is its own source
+            set.tiles.insert(set.tiles.end(), datasets.begin(), datasets.end());
+            ClearGdalError();
+            joined.dataset = GDALBuildVRT("", static_cast<int>(datasets.size()), datasets.data(),
+                                          nullptr, nullptr, nullptr);
+            if (joined.dataset == nullptr) {
+                return Fail(error, TileJoinProblem(joined.name, LastGdalError()));
+            }
         }
         set.sources.push_back(joined);
     }
@@ -134,88 +182,6 @@ struct Opener {
     GdalSources& set;
     std::string& error;
     DemXmlBudget budget;
-    long zipMembers = 0;
-
-    // Adds the tiles of one DEM XML document. NotDem documents add nothing.
-    bool AddDemXml(const std::string& name, const std::string& text, DemXmlResult& result) {
-        std::vector<DemTile> tiles;
-        std::string why;
-        result = ReadDemXml(text.data(), text.size(), tiles, why, budget);
-        if (result == DemXmlResult::Corrupt) {
-            return Fail(error, name + ": corrupt DEM XML: " + why);
-        }
-        if (result == DemXmlResult::TooLarge) {
-            return Fail(error, name + ": " + why);
-        }
-        for (DemTile& tile : tiles) {
-            Source source;
-            source.name = name;
-            ClearGdalError();
-            source.dataset = TileDataset(tile);
-            std::vector<double>().swap(tile.heights);
-            if (source.dataset == nullptr) {
-                return Fail(error, name + ": cannot hold the DEM in memory: " + LastGdalError());
-            }
-            set.sources.push_back(source);
-        }
-        return true;
-    }
-
-    // The whole file through GDAL's virtual file system, at most `limit` bytes.
-    bool ReadWholeFile(const std::string& path, const std::string& shown, std::string& bytes) {
-        GByte* data = nullptr;
-        vsi_l_offset size = 0;
-        ClearGdalError();
-        if (!VSIIngestFile(nullptr, path.c_str(), &data, &size, MaxDemXmlBytes)) {
-            return Fail(error,
-                        shown + ": cannot be read (larger than " +
-                            std::to_string(MaxDemXmlBytes >> 20) +
-                            " MB, more than a DEM XML file holds, or damaged): " + LastGdalError());
-        }
-        bytes.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
-        VSIFree(data);
-        return true;
-    }
-
-    // The DEM XML files of a ZIP archive, and of ZIP archives inside it.
-    bool AddZipMembers(const std::string& archive, const std::string& shown, int depth,
-                       long& tiles) {
-        if (depth > MaxZipDepth) {
-            return Fail(error, shown + ": ZIP archives nested more than " +
-                                   std::to_string(MaxZipDepth) + " deep");
-        }
-        ClearGdalError();
-        char** members = VSIReadDirRecursive(archive.c_str());
-        bool ok = true;
-        for (int i = 0; ok && members != nullptr && members[i] != nullptr; ++i) {
-            if (++zipMembers > MaxZipMembers) {
-                ok = Fail(error, shown + ": more than " + std::to_string(MaxZipMembers) +
-                                     " members in its ZIP archives");
-                break;
-            }
-            const std::string member = members[i];
-            const std::string path = archive + "/" + member;
-            if (EndsWith(member, ".zip")) {
-                ok =
-                    AddZipMembers("/vsizip/{" + path + "}", shown + "/" + member, depth + 1, tiles);
-                continue;
-            }
-            if (!EndsWith(member, ".xml")) {
-                continue;
-            }
-            std::string text;
-            if (!ReadWholeFile(path, shown + "/" + member, text)) {
-                ok = false;
-                break;
-            }
-            const size_t before = set.sources.size();
-            DemXmlResult result = DemXmlResult::NotDem;
-            ok = AddDemXml(shown + "/" + member, text, result);
-            tiles += static_cast<long>(set.sources.size() - before);
-        }
-        CSLDestroy(members);
-        return ok;
-    }
 
     // A pipe's bytes, read once into a file in memory that keeps the input's
     // name (an SRTM tile is placed by it).
@@ -262,96 +228,38 @@ struct Opener {
         return written || Fail(error, path + ": cannot be held in memory");
     }
 
-    // The first bytes of a file and its size.
-    bool ReadStart(const std::string& path, char* start, size_t& count, long long& size) {
-        VSILFILE* file = VSIFOpenL(path.c_str(), "rb");
-        if (file == nullptr) {
-            return Fail(error, path + ": cannot be opened: " + std::strerror(errno));
-        }
-        count = VSIFReadL(start, 1, 512, file);
-        VSIFSeekL(file, 0, SEEK_END);
-        size = static_cast<long long>(VSIFTellL(file));
-        VSIFCloseL(file);
-        return true;
-    }
-
-    // GDAL reads a raster's overviews and mask from files beside it, whatever
-    // driver they need: a VRT there would bring any file's bytes into the
-    // heights as the input's overview. Such files must be TIFFs (GDAL makes
-    // them so), and a .aux.xml may not name an overview file of its own.
-    bool SidecarsAreSafe(const std::string& input, const std::string& path) {
-        const char* tiff[] = {"GTiff", nullptr};
-        std::vector<std::string> names = {path};
-        for (size_t i = 0; i < names.size() && i < 8; ++i) {
-            for (const char* suffix : {".ovr", ".OVR", ".msk", ".MSK"}) {
-                const std::string side = names[i] + suffix;
-                struct stat info {};
-                if (stat(side.c_str(), &info) != 0) {
-                    continue;
-                }
-                if (!S_ISREG(info.st_mode) ||
-                    GDALIdentifyDriverEx(side.c_str(), GDAL_OF_RASTER, tiff, nullptr) == nullptr) {
-                    return Fail(error, input + ": the file beside it, " + side +
-                                           ", is not a TIFF, as GDAL's overviews and masks are "
-                                           "(a VRT there can name any file): remove it, or give "
-                                           "a copy of the input without it");
-                }
-                names.push_back(side);
-            }
-        }
-        std::string aux;
-        GByte* data = nullptr;
-        vsi_l_offset size = 0;
-        const std::string auxPath = path + ".aux.xml";
-        if (VSIIngestFile(nullptr, auxPath.c_str(), &data, &size, 1 << 20)) {
-            aux.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
-            VSIFree(data);
-        }
-        if (aux.find("OVERVIEW_FILE") != std::string::npos) {
-            return Fail(error, input + ": " + auxPath +
-                                   " names an overview file of its own, which can be any "
-                                   "file: remove it, or give a copy of the input without it");
-        }
-        return true;
-    }
-
-    bool OpenRaster(const std::string& input, const std::string& path, long long bytes) {
-        if (!SidecarsAreSafe(input, path)) {
-            return false;
+    bool OpenRaster(const std::string& input, const std::string& path, const std::string& start,
+                    long long bytes, std::vector<std::string>& names) {
+        const std::string beside = BesideFilesProblem(input, path, LookBesideFile);
+        if (!beside.empty()) {
+            return Fail(error, beside);
         }
         const std::vector<const char*> allowed = AllowedDriverList();
-        const char* vrt[] = {"VRT", nullptr};
         ClearGdalError();
         GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
                                           allowed.data(), nullptr, nullptr);
         if (dataset == nullptr) {
-            if (GDALIdentifyDriverEx(path.c_str(), GDAL_OF_RASTER, vrt, nullptr) != nullptr) {
-                return Fail(error, input + ": is a GDAL VRT, which can name any file or address: "
-                                           "demconv does not read VRTs; give the files it names "
-                                           "as inputs, or make it a GeoTIFF (gdal_translate)");
-            }
-            return Fail(error, input + ": neither a raster of the formats demconv reads (see "
-                                       "demconv --help) nor a DEM XML file");
+            return Fail(error, UnreadableInputProblem(input, start.data(), start.size()));
+        }
+        const std::string claims = RasterClaimProblem(input, GDALGetRasterXSize(dataset),
+                                                      GDALGetRasterYSize(dataset), bytes);
+        if (!claims.empty()) {
+            GDALClose(dataset);
+            return Fail(error, claims);
         }
         Source source;
         source.dataset = dataset;
         source.name = input;
-        const long long pixels =
-            static_cast<long long>(GDALGetRasterXSize(dataset)) * GDALGetRasterYSize(dataset);
-        if (pixels > MaxRasterPixels && (pixels - MaxRasterPixels) / RasterPixelsPerByte > bytes) {
-            GDALClose(dataset);
-            return Fail(error, input + ": claims " + std::to_string(GDALGetRasterXSize(dataset)) +
-                                   " x " + std::to_string(GDALGetRasterYSize(dataset)) +
-                                   " pixels, more than a file of its size holds");
-        }
         set.sources.push_back(source);
+        names.push_back(
+            RasterSourceLine(input, GDALGetDriverShortName(GDALGetDatasetDriver(dataset))));
         return true;
     }
 
     bool OpenInput(const std::string& input, std::vector<std::string>& names) {
-        if (input.rfind("/vsi", 0) == 0) {
-            return Fail(error, input + ": GDAL's virtual and network file systems are not "
-                                       "read: give a file (ZIP archives are opened as they are)");
+        const std::string virtualName = VirtualFileSystemProblem(input);
+        if (!virtualName.empty()) {
+            return Fail(error, virtualName);
         }
         struct stat info {};
         if (stat(input.c_str(), &info) != 0) {
@@ -369,45 +277,42 @@ struct Opener {
         } else if (!S_ISREG(info.st_mode)) {
             return Fail(error, input + ": is a device, not a file");
         }
-        char start[512];
-        size_t count = 0;
+        std::string start;
         long long bytes = 0;
-        if (!ReadStart(path, start, count, bytes)) {
+        if (!ReadStart(path, InputStartBytes, start, bytes, error)) {
             return false;
         }
-        const size_t before = set.sources.size();
-        if (count >= 4 && std::memcmp(start, "PK", 2) == 0 &&
-            ((start[2] == 3 && start[3] == 4) || (start[2] == 5 && start[3] == 6))) {
-            long tiles = 0;
-            if (!AddZipMembers("/vsizip/{" + path + "}", input, 1, tiles)) {
+        std::vector<DemTile> tiles;
+        std::vector<std::string> tileNames;
+        switch (KindOfInput(start.data(), start.size(), bytes)) {
+        case InputKind::ZipArchive:
+            if (!ReadZipTiles(GdalZipReader(), "/vsizip/{" + path + "}", input, budget, tiles,
+                              tileNames, error)) {
                 return false;
             }
-            if (tiles == 0) {
-                return Fail(error, input + ": the ZIP archive holds no DEM XML file");
+            names.push_back(ZipSourceLine(input, static_cast<long>(tiles.size())));
+            return AddTiles(set, tiles, tileNames, error);
+        case InputKind::DemXml: {
+            std::string text, why;
+            if (!ReadWholeFile(path, MaxDemXmlBytes, text, why)) {
+                return Fail(error, input + ": cannot be read: " + why);
             }
-            names.push_back(input + " (ZIP archive, " +
-                            Plural(tiles, "DEM XML tile", "DEM XML tiles") + ")");
-            return true;
-        }
-        if (LooksLikeXml(start, count) && bytes <= MaxDemXmlBytes) {
-            std::string text;
-            DemXmlResult result = DemXmlResult::NotDem;
-            if (!ReadWholeFile(path, input, text) || !AddDemXml(input, text, result)) {
+            const DemXmlResult result = ReadDemXmlInput(input, text, budget, tiles, error);
+            if (result == DemXmlResult::Corrupt || result == DemXmlResult::TooLarge) {
                 return false;
             }
             if (result == DemXmlResult::Read) {
-                names.push_back(input + " (FG-GML DEM XML)");
-                return true;
+                names.push_back(DemXmlSourceLine(input));
+                tileNames.assign(tiles.size(), input);
+                return AddTiles(set, tiles, tileNames, error);
             }
             // Other XML documents are GDAL's to open, of the allowed formats.
+            break;
         }
-        if (!OpenRaster(input, path, bytes)) {
-            return false;
+        case InputKind::Raster:
+            break;
         }
-        Source& source = set.sources[before];
-        names.push_back(input + " (" +
-                        GDALGetDriverShortName(GDALGetDatasetDriver(source.dataset)) + ")");
-        return true;
+        return OpenRaster(input, path, start, bytes, names);
     }
 };
 
@@ -428,8 +333,7 @@ GdalSources* OpenSources(const std::vector<std::string>& inputs, std::vector<std
     Opener opener{*set, error, DemXmlBudget{}};
     for (const std::string& input : inputs) {
         const size_t before = set->sources.size();
-        if (!opener.OpenInput(input, names) ||
-            (set->sources.size() > before + 1 && !JoinTiles(*set, before, error))) {
+        if (!opener.OpenInput(input, names)) {
             CloseSources(set);
             return nullptr;
         }

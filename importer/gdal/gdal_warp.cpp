@@ -1,5 +1,7 @@
-// Each input made ready for the warp (band 1, in metres, in its horizontal
-// coordinate system), the extent of them all, and the warp onto the window.
+// Each input made ready for the warp as the import core plans it (band 1, in
+// metres, in its horizontal coordinate system), the extent of them all, and
+// the warp onto the window.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -10,6 +12,7 @@
 
 #include "importer/core/cell_grid.h"
 #include "importer/core/heights.h"
+#include "importer/core/source_rules.h"
 #include "importer/gdal/gdal_errors.h"
 #include "importer/gdal/source_set.h"
 
@@ -22,18 +25,6 @@ bool Fail(std::string& error, const std::string& text) {
     return false;
 }
 
-// Whether a raster without a coordinate system lies where degrees would put it.
-bool PlacedInDegrees(GDALDatasetH dataset) {
-    double t[6];
-    if (GDALGetGeoTransform(dataset, t) != CE_None || t[2] != 0.0 || t[4] != 0.0) {
-        return false;
-    }
-    const double x2 = t[0] + t[1] * GDALGetRasterXSize(dataset);
-    const double y2 = t[3] + t[5] * GDALGetRasterYSize(dataset);
-    return std::fmin(t[0], x2) >= -180.0 && std::fmax(t[0], x2) <= 360.0 &&
-           std::fmin(t[3], y2) >= -90.0 && std::fmax(t[3], y2) <= 90.0;
-}
-
 std::string WktOf(OGRSpatialReferenceH crs) {
     char* wkt = nullptr;
     OSRExportToWkt(crs, &wkt);
@@ -42,38 +33,47 @@ std::string WktOf(OGRSpatialReferenceH crs) {
     return text;
 }
 
-// The coordinate system the source is warped from: its own, or the horizontal
-// part of a compound (or 3-D) one, or WGS 84 for a raster placed by degrees
-// without one. replaced tells whether it differs from the file's; metres is
-// the vertical system's unit, 0 when it has none.
-OGRSpatialReferenceH HorizontalCrs(const Source& source, bool& replaced, double& metres,
-                                   std::string& error) {
-    replaced = false;
-    metres = 0.0;
-    OGRSpatialReferenceH own = GDALGetSpatialRef(source.dataset);
-    OGRSpatialReferenceH crs = nullptr;
-    if (own == nullptr) {
-        if (!PlacedInDegrees(source.dataset)) {
-            Fail(error, source.name + ": has no coordinate system; give it one (gdal_translate "
-                                      "-a_srs) or its .prj file");
-            return nullptr;
+// What the core's plan needs to know of a source.
+RasterFacts FactsOf(GDALDatasetH dataset) {
+    RasterFacts facts;
+    facts.columns = GDALGetRasterXSize(dataset);
+    facts.rows = GDALGetRasterYSize(dataset);
+    facts.bands = GDALGetRasterCount(dataset);
+    facts.hasTransform = GDALGetGeoTransform(dataset, facts.transform) == CE_None;
+    OGRSpatialReferenceH own = GDALGetSpatialRef(dataset);
+    facts.hasCrs = own != nullptr;
+    if (own != nullptr) {
+        facts.compound = OSRIsCompound(own) != 0;
+        facts.axes = OSRGetAxesCount(own);
+        if (facts.compound) {
+            char* unit = nullptr;
+            facts.verticalMetres = OSRGetTargetLinearUnits(own, "VERT_CS", &unit);
         }
-        GdalNote("note: " + source.name +
-                 " has no coordinate system; its coordinates look like degrees, so they are "
-                 "taken as WGS 84 latitude and longitude");
+    }
+    if (facts.bands >= 1) {
+        GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
+        int has = FALSE;
+        facts.scale = GDALGetRasterScale(band, &has);
+        facts.hasScale = has != 0;
+        facts.offset = GDALGetRasterOffset(band, &has);
+        facts.hasOffset = has != 0;
+        facts.unit = GDALGetRasterUnitType(band);
+    }
+    return facts;
+}
+
+// The coordinate system the plan warps the source from.
+OGRSpatialReferenceH PlannedCrs(GDALDatasetH dataset, CrsChoice choice) {
+    OGRSpatialReferenceH crs = nullptr;
+    if (choice == CrsChoice::Wgs84) {
         crs = OSRNewSpatialReference(nullptr);
         OSRImportFromEPSG(crs, 4326);
-        replaced = true;
     } else {
-        crs = OSRClone(own);
-        if (OSRIsCompound(own)) {
-            char* unit = nullptr;
-            metres = OSRGetTargetLinearUnits(own, "VERT_CS", &unit);
+        crs = OSRClone(GDALGetSpatialRef(dataset));
+        if (choice == CrsChoice::Horizontal) {
             OSRStripVertical(crs);
-            replaced = true;
-        } else if (OSRGetAxesCount(own) == 3) {
+        } else if (choice == CrsChoice::TwoD) {
             OSRDemoteTo2D(crs, nullptr);
-            replaced = true;
         }
     }
     OSRSetAxisMappingStrategy(crs, OAMS_TRADITIONAL_GIS_ORDER);
@@ -84,59 +84,39 @@ OGRSpatialReferenceH HorizontalCrs(const Source& source, bool& replaced, double&
 
 bool PrepareSource(Source& source, std::string& error) {
     GDALDatasetH dataset = source.dataset;
-    if (GDALGetRasterCount(dataset) < 1) {
-        return Fail(error, source.name + ": holds no raster band");
-    }
-    double transform[6];
-    if (GDALGetGeoTransform(dataset, transform) != CE_None) {
-        return Fail(error, source.name + ": has no georeferencing; give it a world file or "
-                                         "place it with gdal_translate -a_ullr");
-    }
-    bool replaced = false;
-    double verticalMetres = 0.0;
-    OGRSpatialReferenceH crs = HorizontalCrs(source, replaced, verticalMetres, error);
-    if (crs == nullptr) {
+    const RasterFacts facts = FactsOf(dataset);
+    SourcePlan plan;
+    if (!PlanSource(source.name, facts, plan, error)) {
         return false;
     }
-    GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
-    HeightUnits units;
-    int has = FALSE;
-    units.scale = GDALGetRasterScale(band, &has);
-    units.scale = has ? units.scale : 1.0;
-    units.offset = GDALGetRasterOffset(band, &has);
-    units.offset = has ? units.offset : 0.0;
-    const std::string unit = GDALGetRasterUnitType(band);
-    if (unit.empty() && verticalMetres > 0.0) {
-        units.metres = verticalMetres;
-    } else if (!MetresPerUnit(unit, units.metres)) {
-        GdalNote("note: " + source.name + ": the heights' unit \"" + unit +
-                 "\" is none demconv knows (metre, foot, US survey foot): taken as metres");
+    for (const std::string& note : plan.notes) {
+        GdalNote(note);
     }
-    const bool sameValues = units.scale == 1.0 && units.offset == 0.0 && units.metres == 1.0;
-    if (!replaced && sameValues && GDALGetRasterCount(dataset) == 1) {
-        OSRDestroySpatialReference(crs);
+    if (!plan.view) {
         return true;
     }
     // A VRT in memory: it has no name, so it is never written anywhere.
-    const int columns = GDALGetRasterXSize(dataset);
-    const int rows = GDALGetRasterYSize(dataset);
+    OGRSpatialReferenceH crs = PlannedCrs(dataset, plan.crs);
     ClearGdalError();
-    VRTDatasetH view = VRTCreate(columns, rows);
+    VRTDatasetH view = VRTCreate(facts.columns, facts.rows);
+    double transform[6];
+    std::copy(facts.transform, facts.transform + 6, transform);
     GDALSetGeoTransform(view, transform);
     GDALSetSpatialRef(view, crs);
     OSRDestroySpatialReference(crs);
     VRTAddBand(view, GDT_Float64, nullptr);
     GDALRasterBandH metres = GDALGetRasterBand(view, 1);
     GDALSetRasterNoDataValue(metres, NaN);
+    GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
     int hasNoData = FALSE;
     const double noData = GDALGetRasterNoDataValue(band, &hasNoData);
     const CPLErr added =
-        VRTAddComplexSource(static_cast<VRTSourcedRasterBandH>(metres), band, 0, 0, columns, rows,
-                            0, 0, columns, rows, units.offset * units.metres,
-                            units.scale * units.metres, hasNoData ? noData : VRT_NODATA_UNSET);
+        VRTAddComplexSource(static_cast<VRTSourcedRasterBandH>(metres), band, 0, 0, facts.columns,
+                            facts.rows, 0, 0, facts.columns, facts.rows, plan.viewOffset,
+                            plan.viewRatio, hasNoData ? noData : VRT_NODATA_UNSET);
     source.view = view;
     if (added != CE_None) {
-        return Fail(error, source.name + ": cannot be read in metres: " + LastGdalError());
+        return Fail(error, MetresViewProblem(source.name, LastGdalError()));
     }
     return true;
 }
@@ -146,7 +126,7 @@ bool SourcesExtent(GdalSources* set, DataExtent& extent, std::string& error) {
     OGRSpatialReferenceH own = GDALGetSpatialRef(first.WarpInput());
     set->geographic = OSRIsGeographic(own) ? OSRClone(own) : OSRCloneGeogCS(own);
     if (set->geographic == nullptr) {
-        return Fail(error, first.name + ": its coordinate system has no latitude and longitude");
+        return Fail(error, NoLatLonProblem(first.name));
     }
     OSRSetAxisMappingStrategy(set->geographic, OAMS_TRADITIONAL_GIS_ORDER);
     const std::string target = "DST_SRS=" + WktOf(set->geographic);
@@ -157,26 +137,18 @@ bool SourcesExtent(GdalSources* set, DataExtent& extent, std::string& error) {
         void* transformer = GDALCreateGenImgProjTransformer2(source.WarpInput(), nullptr,
                                                              const_cast<char**>(options));
         double transform[6];
-        double box[4]; // west, south, east, north
         int columns = 0, rows = 0;
         const bool suggested =
             transformer != nullptr &&
-            GDALSuggestedWarpOutput2(source.WarpInput(), GDALGenImgProjTransform, transformer,
-                                     transform, &columns, &rows, box, 0) == CE_None;
+            GDALSuggestedWarpOutput(source.WarpInput(), GDALGenImgProjTransform, transformer,
+                                    transform, &columns, &rows) == CE_None;
         if (transformer != nullptr) {
             GDALDestroyGenImgProjTransformer(transformer);
         }
         if (!suggested) {
-            return Fail(error, source.name + ": cannot be brought into latitude and longitude (" +
-                                   LastGdalError() +
-                                   "); give it a coordinate system PROJ knows (gdal_translate "
-                                   "-a_srs)");
+            return Fail(error, UnprojectableProblem(source.name, LastGdalError()));
         }
-        DataExtent one;
-        one.box = GeoWindow{box[1], box[0], box[3], box[2]};
-        one.cellLon = transform[1];
-        one.cellLat = -transform[5];
-        extents.push_back(one);
+        extents.push_back(SuggestedExtent(transform, columns, rows));
     }
     extent = UnionOfExtents(extents);
     return true;
@@ -217,7 +189,7 @@ bool WarpSources(GdalSources* set, const GeoWindow& window, int cells,
     GDALWarpAppOptionsFree(options);
     bool ok = warped != nullptr;
     if (!ok) {
-        Fail(error, "the warp failed: " + LastGdalError());
+        Fail(error, WarpProblem(LastGdalError()));
     } else {
         heights.assign(static_cast<size_t>(cells) * cells, NaN);
         ok = GDALRasterIO(band, GF_Read, 0, 0, cells, cells, heights.data(), cells, cells,

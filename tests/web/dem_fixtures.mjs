@@ -1,8 +1,11 @@
 // Elevation models for the page's import, made from the project's fixtures:
 // the Jacksboro sample DEM (the raw grid inside data/jacksboro.pmb, 403 x 344
 // points of 3", row 0 the north edge) as a GeoTIFF (through the native
-// gdal_translate) and as the SRTM tile N36W085.hgt it lies in, and two
-// FG-GML DEM XML tiles side by side in a ZIP archive.
+// gdal_translate) and as the SRTM tile N36W085.hgt it lies in, two FG-GML DEM
+// XML tiles side by side in a ZIP archive; the paths the import takes for
+// other rasters (an ASCII grid without a coordinate system, a compound
+// system, a band's scale and offset, a band in feet, several bands); and two
+// hostile files.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -124,4 +127,51 @@ export function fgGmlZip(dir) {
     demXml(35.7, 139.7125 + 225 * 0.2 / 3600, (x, y) => at(x + 140, y)));
   run('python3', ['-m', 'zipfile', '-c', 'dem5a.zip', 'tile-w.xml', 'tile-e.xml'], dir);
   return 'dem5a.zip';
+}
+
+// nocrs.asc: the grid as an ESRI ASCII grid without its .prj, placed by the
+// degrees of its corner.
+export function asciiGrid(dir) {
+  const heights = jacksboro();
+  const lines = [`ncols ${columns}`, `nrows ${rows}`, `xllcorner ${west}`, `yllcorner ${south}`,
+    `cellsize ${cell}`, 'NODATA_value -32768'];
+  for (let r = 0; r < rows; ++r) {
+    lines.push(Array.from(heights.subarray(r * columns, (r + 1) * columns)).join(' '));
+  }
+  fs.writeFileSync(path.join(dir, 'nocrs.asc'), lines.join('\n') + '\n');
+  return 'nocrs.asc';
+}
+
+// From dem.tif (geoTiff first): compound.tif in NAD83 with NAVD88 heights,
+// scaled.tif with a scale of 2 and an offset of 100, feet.tif in feet, and
+// bands.tif with two bands of other values after the heights.
+export function otherRasters(dir) {
+  run('gdal_translate', ['-q', '-a_srs', 'EPSG:4269+5703', 'dem.tif', 'compound.tif'], dir);
+  run('gdal_translate', ['-q', '-a_scale', '2', '-a_offset', '100', 'dem.tif', 'scaled.tif'], dir);
+  run('gdal_translate', ['-q', '-of', 'VRT', 'dem.tif', 'feet.vrt'], dir);
+  const vrt = fs.readFileSync(path.join(dir, 'feet.vrt'), 'utf8');
+  fs.writeFileSync(path.join(dir, 'feet.vrt'),
+    vrt.replace(/(<VRTRasterBand[^>]*>)/, '$1<UnitType>ft</UnitType>'));
+  run('gdal_translate', ['-q', 'feet.vrt', 'feet.tif'], dir);
+  fs.unlinkSync(path.join(dir, 'feet.vrt'));
+  run('gdal_translate', ['-q', '-b', '1', '-b', '1', '-b', '1', '-scale_2', '0', '2000', '2000',
+    '0', '-scale_3', '0', '2000', '0', '1', 'dem.tif', 'bands.tif'], dir);
+  return ['compound.tif', 'scaled.tif', 'feet.tif', 'bands.tif'];
+}
+
+// tile.tif, a VRT under a GeoTIFF's name whose raw band reads secret.txt;
+// over.tif, a copy of dem.tif with such a VRT beside it as its overview.
+export function hostileFiles(dir) {
+  fs.writeFileSync(path.join(dir, 'secret.txt'), 'the password is swordfish\n'.repeat(400));
+  const vrt = (size) => `<VRTDataset rasterXSize="${size}" rasterYSize="${size}">
+<SRS>EPSG:4326</SRS><GeoTransform>-84.4, 0.001, 0, 36.7, 0, -0.001</GeoTransform>
+<VRTRasterBand dataType="Byte" band="1" subClass="VRTRawRasterBand">
+<SourceFilename relativetoVRT="1">secret.txt</SourceFilename>
+<ImageOffset>0</ImageOffset><PixelOffset>1</PixelOffset><LineOffset>${size}</LineOffset>
+</VRTRasterBand></VRTDataset>
+`;
+  fs.writeFileSync(path.join(dir, 'tile.tif'), vrt(100));
+  fs.copyFileSync(path.join(dir, 'dem.tif'), path.join(dir, 'over.tif'));
+  fs.writeFileSync(path.join(dir, 'over.tif.ovr'), vrt(100));
+  return { tile: ['tile.tif', 'secret.txt'], over: ['over.tif', 'over.tif.ovr', 'secret.txt'] };
 }

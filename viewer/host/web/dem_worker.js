@@ -1,14 +1,21 @@
 // The page's DEM import, in a worker of its own, so that the page stays
-// responsive: GDAL (npm's gdal3.js, from gdal/ beside the page, without its
-// own worker) opens, warps and resamples the elevation models as demconv's
-// GDAL adapter does, and the import core compiled for the page (dem_import.js)
-// reads FG-GML DEM XML files and ZIP archives, chooses the window and writes
-// the mesh map file. Both are loaded on the first import, with progress.
+// responsive. GDAL (npm's gdal3.js, from gdal/ beside the page, without its
+// own worker) opens, warps and resamples the elevation models, and the import
+// core compiled for the page (dem_import.js, importer/web/page_module.cpp)
+// says at every step what demconv would do: which inputs are read or refused,
+// the DEM XML tiles, each raster's plan, the window, the warp's options, the
+// mesh map file and what the import tells. This file only calls GDAL's
+// functions and moves bytes between the two. Both are loaded on the first
+// import, with progress.
+//
+// GDAL's files: /input/ holds the files given (inputs and the files beside
+// them, by their names), /made/ the page's own VRTs and grids, /output/ the
+// warped grid.
 //
 // Messages from the page: {files: [{name, bytes}], inputs: [names],
 // request: {center: [lat, lon] | null, sizeKm | null, bounds: [w, s, e, n] |
-// null, cells, resampling}}. To the page: {progress: [loaded, total]},
-// {note}, then {done: {text, summary, window, counts}} or {error}.
+// null, cells, resampling}, output: name}. To the page: {progress: [loaded,
+// total]}, {stage}, then {done: {text, summary, notes}} or {error}.
 'use strict';
 
 let gdal = null; // GDAL's module (gdal3.js)
@@ -74,6 +81,8 @@ function load() {
       gdal = Gdal.Module;
       importScripts('dem_import.js');
       core = await self.createDemImport({ locateFile: (path) => path });
+      gdal.FS.mkdir('/made');
+      core.FS.mkdir('/inputs');
     })();
   }
   return loading;
@@ -113,11 +122,34 @@ function doubles(module, p, n) {
   return Array.from(module.HEAPF64.subarray(p >> 3, (p >> 3) + n));
 }
 
-// ---- the inputs, as demconv opens them --------------------------------------
+// ---- the import core's answers -------------------------------------------
+
+const C = (name, returns, types, args) => core.ccall(name, returns, types, args);
+
+// Ends the import with the core's refusal.
+function refused() {
+  throw new Error(core.UTF8ToString(core._DemError()));
+}
+
+// Numbers into the core's memory (to be freed).
+function coreDoubles(values) {
+  const p = core._malloc(8 * Math.max(values.length, 1));
+  core.HEAPF64.set(values, p >> 3);
+  return p;
+}
+
+// The failures of GDAL's part, told as demconv tells them.
+const FAILED = { tiles: 0, join: 1, view: 2 };
+function gdalFailed(what, name) {
+  C('DemGdalFailed', null, ['number', 'string', 'string'], [what, name, gdalError()]);
+  refused();
+}
+
+// ---- the inputs -------------------------------------------------------------
 
 const GDAL_OF_RASTER = 0x02;
 
-function openRaster(path, drivers) {
+function openDataset(path, drivers) {
   const allowed = stringList(drivers);
   G('CPLErrorReset', null, [], []);
   const dataset = G('GDALOpenEx', 'number', ['string', 'number', 'number', 'number', 'number'],
@@ -143,284 +175,181 @@ function geoTransform(dataset) {
   return status === 0 ? t : null;
 }
 
-const xml = (text) => String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;')
-  .replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+let made = 0; // files in /made/, for their names
 
-// The first GEOGCS node of a WKT1 text: the geographic system a projected or
-// compound one is based on, or the system itself.
-function geographicOf(wkt) {
-  const at = wkt.indexOf('GEOGCS[');
-  if (at < 0) {
-    return null;
-  }
-  let depth = 0;
-  for (let i = at + 6; i < wkt.length; ++i) {
-    if (wkt[i] === '[') {
-      depth += 1;
-    } else if (wkt[i] === ']' && --depth === 0) {
-      return wkt.slice(at, i + 1);
-    }
-  }
-  return null;
-}
-
-// The horizontal part of a compound system (WKT1 COMPD_CS), or the system.
-function horizontalOf(wkt) {
-  if (!wkt.startsWith('COMPD_CS[')) {
-    return wkt;
-  }
-  for (const node of ['PROJCS[', 'GEOGCS[']) {
-    const at = wkt.indexOf(node);
-    if (at >= 0) {
-      let depth = 0;
-      for (let i = at + node.length - 1; i < wkt.length; ++i) {
-        if (wkt[i] === '[') {
-          depth += 1;
-        } else if (wkt[i] === ']' && --depth === 0) {
-          return wkt.slice(at, i + 1);
-        }
-      }
-    }
-  }
-  return wkt;
-}
-
-let vrtCount = 0;
-
-// A source made ready for the warp as demconv's PrepareSource makes it: band
-// 1 in metres in its horizontal coordinate system, through a VRT of our own
-// where the file's values or system differ.
-function prepareSource(source, notes) {
-  const about = info(source.dataset);
-  if (!about.bands || about.bands.length < 1) {
-    throw new Error(source.name + ': holds no raster band');
-  }
-  const t = geoTransform(source.dataset);
-  if (!t) {
-    throw new Error(source.name + ': has no georeferencing; give it a world file or place it ' +
-      'with gdal_translate -a_ullr');
-  }
-  const own = G('GDALGetProjectionRef', 'string', ['number'], [source.dataset]) || '';
-  let crs = own;
-  let replaced = false;
-  if (own === '') {
-    const [columns, rows] = about.size;
-    const x2 = t[0] + t[1] * columns;
-    const y2 = t[3] + t[5] * rows;
-    const degrees = t[2] === 0 && t[4] === 0 && Math.min(t[0], x2) >= -180 &&
-      Math.max(t[0], x2) <= 360 && Math.min(t[3], y2) >= -90 && Math.max(t[3], y2) <= 90;
-    if (!degrees) {
-      throw new Error(source.name + ': has no coordinate system; give it one (gdal_translate ' +
-        '-a_srs) or its .prj file');
-    }
-    notes.push('note: ' + source.name + ' has no coordinate system; its coordinates look like ' +
-      'degrees, so they are taken as WGS 84 latitude and longitude');
-    crs = 'EPSG:4326';
-    replaced = true;
-  } else if (own.startsWith('COMPD_CS[')) {
-    crs = horizontalOf(own);
-    replaced = true;
-  }
-  const band = about.bands[0];
-  const scale = band.scale !== undefined ? band.scale : 1;
-  const offset = band.offset !== undefined ? band.offset : 0;
-  let metres = core.ccall('DemMetresPerUnit', 'number', ['string'], [band.unit || '']);
-  if (metres < 0) {
-    notes.push('note: ' + source.name + ': the heights\' unit "' + band.unit + '" is none ' +
-      'demconv knows (metre, foot, US survey foot): taken as metres');
-    metres = 1;
-  }
-  source.wkt = crs;
-  if (!replaced && scale === 1 && offset === 0 && metres === 1 && about.bands.length === 1) {
-    return;
-  }
-  const [columns, rows] = about.size;
-  const noData = band.noDataValue !== undefined ? `<NODATA>${band.noDataValue}</NODATA>` : '';
-  const path = `/input/.view-${++vrtCount}.vrt`;
-  gdal.FS.writeFile(path, `<VRTDataset rasterXSize="${columns}" rasterYSize="${rows}">
-<SRS dataAxisToSRSAxisMapping="${crs === 'EPSG:4326' ? '2,1' : '1,2'}">${xml(crs)}</SRS>
-<GeoTransform>${t.join(', ')}</GeoTransform>
-<VRTRasterBand dataType="Float64" band="1"><NoDataValue>nan</NoDataValue>
-<ComplexSource><SourceFilename relativeToVRT="0">${xml(source.path)}</SourceFilename>
-<SourceBand>1</SourceBand><SrcRect xOff="0" yOff="0" xSize="${columns}" ySize="${rows}"/>
-<DstRect xOff="0" yOff="0" xSize="${columns}" ySize="${rows}"/>
-<ScaleOffset>${offset * metres}</ScaleOffset><ScaleRatio>${scale * metres}</ScaleRatio>${noData}
-</ComplexSource></VRTRasterBand></VRTDataset>`);
-  source.view = openRaster(path, ['VRT']);
-  if (!source.view) {
-    throw new Error(source.name + ': cannot be read in metres: ' + gdalError());
+// The files given, into GDAL's files, and their first bytes and sizes to the
+// core, which tells by them what each input is and checks the files beside.
+function addFiles(files) {
+  for (const f of files) {
+    const bytes = new Uint8Array(f.bytes);
+    gdal.FS.writeFile('/input/' + f.name, bytes);
+    const start = bytes.subarray(0, 1 << 20);
+    const p = core._malloc(Math.max(start.length, 1));
+    core.HEAPU8.set(start, p);
+    C('DemAddFile', null, ['string', 'number', 'number', 'number'],
+      [f.name, p, start.length, bytes.length]);
+    core._free(p);
   }
 }
 
-// The DEM XML tiles the core read, as GDAL datasets: raw Float64 grids under
-// VRTs of our own, in the tile's geographic system; tiles of one input that
-// share a system and a cell size joined into one (GDALBuildVRT), as demconv
-// joins them.
-let tileCount = 0;
-function tileSources(first, count) {
-  const out = [];
+// The datasets of the DEM XML tiles the core read of the last input: each
+// tile a raw grid under the core's VRT, the tiles of each group the core
+// names joined into one (GDALBuildVRT).
+function tileSources() {
+  const groups = C('DemTileGroups', 'string', [], []).trim().split('\n')
+    .map((line) => line.split(' ').map(Number));
   const numbers = core._malloc(48);
-  const tiles = [];
-  for (let i = first; i < first + count; ++i) {
-    core._DemTileInfo(i, numbers);
-    const [columns, rows, south, west, north, east] = doubles(core, numbers, 6);
-    const crs = core.UTF8ToString(core._DemTileCrs(i));
-    const name = core.UTF8ToString(core._DemTileName(i));
-    const heights = core.HEAPU8.slice(core._DemTileHeights(i), core._DemTileHeights(i) +
-      8 * columns * rows);
-    const raw = `/input/.tile-${++tileCount}.raw`;
-    gdal.FS.writeFile(raw, heights);
-    const t = [west, (east - west) / columns, 0, north, 0, -(north - south) / rows];
-    const vrt = raw.replace(/raw$/, 'vrt');
-    gdal.FS.writeFile(vrt, `<VRTDataset rasterXSize="${columns}" rasterYSize="${rows}">
-<SRS dataAxisToSRSAxisMapping="2,1">${xml(crs)}</SRS><GeoTransform>${t.join(', ')}</GeoTransform>
-<VRTRasterBand dataType="Float64" band="1" subClass="VRTRawRasterBand">
-<NoDataValue>${core._DemNoData()}</NoDataValue>
-<SourceFilename relativeToVRT="0">${raw}</SourceFilename><ImageOffset>0</ImageOffset>
-<PixelOffset>8</PixelOffset><LineOffset>${8 * columns}</LineOffset><ByteOrder>LSB</ByteOrder>
-</VRTRasterBand></VRTDataset>`);
-    const dataset = openRaster(vrt, ['VRT']);
-    if (!dataset) {
-      throw new Error(name + ': cannot hold the DEM in memory: ' + gdalError());
-    }
-    tiles.push({ name, crs, dataset, t });
-  }
-  core._free(numbers);
-  const taken = tiles.map(() => false);
-  for (let i = 0; i < tiles.length; ++i) {
-    if (taken[i]) {
-      continue;
-    }
-    const a = tiles[i].t;
-    const group = [];
-    for (let j = i; j < tiles.length; ++j) {
-      const b = tiles[j].t;
-      if (!taken[j] && Math.abs(a[1] - b[1]) <= 1e-9 * Math.abs(a[1]) &&
-          Math.abs(a[5] - b[5]) <= 1e-9 * Math.abs(a[5]) && tiles[j].crs === tiles[i].crs) {
-        taken[j] = true;
-        group.push(tiles[j].dataset);
+  const out = [];
+  for (const group of groups) {
+    const datasets = [];
+    for (const i of group) {
+      core._DemTileInfo(i, numbers);
+      const [columns, rows] = doubles(core, numbers, 2);
+      const heights = core._DemTileHeights(i);
+      const raw = `/made/tile-${++made}.raw`;
+      gdal.FS.writeFile(raw, core.HEAPU8.subarray(heights, heights + 8 * columns * rows));
+      const vrt = raw.replace(/raw$/, 'vrt');
+      gdal.FS.writeFile(vrt, C('DemTileVrt', 'string', ['number', 'string'], [i, raw]));
+      const dataset = openDataset(vrt, ['VRT']);
+      if (!dataset) {
+        core._free(numbers);
+        gdalFailed(FAILED.tiles, core.UTF8ToString(core._DemTileName(i)));
       }
+      datasets.push(dataset);
     }
-    let dataset = tiles[i].dataset;
-    if (group.length > 1) {
-      const list = gdal._malloc(4 * group.length);
-      group.forEach((d, k) => { gdal.HEAPU32[(list >> 2) + k] = d; });
+    const name = core.UTF8ToString(core._DemTileName(group[0]));
+    let dataset = datasets[0];
+    if (datasets.length > 1) {
+      const list = gdal._malloc(4 * datasets.length);
+      datasets.forEach((d, k) => { gdal.HEAPU32[(list >> 2) + k] = d; });
       G('CPLErrorReset', null, [], []);
       dataset = G('GDALBuildVRT', 'number',
         ['string', 'number', 'number', 'number', 'number', 'number'],
-        ['', group.length, list, 0, 0, 0]);
+        ['', datasets.length, list, 0, 0, 0]);
       gdal._free(list);
       if (!dataset) {
-        throw new Error(tiles[i].name + ': its DEM XML tiles cannot be joined: ' + gdalError());
+        core._free(numbers);
+        gdalFailed(FAILED.join, name);
       }
     }
-    out.push({ name: tiles[i].name, dataset, path: null });
+    out.push({ name, path: '', dataset, tiles: datasets.length > 1 ? datasets : [] });
   }
+  core._free(numbers);
   return out;
 }
 
-const isZip = (b) => b.length >= 4 && b[0] === 0x50 && b[1] === 0x4b &&
-  ((b[2] === 3 && b[3] === 4) || (b[2] === 5 && b[3] === 6));
-
-// Opens one input as demconv's OpenInput does; returns its sources.
-function openInput(name, bytes, names, drivers) {
-  const path = '/input/' + name;
-  gdal.FS.writeFile(path, bytes);
-  const start = bytes.subarray(0, 512);
-  const startPointer = core._malloc(start.length);
-  core.HEAPU8.set(start, startPointer);
-  const looksXml = core._DemLooksLikeXml(startPointer, start.length) === 1;
-  core._free(startPointer);
-  const zip = isZip(bytes);
-  if (zip || (looksXml && bytes.length <= core.ccall('DemLimit', 'number', ['string'],
-    ['MaxDemXmlBytes']))) {
-    const corePath = '/' + name;
+// Opens one input as demconv does, with the core's checks; its sources.
+function openInput(name, bytes, drivers) {
+  const kind = C('DemKindOf', 'number', ['string'], [name]);
+  if (kind < 0) {
+    refused();
+  }
+  if (kind > 0) {
+    // A ZIP archive or DEM XML document: read by the core.
+    const corePath = '/inputs/' + name;
     core.FS.writeFile(corePath, bytes);
-    const first = core._DemTileCount();
-    const added = core.ccall('DemReadTiles', 'number', ['string', 'string', 'number'],
-      [corePath, name, zip ? 1 : 0]);
+    const added = C('DemReadTiles', 'number', ['string', 'string', 'number'],
+      [corePath, name, kind === 1 ? 1 : 0]);
     core.FS.unlink(corePath);
     if (added < 0) {
-      throw new Error(core.UTF8ToString(core._DemError()));
+      refused();
     }
-    if (added > 0 || zip) {
-      names.push(name + (zip ? ` (ZIP archive, ${added} DEM XML tile${added === 1 ? '' : 's'})`
-        : ' (FG-GML DEM XML)'));
-      return tileSources(first, added);
+    if (added > 0) {
+      return tileSources();
     }
+    // An XML document of another kind: GDAL's, as a raster.
   }
-  const dataset = openRaster(path, drivers);
-  if (!dataset) {
-    if (new TextDecoder('latin1').decode(start).includes('<VRTDataset')) {
-      throw new Error(name + ': is a GDAL VRT, which can name any file or address: demconv ' +
-        'does not read VRTs; give the files it names as inputs, or make it a GeoTIFF ' +
-        '(gdal_translate)');
+  if (C('DemCheckBeside', 'number', ['string'], [name]) < 0) {
+    refused();
+  }
+  const path = '/input/' + name;
+  const dataset = openDataset(path, drivers);
+  const size = (f) => (dataset ? G(f, 'number', ['number'], [dataset]) : 0);
+  const driver = dataset ? G('GDALGetDriverShortName', 'string', ['number'],
+    [G('GDALGetDatasetDriver', 'number', ['number'], [dataset])]) : '';
+  if (C('DemRasterOpened', 'number', ['string', 'number', 'number', 'number', 'string'],
+    [name, dataset ? 1 : 0, size('GDALGetRasterXSize'), size('GDALGetRasterYSize'),
+      driver]) < 0) {
+    if (dataset) {
+      G('GDALClose', null, ['number'], [dataset]);
     }
-    throw new Error(name + ': neither a raster of the formats demconv reads nor a DEM XML file');
+    refused();
   }
-  const columns = G('GDALGetRasterXSize', 'number', ['number'], [dataset]);
-  const rows = G('GDALGetRasterYSize', 'number', ['number'], [dataset]);
-  const pixels = columns * rows;
-  const most = core.ccall('DemLimit', 'number', ['string'], ['MaxRasterPixels']);
-  const perByte = core.ccall('DemLimit', 'number', ['string'], ['RasterPixelsPerByte']);
-  if (pixels > most && (pixels - most) / perByte > bytes.length) {
-    G('GDALClose', null, ['number'], [dataset]);
-    throw new Error(`${name}: claims ${columns} x ${rows} pixels, more than a file of its size ` +
-      'holds');
-  }
-  const driver = G('GDALGetDriverShortName', 'string', ['number'],
-    [G('GDALGetDatasetDriver', 'number', ['number'], [dataset])]);
-  names.push(`${name} (${driver})`);
-  return [{ name, dataset, path }];
+  return [{ name, path, dataset, tiles: [] }];
 }
 
 const warpInput = (s) => s.view || s.dataset;
 
-// The data's extent in the first source's geographic system, per source, as
-// demconv's SourcesExtent finds it (GDALSuggestedWarpOutput).
-function extents(sources, geographic) {
-  const out = [];
+// A source made ready as the core plans it: as it is, or through the
+// core's VRT of band 1 in metres in the system it is warped from.
+function prepareSource(source) {
+  const about = info(source.dataset);
+  const bands = about.bands || [];
+  const band = bands[0] || {};
+  const t = geoTransform(source.dataset);
+  const has = (v) => (v !== undefined ? 1 : 0);
+  const facts = [about.size[0], about.size[1], bands.length, t ? 1 : 0, ...(t || [0, 1, 0, 0, 0, -1]),
+    has(band.scale), band.scale ?? 1, has(band.offset), band.offset ?? 0,
+    has(band.noDataValue), Number(band.noDataValue ?? 0)];
+  const p = coreDoubles(facts);
+  const wkt = G('GDALGetProjectionRef', 'string', ['number'], [source.dataset]) || '';
+  const plan = C('DemPlanSource', 'number', ['string', 'string', 'number', 'string', 'string'],
+    [source.name, source.path, p, wkt, band.unit || '']);
+  core._free(p);
+  if (plan < 0) {
+    refused();
+  }
+  if (plan === 1) {
+    const path = `/made/view-${++made}.vrt`;
+    gdal.FS.writeFile(path, core.UTF8ToString(core._DemText()));
+    source.view = openDataset(path, ['VRT']);
+    if (!source.view) {
+      gdalFailed(FAILED.view, source.name);
+    }
+  }
+}
+
+// Each source's extent in the geographic system, as GDAL suggests the warp
+// into it, to the core.
+function addExtents(sources, geographic) {
   for (const source of sources) {
     const options = stringList(['DST_SRS=' + geographic]);
     G('CPLErrorReset', null, [], []);
     const transformer = G('GDALCreateGenImgProjTransformer2', 'number',
       ['number', 'number', 'number'], [warpInput(source), 0, options.list]);
     options.free();
-    if (!transformer) {
-      throw new Error(source.name + ': cannot be brought into latitude and longitude (' +
-        gdalError() + '); give it a coordinate system PROJ knows (gdal_translate -a_srs)');
-    }
-    // The transformer's own function: its record begins with the signature,
-    // the class name and the function.
-    const transform = gdal.HEAP32[(transformer + 8) >> 2];
+    let status = -1;
     const p = gdal._malloc(64);
-    const status = G('GDALSuggestedWarpOutput', 'number',
-      ['number', 'number', 'number', 'number', 'number', 'number'],
-      [warpInput(source), transform, transformer, p, p + 48, p + 52]);
+    if (transformer) {
+      // The transformer's own function: its record begins with the
+      // signature, the class name and the function.
+      const transform = gdal.HEAP32[(transformer + 8) >> 2];
+      status = G('GDALSuggestedWarpOutput', 'number',
+        ['number', 'number', 'number', 'number', 'number', 'number'],
+        [warpInput(source), transform, transformer, p, p + 48, p + 52]);
+      G('GDALDestroyGenImgProjTransformer', null, ['number'], [transformer]);
+    }
     const t = doubles(gdal, p, 6);
     const columns = gdal.HEAP32[(p + 48) >> 2];
     const rows = gdal.HEAP32[(p + 52) >> 2];
     gdal._free(p);
-    G('GDALDestroyGenImgProjTransformer', null, ['number'], [transformer]);
     if (status !== 0) {
-      throw new Error(source.name + ': cannot be brought into latitude and longitude (' +
-        gdalError() + ')');
+      C('DemUnprojectable', null, ['string', 'string'], [source.name, gdalError()]);
+      refused();
     }
-    out.push([t[3] + t[5] * rows, t[0], t[3], t[0] + t[1] * columns, t[1], -t[5]]);
+    const tp = coreDoubles(t);
+    core._DemAddExtent(tp, columns, rows);
+    core._free(tp);
   }
-  return out;
 }
 
-// Every source warped onto the window's grid in one GDALWarp, as demconv
-// warps: geographic, cells x cells, Float64, no data (NaN) where no source
-// reaches, later sources over earlier ones, demconv's resampling.
-function warp(sources, geographic, window, cells, resampling) {
-  const [south, west, north, east] = window;
-  const options = stringList(['-of', 'ENVI', '-ot', 'Float64', '-t_srs', geographic,
-    '-te', String(west), String(south), String(east), String(north),
-    '-ts', String(cells), String(cells), '-r', resampling,
-    '-dstnodata', 'nan', '-wo', 'INIT_DEST=NO_DATA']);
-  const made = G('GDALWarpAppOptionsNew', 'number', ['number', 'number'], [options.list, 0]);
+// Every source warped onto the window's grid in one GDALWarp with the
+// core's options; the grid's bytes.
+function warp(sources, resampling) {
+  const words = C('DemWarpOptions', 'string', ['string'], [resampling]).trim().split('\n');
+  const options = stringList(words);
+  const warpOptions = G('GDALWarpAppOptionsNew', 'number', ['number', 'number'],
+    [options.list, 0]);
   options.free();
   const list = gdal._malloc(4 * sources.length);
   sources.forEach((s, i) => { gdal.HEAPU32[(list >> 2) + i] = warpInput(s); });
@@ -428,21 +357,24 @@ function warp(sources, geographic, window, cells, resampling) {
   G('CPLErrorReset', null, [], []);
   const output = '/output/grid.raw';
   const grid = G('GDALWarp', 'number', ['string', 'number', 'number', 'number', 'number',
-    'number'], [output, 0, sources.length, list, made, error]);
-  G('GDALWarpAppOptionsFree', null, ['number'], [made]);
+    'number'], [output, 0, sources.length, list, warpOptions, error]);
+  G('GDALWarpAppOptionsFree', null, ['number'], [warpOptions]);
   gdal._free(list);
   gdal._free(error);
   if (!grid) {
-    throw new Error('the warp failed: ' + gdalError());
+    C('DemWarpFailed', null, ['string'], [gdalError()]);
+    refused();
   }
   G('GDALClose', null, ['number'], [grid]);
-  const bytes = gdal.FS.readFile(output);
-  for (const name of gdal.FS.readdir('/output')) {
+  return gdal.FS.readFile(output);
+}
+
+function emptyFolder(module, folder) {
+  for (const name of module.FS.readdir(folder)) {
     if (name !== '.' && name !== '..') {
-      gdal.FS.unlink('/output/' + name);
+      module.FS.unlink(folder + '/' + name);
     }
   }
-  return bytes;
 }
 
 function closeAll(sources) {
@@ -451,126 +383,64 @@ function closeAll(sources) {
       G('GDALClose', null, ['number'], [s.view]);
     }
     G('GDALClose', null, ['number'], [s.dataset]);
-  }
-  for (const name of gdal.FS.readdir('/input')) {
-    if (name !== '.' && name !== '..') {
-      gdal.FS.unlink('/input/' + name);
+    for (const tile of s.tiles) {
+      G('GDALClose', null, ['number'], [tile]);
     }
   }
+  for (const folder of ['/input', '/made', '/output']) {
+    emptyFolder(gdal, folder);
+  }
+  emptyFolder(core, '/inputs');
 }
 
-function angleText(degrees, positive, negative) {
-  const tenths = Math.round(Math.abs(degrees) * 36000);
-  return `${Math.floor(tenths / 36000)}°${String(Math.floor(tenths / 600) % 60).padStart(2, '0')}'` +
-    `${String(Math.floor(tenths / 10) % 60).padStart(2, '0')}.${tenths % 10}" ` +
-    (degrees < 0 ? negative : positive);
-}
-
-function cornerText(lat, lon) {
-  let east = lon % 360;
-  east = east > 180 ? east - 360 : east < -180 ? east + 360 : east;
-  return angleText(lat, 'N', 'S') + ' ' + angleText(east, 'E', 'W');
-}
-
-async function importDem({ files, inputs, request }) {
+async function importDem({ files, inputs, request, output }) {
   await load();
-  const notes = [];
-  const names = [];
   const drivers = core.UTF8ToString(core._DemAllowedDrivers()).trim().split('\n');
   core._DemReset();
   const sources = [];
   try {
-    for (const f of files) {
-      if (!inputs.includes(f.name)) {
-        gdal.FS.writeFile('/input/' + f.name, new Uint8Array(f.bytes)); // a file beside one
-      }
-    }
+    addFiles(files);
     for (const name of inputs) {
       const f = files.find((g) => g.name === name);
-      const opened = openInput(name, new Uint8Array(f.bytes), names, drivers);
+      const opened = openInput(name, new Uint8Array(f.bytes), drivers);
       sources.push(...opened);
       for (const s of opened) {
-        prepareSource(s, notes);
+        prepareSource(s);
       }
     }
-    const first = G('GDALGetProjectionRef', 'string', ['number'], [warpInput(sources[0])]) ||
-      sources[0].wkt;
-    let geographic = geographicOf(first);
+    const first = G('GDALGetProjectionRef', 'string', ['number'], [warpInput(sources[0])]) || '';
+    const geographic = C('DemGeographic', 'string', ['string', 'string'],
+      [sources[0].name, first]);
     if (!geographic) {
-      // A view's system as given (EPSG:4326 for a raster placed by degrees).
-      const srs = G('OSRNewSpatialReference', 'number', ['number'], [0]);
-      G('OSRSetFromUserInput', 'number', ['number', 'string'], [srs, sources[0].wkt]);
-      const out = gdal._malloc(4);
-      G('OSRExportToWkt', 'number', ['number', 'number'], [srs, out]);
-      geographic = geographicOf(gdal.UTF8ToString(gdal.HEAP32[out >> 2]));
-      gdal._free(out);
-      G('OSRDestroySpatialReference', null, ['number'], [srs]);
+      refused();
     }
-    if (!geographic) {
-      throw new Error(sources[0].name + ': its coordinate system has no latitude and longitude');
-    }
-    const boxes = extents(sources, geographic);
-    const cells = request.cells;
-    const r = [request.center ? 1 : 0, ...(request.center || [0, 0]),
+    addExtents(sources, geographic);
+    const r = coreDoubles([request.center ? 1 : 0, ...(request.center || [0, 0]),
       request.sizeKm ? 1 : 0, request.sizeKm || 0, request.bounds ? 1 : 0,
-      ...(request.bounds || [0, 0, 0, 0])];
-    const rp = core._malloc(8 * r.length);
-    core.HEAPF64.set(r, rp >> 3);
-    const ep = core._malloc(8 * 6 * boxes.length);
-    core.HEAPF64.set(boxes.flat(), ep >> 3);
-    const wp = core._malloc(48);
-    const chosen = core._DemChooseWindow(rp, ep, boxes.length, cells, wp);
-    const window = doubles(core, wp, 6);
-    core._free(rp);
-    core._free(ep);
-    core._free(wp);
+      ...(request.bounds || [0, 0, 0, 0])]);
+    const w = core._malloc(32);
+    const chosen = core._DemChooseWindow(r, request.cells, w);
+    core._free(r);
+    core._free(w);
     if (chosen !== 0) {
-      throw new Error(core.UTF8ToString(core._DemError()));
-    }
-    const [south, west, north, east, cellLon, cellLat] = window;
-    const acrossEW = (east - west) / cellLon;
-    const acrossNS = (north - south) / cellLat;
-    if (acrossEW < cells || acrossNS < cells) {
-      const fewer = acrossEW < cells && acrossNS < cells ? `${cells} x ${cells}`
-        : `${cells} ${acrossEW < cells ? 'from west to east' : 'from north to south'}`;
-      notes.push(`note: the window holds about ${acrossEW.toFixed(0)} x ${acrossNS.toFixed(0)} ` +
-        `source cells, fewer than ${fewer}: they are upsampled`);
+      refused();
     }
     postMessage({ stage: 'warping' });
-    const grid = warp(sources, geographic, window, cells, request.resampling);
+    const grid = warp(sources, request.resampling);
     const gp = core._malloc(grid.length);
     core.HEAPU8.set(grid, gp);
-    const wq = core._malloc(32);
-    core.HEAPF64.set(window.slice(0, 4), wq >> 3);
-    const cp = core._malloc(32);
-    const made = core._DemMeshMap(gp, grid.length, cells, wq, cp);
-    const [noData, clamped, lowest, highest] = doubles(core, cp, 4);
+    const meshMap = C('DemMeshMap', 'number', ['number', 'number', 'string'],
+      [gp, grid.length, output]);
     core._free(gp);
-    core._free(wq);
-    core._free(cp);
-    if (made !== 0) {
-      throw new Error(core.UTF8ToString(core._DemError()));
+    if (meshMap !== 0) {
+      refused();
     }
-    const text = core.UTF8ToString(core._DemText(), core._DemTextLength());
-    if (clamped > 0) {
-      notes.push(`warning: ${clamped} cells lie outside the heights a mesh map holds (-99.9 m ` +
-        'to 9999.9 m) and were clamped to them');
-    }
-    const middle = (south + north) / 2;
-    const metresPerDegree = 3600 * 30.864197530864196;
-    const summary = [
-      ...names.map((n, i) => (i === 0 ? 'source:   ' : '          ') + n),
-      `window:   ${cornerText(south, west)} (south-west) to ${cornerText(north, east)} ` +
-        '(north-east)',
-      `cells:    ${cells} x ${cells}`,
-      `spacing:  ${((north - south) * metresPerDegree / cells).toFixed(1)} m north-south, ` +
-        `${((east - west) * metresPerDegree * Math.cos(middle * Math.PI / 180) / cells)
-          .toFixed(1)} m east-west`,
-      `heights:  ${lowest.toFixed(1)} m to ${highest.toFixed(1)} m`,
-      `no data:  ${noData} cells`,
-      `clamped:  ${clamped} cells`,
-    ];
-    return { text, summary, notes, window: window.slice(0, 4) };
+    const lines = (p) => core.UTF8ToString(p).split('\n').filter((l) => l !== '');
+    return {
+      text: core.UTF8ToString(core._DemText(), core._DemTextLength()),
+      summary: lines(core._DemSummary()),
+      notes: lines(core._DemNotes()),
+    };
   } finally {
     closeAll(sources);
   }

@@ -41,8 +41,7 @@ target_include_directories(page_minizip PUBLIC ${TERRVIEW_MINIZIP_DIR})
 target_compile_definitions(page_minizip PRIVATE NOCRYPT NOUNCRYPT)
 target_compile_options(page_minizip PRIVATE -w)
 target_link_libraries(page_minizip PUBLIC ZLIB::ZLIB)
-add_executable(dem_import ${CMAKE_SOURCE_DIR}/importer/web/page_module.cpp
-                          ${CMAKE_SOURCE_DIR}/importer/gdal/allowed_drivers.cpp)
+add_executable(dem_import ${CMAKE_SOURCE_DIR}/importer/web/page_module.cpp)
 target_link_libraries(dem_import PRIVATE import_core page_minizip)
 target_link_options(dem_import PRIVATE
   -sENVIRONMENT=worker
@@ -51,7 +50,9 @@ target_link_options(dem_import PRIVATE
   -sALLOW_MEMORY_GROWTH=1
   -sFORCE_FILESYSTEM=1
   -sEXPORTED_RUNTIME_METHODS=FS,ccall,UTF8ToString
-  "-sEXPORTED_FUNCTIONS=_malloc,_free,_DemReset,_DemReadTiles,_DemTileCount,_DemTileInfo,\
-_DemTileHeights,_DemTileCrs,_DemTileName,_DemNoData,_DemMetresPerUnit,_DemLooksLikeXml,_DemLimit,_DemAllowedDrivers,\
-_DemChooseWindow,_DemMeshMap,_DemText,_DemTextLength,_DemError")
+  "-sEXPORTED_FUNCTIONS=_malloc,_free,_DemReset,_DemAddFile,_DemKindOf,_DemReadTiles,\
+_DemTileInfo,_DemTileHeights,_DemTileName,_DemTileVrt,_DemTileGroups,_DemCheckBeside,\
+_DemRasterOpened,_DemPlanSource,_DemGeographic,_DemAddExtent,_DemUnprojectable,_DemChooseWindow,\
+_DemWarpOptions,_DemWarpFailed,_DemGdalFailed,_DemMeshMap,_DemText,_DemTextLength,_DemNotes,\
+_DemSummary,_DemError,_DemAllowedDrivers")
 set_target_properties(dem_import PROPERTIES SUFFIX ".js")

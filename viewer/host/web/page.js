@@ -64,6 +64,7 @@
     imports: 0, // elevation models imported
     importBytes: 0, // of GDAL's files, as far as they have arrived
     importSummary: [], // the last import's summary lines
+    importNotes: [], // and its notes
   };
   window.terrviewReport = report;
 
@@ -816,6 +817,7 @@
     if (!request || !dem.files) {
       return;
     }
+    const output = safeName((dem.inputs[0] || '').replace(/\.[^.]*$/, '') || 'dem') + '.sem';
     dem.busy = true;
     const worker = demWorker();
     showNotice('Importing ' + dem.name + '…');
@@ -838,7 +840,7 @@
       };
       worker.onerror = (e) => resolve({ error: 'the import stopped: ' + (e.message || e) });
       worker.postMessage({ files: dem.files.map((f) => ({ name: f.name, bytes: f.bytes.slice(0) })),
-        inputs: dem.inputs, request });
+        inputs: dem.inputs, request, output });
     });
     dem.busy = false;
     form.hidden = false;
@@ -851,9 +853,9 @@
     const { text, summary, notes } = result.done;
     report.imports += 1;
     report.importSummary = summary;
+    report.importNotes = notes;
     field('summary').textContent = [...notes, ...summary].join('\n');
-    const stem = dem.inputs[0].replace(/\.[^.]*$/, '') || 'dem';
-    chosen.map = { name: safeName(stem + '.sem'), bytes: new TextEncoder().encode(text) };
+    chosen.map = { name: output, bytes: new TextEncoder().encode(text) };
     start();
   }
 

@@ -15,6 +15,50 @@ bool SameCells(const DemTile& a, const DemTile& b) {
 
 } // namespace
 
+std::vector<TilePiece> TilePieces(const DemTile& tile) {
+    std::vector<TilePiece> pieces;
+    const long count = static_cast<long>(tile.tuples.size());
+    if (count == 0 || tile.columns < 1) {
+        return pieces;
+    }
+    const long columns = tile.columns;
+    const long first = tile.start, last = tile.start + count - 1;
+    const long row0 = first / columns, column0 = first % columns;
+    const long row1 = last / columns, column1 = last % columns;
+    auto add = [&](long column, long row, long width, long height) {
+        pieces.push_back({static_cast<int>(column), static_cast<int>(row), static_cast<int>(width),
+                          static_cast<int>(height),
+                          static_cast<size_t>(row * columns + column - first)});
+    };
+    if (row0 == row1) {
+        add(column0, row0, column1 - column0 + 1, 1);
+        return pieces;
+    }
+    long top = row0, bottom = row1; // the whole rows
+    if (column0 > 0) {
+        add(column0, row0, columns - column0, 1);
+        ++top;
+    }
+    if (column1 < columns - 1) {
+        --bottom;
+    }
+    if (top <= bottom) {
+        add(0, top, columns, bottom - top + 1);
+    }
+    if (column1 < columns - 1) {
+        add(0, row1, column1 + 1, 1);
+    }
+    return pieces;
+}
+
+std::vector<double> TileGrid(const DemTile& tile) {
+    std::vector<double> grid(static_cast<size_t>(tile.columns) * tile.rows, DemXmlNoData);
+    for (size_t i = 0; i < tile.tuples.size(); ++i) {
+        grid[static_cast<size_t>(tile.start) + i] = tile.tuples[i];
+    }
+    return grid;
+}
+
 std::vector<std::vector<size_t>> TileGroups(const std::vector<DemTile>& tiles) {
     std::vector<std::vector<size_t>> groups;
     std::vector<bool> taken(tiles.size(), false);

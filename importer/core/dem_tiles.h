@@ -11,6 +11,24 @@
 
 #include "importer/core/dem_xml.h"
 
+// A rectangle of a tile's grid that its tuples fill: columns x rows points
+// from the point (column, row), row 0 the northern one, their heights the
+// tuples from `first` on, row by row.
+struct TilePiece {
+    int column = 0, row = 0;
+    int columns = 0, rows = 0;
+    size_t first = 0;
+};
+
+// The grid points a tile's tuples fill, as at most three rectangles in the
+// order of the tuples: the rest of the first row, the whole rows, the start
+// of the last row. None for a tile without tuples.
+std::vector<TilePiece> TilePieces(const DemTile& tile);
+
+// A tile's whole grid, rows x columns, row 0 the northern one, DemXmlNoData
+// where no tuple is.
+std::vector<double> TileGrid(const DemTile& tile);
+
 // The tiles in groups to join, each group in input order, the groups in the
 // order of their first tiles; a group of one is a tile alone.
 std::vector<std::vector<size_t>> TileGroups(const std::vector<DemTile>& tiles);

@@ -464,9 +464,8 @@ struct Reader {
             return;
         }
         budget.pointsLeft -= points;
-        tile.heights.assign(static_cast<size_t>(points), DemXmlNoData);
-        std::copy(dem.values.begin(), dem.values.end(),
-                  tile.heights.begin() + static_cast<std::ptrdiff_t>(start));
+        tile.start = start;
+        tile.tuples = std::move(dem.values);
         dem = DemParts{};
         tiles.push_back(std::move(tile));
         result = DemXmlResult::Read;

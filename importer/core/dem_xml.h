@@ -3,8 +3,10 @@
 // Dataset document holding DEM elements, each a coverage of a grid of points
 // over a latitude/longitude envelope, its heights listed as "type,height"
 // tuples from the north-west point eastwards, row by row southwards, from the
-// grid point startPoint on. The document is read as a stream (expat): only
-// the tuples are kept, and a tile's grid is made once its claims are checked.
+// grid point startPoint on. The document is read as a stream (expat), and
+// only the tuples are kept: a tile's memory is that of the heights its file
+// holds, however large a grid it claims (importer/core/dem_tiles.h gives the
+// rectangles of the grid they fill).
 #pragma once
 
 #include <cstddef>
@@ -20,8 +22,12 @@ struct DemTile {
     // The envelope in degrees; each point stands for the cell of
     // (east - west) / columns by (north - south) / rows around it.
     double south = 0.0, west = 0.0, north = 0.0, east = 0.0;
-    std::string crs;             // "EPSG:6668" (JGD 2011), "EPSG:4612" (JGD 2000), ...
-    std::vector<double> heights; // rows x columns, row 0 the northern one; DemXmlNoData
+    std::string crs; // "EPSG:6668" (JGD 2011), "EPSG:4612" (JGD 2000), ...
+    // The heights of the tuples, DemXmlNoData for a point without data, from
+    // the point `start` on (counted row by row from the north-west point,
+    // row 0 the northern one); the points before and after have no data.
+    long start = 0;
+    std::vector<double> tuples;
 };
 
 // Limits no real file reaches (the largest tiles, DEM1A and DEM10, have

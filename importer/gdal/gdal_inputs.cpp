@@ -15,6 +15,7 @@
 #include <cpl_vsi.h>
 #include <gdal.h>
 #include <gdal_utils.h>
+#include <gdal_vrt.h>
 
 #include "importer/core/dem_tiles.h"
 #include "importer/core/dem_xml.h"
@@ -42,15 +43,13 @@ std::vector<const char*> AllowedDriverList() {
     return list;
 }
 
-// An in-memory dataset of one DEM tile, in the tile's geographic coordinates.
-GDALDatasetH TileDataset(const DemTile& tile) {
-    GDALDriverH memory = GDALGetDriverByName("MEM");
-    GDALDatasetH dataset = GDALCreate(memory, "", tile.columns, tile.rows, 1, GDT_Float64, nullptr);
-    if (dataset == nullptr) {
-        return nullptr;
-    }
-    GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
-    GDALSetRasterNoDataValue(band, DemXmlNoData);
+// One DEM tile as a dataset of its whole grid in its geographic coordinates:
+// a VRT in memory (no name, never written) over datasets in memory of the
+// rectangles its tuples fill, no data elsewhere, so that it takes the memory
+// of its tuples, not of the grid it claims. The rectangles go to `held`, to
+// be closed after it.
+GDALDatasetH TileDataset(const DemTile& tile, std::vector<GDALDatasetH>& held) {
+    VRTDatasetH dataset = VRTCreate(tile.columns, tile.rows);
     double transform[6] = {tile.west, (tile.east - tile.west) / tile.columns, 0.0, tile.north,
                            0.0,       -(tile.north - tile.south) / tile.rows};
     GDALSetGeoTransform(dataset, transform);
@@ -59,12 +58,28 @@ GDALDatasetH TileDataset(const DemTile& tile) {
     OSRSetFromUserInput(crs, tile.crs.c_str());
     GDALSetSpatialRef(dataset, crs);
     OSRDestroySpatialReference(crs);
-    const CPLErr written = GDALRasterIO(band, GF_Write, 0, 0, tile.columns, tile.rows,
-                                        const_cast<double*>(tile.heights.data()), tile.columns,
-                                        tile.rows, GDT_Float64, 0, 0);
-    if (written != CE_None) {
-        GDALClose(dataset);
-        return nullptr;
+    VRTAddBand(dataset, GDT_Float64, nullptr);
+    GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
+    GDALSetRasterNoDataValue(band, DemXmlNoData);
+    GDALDriverH memory = GDALGetDriverByName("MEM");
+    for (const TilePiece& piece : TilePieces(tile)) {
+        GDALDatasetH part =
+            GDALCreate(memory, "", piece.columns, piece.rows, 1, GDT_Float64, nullptr);
+        if (part == nullptr) {
+            GDALClose(dataset);
+            return nullptr;
+        }
+        held.push_back(part);
+        GDALRasterBandH partBand = GDALGetRasterBand(part, 1);
+        if (GDALRasterIO(partBand, GF_Write, 0, 0, piece.columns, piece.rows,
+                         const_cast<double*>(tile.tuples.data() + piece.first), piece.columns,
+                         piece.rows, GDT_Float64, 0, 0) != CE_None ||
+            VRTAddSimpleSource(static_cast<VRTSourcedRasterBandH>(band), partBand, 0, 0,
+                               piece.columns, piece.rows, piece.column, piece.row, piece.columns,
+                               piece.rows, nullptr, VRT_NODATA_UNSET) != CE_None) {
+            GDALClose(dataset);
+            return nullptr;
+        }
     }
     return dataset;
 }
@@ -150,8 +165,8 @@ bool AddTiles(GdalSources& set, std::vector<DemTile>& tiles, const std::vector<s
         std::vector<GDALDatasetH> datasets;
         for (const size_t i : group) {
             ClearGdalError();
-            GDALDatasetH dataset = TileDataset(tiles[i]);
-            std::vector<double>().swap(tiles[i].heights);
+            GDALDatasetH dataset = TileDataset(tiles[i], set.tiles);
+            std::vector<double>().swap(tiles[i].tuples);
             if (dataset == nullptr) {
                 for (GDALDatasetH made : datasets) {
                     GDALClose(made);
@@ -359,8 +374,9 @@ void CloseSources(GdalSources* set) {
     for (Source& source : set->sources) {
         GDALClose(source.dataset);
     }
-    for (GDALDatasetH tile : set->tiles) {
-        GDALClose(tile);
+    // Each after the datasets made over it.
+    for (auto tile = set->tiles.rbegin(); tile != set->tiles.rend(); ++tile) {
+        GDALClose(*tile);
     }
     for (const std::string& path : set->memoryFiles) {
         VSIUnlink(path.c_str());

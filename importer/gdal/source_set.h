@@ -20,7 +20,8 @@ struct Source {
 struct GdalSources {
     std::vector<Source> sources;          // in input order
     std::vector<std::string> memoryFiles; // inputs read from pipes, in /vsimem/
-    std::vector<GDALDatasetH> tiles;      // DEM XML tiles under a mosaic, closed last
+    std::vector<GDALDatasetH> tiles;      // DEM XML tiles and their parts under a mosaic, closed
+                                          // last, each after those made over it
     OGRSpatialReferenceH geographic = nullptr;
 };
 

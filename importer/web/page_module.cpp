@@ -283,8 +283,8 @@ int DemReadTiles(const char* path, const char* name, int zip) {
     return static_cast<int>(Import.tiles.size());
 }
 
-// Tile i of the last input read: columns, rows, south, west, north, east into
-// out[0..5].
+// Tile i of the last input read: columns, rows, south, west, north, east and
+// the number of its tuples into out[0..6].
 void DemTileInfo(int i, double* out) {
     const DemTile& tile = Import.tiles[static_cast<size_t>(i)];
     const double values[] = {static_cast<double>(tile.columns),
@@ -292,35 +292,66 @@ void DemTileInfo(int i, double* out) {
                              tile.south,
                              tile.west,
                              tile.north,
-                             tile.east};
+                             tile.east,
+                             static_cast<double>(tile.tuples.size())};
     std::memcpy(out, values, sizeof values);
 }
 
+// The heights of tile i's tuples, Float64: the raw file its VRTs read.
 const double* DemTileHeights(int i) {
-    return Import.tiles[static_cast<size_t>(i)].heights.data();
+    return Import.tiles[static_cast<size_t>(i)].tuples.data();
 }
 
 const char* DemTileName(int i) {
     return Import.tileNames[static_cast<size_t>(i)].c_str();
 }
 
-// The VRT of tile i over the raw Float64 file of its heights at `raw`
-// (DemTileHeights) in GDAL's files: its grid, its geographic system, no data.
-const char* DemTileVrt(int i, const char* raw) {
+int DemTilePieceCount(int i) {
+    return static_cast<int>(TilePieces(Import.tiles[static_cast<size_t>(i)]).size());
+}
+
+// The VRT of piece k of tile i (the rectangle of the grid its tuples fill
+// there) over the raw file of the tile's tuples at `raw` in GDAL's files.
+const char* DemTilePieceVrt(int i, int k, const char* raw) {
+    const TilePiece piece =
+        TilePieces(Import.tiles[static_cast<size_t>(i)])[static_cast<size_t>(k)];
+    Import.text = "<VRTDataset rasterXSize=\"" + std::to_string(piece.columns) +
+                  "\" rasterYSize=\"" + std::to_string(piece.rows) +
+                  "\"><VRTRasterBand dataType=\"Float64\" band=\"1\" "
+                  "subClass=\"VRTRawRasterBand\"><SourceFilename relativeToVRT=\"0\">" +
+                  XmlText(raw) + "</SourceFilename><ImageOffset>" +
+                  std::to_string(8 * piece.first) +
+                  "</ImageOffset><PixelOffset>8</PixelOffset>"
+                  "<LineOffset>" +
+                  std::to_string(8L * piece.columns) +
+                  "</LineOffset><ByteOrder>LSB</ByteOrder></VRTRasterBand></VRTDataset>";
+    return Import.text.c_str();
+}
+
+// The VRT of tile i, its whole grid in its geographic system with no data
+// where no tuple is, over the VRTs of its pieces at `prefix`K.vrt.
+const char* DemTileVrt(int i, const char* prefix) {
     const DemTile& tile = Import.tiles[static_cast<size_t>(i)];
     const double t[6] = {tile.west, (tile.east - tile.west) / tile.columns, 0.0, tile.north,
                          0.0,       -(tile.north - tile.south) / tile.rows};
+    std::string sources;
+    int k = 0;
+    for (const TilePiece& piece : TilePieces(tile)) {
+        const std::string size = "xSize=\"" + std::to_string(piece.columns) + "\" ySize=\"" +
+                                 std::to_string(piece.rows) + "\"";
+        sources += "<SimpleSource><SourceFilename relativeToVRT=\"0\">" +
+                   XmlText(prefix + std::to_string(k++)) +
+                   ".vrt</SourceFilename><SourceBand>1</SourceBand><SrcRect xOff=\"0\" "
+                   "yOff=\"0\" " +
+                   size + "/><DstRect xOff=\"" + std::to_string(piece.column) + "\" yOff=\"" +
+                   std::to_string(piece.row) + "\" " + size + "/></SimpleSource>";
+    }
     Import.text = "<VRTDataset rasterXSize=\"" + std::to_string(tile.columns) +
                   "\" rasterYSize=\"" + std::to_string(tile.rows) + "\"><SRS>" + XmlText(tile.crs) +
                   "</SRS><GeoTransform>" + TransformText(t) +
-                  "</GeoTransform><VRTRasterBand dataType=\"Float64\" band=\"1\" "
-                  "subClass=\"VRTRawRasterBand\"><NoDataValue>" +
-                  Number(DemXmlNoData) + "</NoDataValue><SourceFilename relativeToVRT=\"0\">" +
-                  XmlText(raw) +
-                  "</SourceFilename><ImageOffset>0</ImageOffset><PixelOffset>8</PixelOffset>"
-                  "<LineOffset>" +
-                  std::to_string(8L * tile.columns) +
-                  "</LineOffset><ByteOrder>LSB</ByteOrder></VRTRasterBand></VRTDataset>";
+                  "</GeoTransform><VRTRasterBand dataType=\"Float64\" band=\"1\"><NoDataValue>" +
+                  Number(DemXmlNoData) + "</NoDataValue>" + sources +
+                  "</VRTRasterBand></VRTDataset>";
     return Import.text.c_str();
 }
 

@@ -1,5 +1,6 @@
 // The FG-GML DEM XML reader, with no GDAL: the grid, the tuples from the
 // start point on, every refusal with where it is, and the limits.
+#include "importer/core/dem_tiles.h"
 #include "importer/core/dem_xml.h"
 
 #include <cmath>
@@ -57,7 +58,10 @@ TEST(DemXml, ReadsTheGridEnvelopeAndTuplesFromTheStartPointOn) {
     EXPECT_NEAR(tile.north, 35.7 + 30 * Second, 1e-9);
     EXPECT_NEAR(tile.east, 139.7125 + 45 * Second, 1e-9);
     EXPECT_EQ(tile.crs, "EPSG:6668");
-    auto at = [&](int x, int y) { return tile.heights[static_cast<size_t>(y) * 225 + x]; };
+    EXPECT_EQ(tile.start, 2 * 225 + 7);
+    EXPECT_EQ(tile.tuples.size(), 225u * 100);
+    const std::vector<double> grid = TileGrid(tile);
+    auto at = [&](int x, int y) { return grid[static_cast<size_t>(y) * 225 + x]; };
     EXPECT_EQ(at(0, 0), DemXmlNoData);
     EXPECT_EQ(at(6, 2), DemXmlNoData);
     EXPECT_EQ(at(7, 2), 107.0 + 2000.0);
@@ -162,7 +166,7 @@ TEST(DemXml, TuplesCutIntoPiecesAndPartsInAnotherOrderReadAlike) {
         ASSERT_EQ(ReadDemXml(text.data(), text.size(), tiles, error, budget), DemXmlResult::Read)
             << error;
         ASSERT_EQ(tiles.size(), 1u);
-        EXPECT_EQ(tiles[0].heights, expected[0].heights);
+        EXPECT_EQ(tiles[0].tuples, expected[0].tuples);
     }
 }
 

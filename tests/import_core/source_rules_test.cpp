@@ -151,6 +151,40 @@ TEST(SourceRules, TilesOfOneSystemAndCellSizeAreJoinedInInputOrder) {
     EXPECT_EQ(TileGroups(tiles), (std::vector<std::vector<size_t>>{{0, 2}, {1, 4}, {3}}));
 }
 
+TEST(SourceRules, ATilesTuplesFillAtMostThreeRectanglesOfItsGrid) {
+    struct Case {
+        long start, count;
+        std::vector<std::vector<int>> pieces; // column, row, columns, rows, first
+    };
+    const Case cases[] = {
+        {0, 0, {}},
+        {0, 50, {{0, 0, 10, 5, 0}}},
+        {13, 4, {{3, 1, 4, 1, 0}}},
+        {5, 10, {{5, 0, 5, 1, 0}, {0, 1, 5, 1, 5}}},
+        {10, 30, {{0, 1, 10, 3, 0}}},
+        {3, 44, {{3, 0, 7, 1, 0}, {0, 1, 10, 3, 7}, {0, 4, 7, 1, 37}}},
+    };
+    for (const Case& c : cases) {
+        DemTile tile = Tile(139.7125, 10, "EPSG:6668");
+        tile.rows = 5;
+        tile.start = c.start;
+        for (long i = 0; i < c.count; ++i) {
+            tile.tuples.push_back(static_cast<double>(i));
+        }
+        std::vector<std::vector<int>> pieces;
+        for (const TilePiece& p : TilePieces(tile)) {
+            pieces.push_back({p.column, p.row, p.columns, p.rows, static_cast<int>(p.first)});
+        }
+        EXPECT_EQ(pieces, c.pieces) << c.start << " " << c.count;
+        const std::vector<double> grid = TileGrid(tile);
+        ASSERT_EQ(grid.size(), 50u);
+        for (long i = 0; i < 50; ++i) {
+            const bool tuple = i >= c.start && i < c.start + c.count;
+            EXPECT_EQ(grid[static_cast<size_t>(i)], tuple ? i - c.start : DemXmlNoData);
+        }
+    }
+}
+
 TEST(ImportReport, NotesAndTheSummaryAsDemconvPrintsThem) {
     const GeoWindow window{36.454747, -84.41375, 36.724417, -84.07792};
     DataExtent extent;

@@ -25,8 +25,10 @@ constexpr bool Sanitized = false;
 // The address space a run may take in the plain build (the sanitizers
 // reserve far more than they use, so there the limit is left off), and the
 // time it may take (the sanitizers make it several times slower; either is
-// seconds where the inputs took hours before).
+// seconds where the inputs took hours before). A DEM XML file's claims cost
+// no memory: its runs get a small fraction of that limit.
 constexpr long MemoryLimitKb = 3L * 1024 * 1024;
+constexpr long DemXmlMemoryLimitKb = 400L * 1024;
 constexpr double SecondsAllowed = Sanitized ? 60.0 : 10.0;
 
 struct Timed {
@@ -35,8 +37,8 @@ struct Timed {
 };
 
 // demconv in the folder under the limits: killed after 60 s at the latest.
-Timed LimitedDemconv(const std::string& folder, const std::string& arguments) {
-    const std::string limit = Sanitized ? "" : "ulimit -v " + std::to_string(MemoryLimitKb) + "; ";
+Timed LimitedDemconv(const std::string& folder, const std::string& arguments, long memoryKb) {
+    const std::string limit = Sanitized ? "" : "ulimit -v " + std::to_string(memoryKb) + "; ";
     const auto start = std::chrono::steady_clock::now();
     Timed timed;
     timed.run = RunCommand("cd '" + folder + "' && " + limit + "timeout -s KILL 60 '" +
@@ -118,7 +120,8 @@ TEST(HostileInput, EachEndsAsDeliveredQuicklyAndLeavesTheFilesAlone) {
         name = "level" + std::to_string(depth) + ".zip";
     }
     // 200 XML tiles each claiming 3162 x 3162 points; 300 DEM elements in one
-    // document, each claiming 2000 x 2000; five million empty elements.
+    // document, each claiming 2000 x 2000 (and 30, within the points allowed
+    // in all, which read); five million empty elements.
     std::vector<std::pair<std::string, std::string>> claims;
     for (int i = 0; i < 200; ++i) {
         claims.push_back({"tile" + std::to_string(i) + ".xml", ClaimingTile(3162, 3162)});
@@ -130,6 +133,9 @@ TEST(HostileInput, EachEndsAsDeliveredQuicklyAndLeavesTheFilesAlone) {
     std::string many = one;
     many.insert(many.find("<DEM "), Repeated(dem, 299));
     WriteZip(folder + "/many.zip", {{"many.xml", many}});
+    std::string thirty = one;
+    thirty.insert(thirty.find("<DEM "), Repeated(dem, 29));
+    WriteFile(folder + "/thirty.xml", thirty);
     WriteZip(folder + "/empty.zip",
              {{"empty.xml", "<Dataset>" + Repeated("<a/>", 5000000) + "</Dataset>"}});
     EXPECT_LT(std::filesystem::file_size(folder + "/empty.zip"), 1000000u);
@@ -152,6 +158,7 @@ TEST(HostileInput, EachEndsAsDeliveredQuicklyAndLeavesTheFilesAlone) {
         const char* arguments;
         int status;
         const char* message; // the start of standard error
+        long memoryKb = MemoryLimitKb;
     };
     const Case cases[] = {
         {"tile.tif out.sem", 1, "demconv: tile.tif: is a GDAL VRT, which can name any file"},
@@ -170,7 +177,10 @@ TEST(HostileInput, EachEndsAsDeliveredQuicklyAndLeavesTheFilesAlone) {
          "demconv: claims.zip/tile0.xml: corrupt DEM XML: DEM 1: a grid of 3162 x 3162 "
          "points is empty or too large\n"},
         {"many.zip out.sem", 1,
-         "demconv: many.zip/many.xml: the DEM tiles hold more than 160000000 points in all"},
+         "demconv: many.zip/many.xml: the DEM tiles hold more than 160000000 points in all",
+         DemXmlMemoryLimitKb},
+        {"thirty.xml out.sem --cells 80 --bounds 139.7125,35.7053,139.7155,35.70833", 0, "",
+         DemXmlMemoryLimitKb},
         {"empty.zip out.sem", 1,
          "demconv: empty.zip/empty.xml: more than 100000 XML elements, more than a DEM XML "
          "file holds\n"},
@@ -184,7 +194,7 @@ TEST(HostileInput, EachEndsAsDeliveredQuicklyAndLeavesTheFilesAlone) {
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        const Timed timed = LimitedDemconv(folder, c.arguments);
+        const Timed timed = LimitedDemconv(folder, c.arguments, c.memoryKb);
         EXPECT_EQ(timed.run.status, c.status) << timed.run.err;
         EXPECT_EQ(timed.run.err.rfind(c.message, 0), 0u) << timed.run.err;
         EXPECT_LT(timed.seconds, SecondsAllowed);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "importer/core/dem_tiles.h"
 #include "importer/core/dem_xml.h"
 #include "importer/core/geo_window.h"
 #include "importer/core/page_import.h"
@@ -45,7 +46,7 @@ void PrintXml(const std::string& text) {
     for (const DemTile& tile : tiles) {
         std::printf("tile %d x %d %.17g %.17g %.17g %.17g %s:", tile.columns, tile.rows, tile.south,
                     tile.west, tile.north, tile.east, tile.crs.c_str());
-        for (double h : tile.heights) {
+        for (double h : TileGrid(tile)) {
             std::printf(" %.17g", h);
         }
         std::printf("\n");

@@ -193,23 +193,29 @@ function addFiles(files) {
 }
 
 // The datasets of the DEM XML tiles the core read of the last input: each
-// tile a raw grid under the core's VRT, the tiles of each group the core
-// names joined into one (GDALBuildVRT).
+// tile its tuples as a raw file, under the core's VRTs of the rectangles they
+// fill and of the tile's whole grid; the tiles of each group the core names
+// joined into one (GDALBuildVRT).
 function tileSources() {
   const groups = C('DemTileGroups', 'string', [], []).trim().split('\n')
     .map((line) => line.split(' ').map(Number));
-  const numbers = core._malloc(48);
+  const numbers = core._malloc(56);
   const out = [];
   for (const group of groups) {
     const datasets = [];
     for (const i of group) {
       core._DemTileInfo(i, numbers);
-      const [columns, rows] = doubles(core, numbers, 2);
+      const tuples = doubles(core, numbers, 7)[6];
       const heights = core._DemTileHeights(i);
       const raw = `/made/tile-${++made}.raw`;
-      gdal.FS.writeFile(raw, core.HEAPU8.subarray(heights, heights + 8 * columns * rows));
-      const vrt = raw.replace(/raw$/, 'vrt');
-      gdal.FS.writeFile(vrt, C('DemTileVrt', 'string', ['number', 'string'], [i, raw]));
+      gdal.FS.writeFile(raw, core.HEAPU8.subarray(heights, heights + 8 * tuples));
+      const prefix = raw.replace(/raw$/, '');
+      for (let k = 0; k < core._DemTilePieceCount(i); ++k) {
+        gdal.FS.writeFile(prefix + k + '.vrt',
+          C('DemTilePieceVrt', 'string', ['number', 'number', 'string'], [i, k, raw]));
+      }
+      const vrt = prefix + 'vrt';
+      gdal.FS.writeFile(vrt, C('DemTileVrt', 'string', ['number', 'string'], [i, prefix]));
       const dataset = openDataset(vrt, ['VRT']);
       if (!dataset) {
         core._free(numbers);

@@ -51,7 +51,8 @@ target_link_options(dem_import PRIVATE
   -sFORCE_FILESYSTEM=1
   -sEXPORTED_RUNTIME_METHODS=FS,ccall,UTF8ToString
   "-sEXPORTED_FUNCTIONS=_malloc,_free,_DemReset,_DemAddFile,_DemKindOf,_DemReadTiles,\
-_DemTileInfo,_DemTileHeights,_DemTileName,_DemTileVrt,_DemTileGroups,_DemCheckBeside,\
+_DemTileInfo,_DemTileHeights,_DemTileName,_DemTilePieceCount,_DemTilePieceVrt,_DemTileVrt,\
+_DemTileGroups,_DemCheckBeside,\
 _DemRasterOpened,_DemPlanSource,_DemGeographic,_DemAddExtent,_DemUnprojectable,_DemChooseWindow,\
 _DemWarpOptions,_DemWarpFailed,_DemGdalFailed,_DemMeshMap,_DemText,_DemTextLength,_DemNotes,\
 _DemSummary,_DemError,_DemAllowedDrivers")

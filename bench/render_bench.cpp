@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "tests/render/render_scene.h"
 #include "viewer/raster/polygon_fill.h"
 #include "viewer/render/point_mode.h"
 #include "viewer/render/surface_mode.h"
+#include "viewer/vector_targets.h"
 
 namespace {
 
@@ -61,6 +64,16 @@ void DrawSceneSurface(RenderScene& scene) {
     DrawSurface(scene.raster, scene.rows);
 }
 
+// The line projection alone, every line of the walk.
+void ProjectSceneLines(RenderScene&) {
+    LineWalk w = BeginWalk(PointNearLimit);
+    LineProjection line;
+    for (int32_t i = 0; i < w.n; ++i) {
+        ProjectNextLine(w, line);
+        benchmark::DoNotOptimize(line.row[0]);
+    }
+}
+
 template <void (*Draw)(RenderScene&)> void TimeRenderer(benchmark::State& state) {
     RenderScene scene;
     BuildHills(scene);
@@ -108,6 +121,10 @@ BENCHMARK(TimeRenderer<DrawScenePoints>)
     ->Name("DrawPoints")
     ->DenseRange(0, 4)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(TimeRenderer<ProjectSceneLines>)
+    ->Name("ProjectLines")
+    ->DenseRange(0, 4)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(TimeRenderer<DrawSceneSurface>)
     ->Name("DrawSurface")
     ->DenseRange(0, 3)
@@ -115,4 +132,15 @@ BENCHMARK(TimeRenderer<DrawSceneSurface>)
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The benchmarks run on the vector target of TERRVIEW_SIMD, as terrview does.
+int main(int argc, char** argv) {
+    std::string why;
+    if (!ApplyVectorTargetSwitch(why)) {
+        std::fprintf(stderr, "terrview_bench: %s\n", why.c_str());
+        return 2;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,9 +3,10 @@
 # terrview.wasm and terrview.data with the sample terrain; dem_import.js and
 # .wasm, the import core for the page's DEM import, and gdal/ with npm's
 # gdal3.js as locked in viewer/host/web/gdal/), with Debian's emscripten
-# package. zlib, libpng, giflib and expat are built for it from Debian's
-# source packages of the versions the native build uses, fetched once into
-# build-web/deps/. With --test, also runs the browser test: headless
+# package. zlib, libpng, giflib, expat and Highway (with its SIMD128 target)
+# are built for it from Debian's source packages of the versions the native
+# build uses, fetched once into build-web/deps/. With --test, also runs the
+# browser test: headless
 # Chromium against the native headless runs of the same scripts. The builds'
 # output goes into build-web/build.log, shown when a step fails; the script
 # prints one line while it builds, then what it made.
@@ -47,7 +48,7 @@ echo "Building terrview for the browser into out/web/ (log: $log)"
 # and the browser test compares the page with native headless runs.
 quietly "$log" build_preset release
 
-# ---- zlib, libpng, giflib for WebAssembly ----------------------------------
+# ---- zlib, libpng, giflib, Highway for WebAssembly --------------------------
 deps=$root/build-web/deps
 mkdir -p "$deps/src" "$deps/lib" "$deps/include"
 fetch_sources() {
@@ -63,21 +64,24 @@ fetch_sources() {
         -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
         -o APT::Sandbox::User=root)
     apt-get "${opts[@]}" -qq update
-    (cd "$deps/src" && apt-get "${opts[@]}" -qq source zlib libpng1.6 giflib expat >/dev/null)
+    (cd "$deps/src" && apt-get "${opts[@]}" -qq source zlib libpng1.6 giflib expat highway \
+        >/dev/null)
 }
 if ! ls -d "$deps"/src/zlib-*/ "$deps"/src/libpng1.6-*/ "$deps"/src/giflib-*/ \
-    "$deps"/src/expat-*/ >/dev/null 2>&1; then
-    echo "Fetching the zlib, libpng, giflib and expat sources from Debian" >>"$log"
+    "$deps"/src/expat-*/ "$deps"/src/highway-*/ >/dev/null 2>&1; then
+    echo "Fetching the zlib, libpng, giflib, expat and Highway sources from Debian" >>"$log"
     quietly "$log" fetch_sources
 fi
-# One static library from the named C files of a source folder.
+# One static library from the named C (or C++) files of a source folder.
 library() {
     local name=$1 dir=$2
     shift 2
     [ -f "$deps/lib/lib$name.a" ] && return
     rm -rf "$deps/obj/$name"
     mkdir -p "$deps/obj/$name"
-    (cd "$deps/obj/$name" && emcc -O2 -I"$deps/include" "${@/#/$dir}" -c &&
+    local compiler=emcc
+    case "$1" in *.cc) compiler="em++ -std=c++17 -msimd128 -I$dir" ;; esac
+    (cd "$deps/obj/$name" && $compiler -O2 -I"$deps/include" "${@/#/$dir}" -c &&
         emar rcs "$deps/lib/lib$name.a" ./*.o)
 }
 zlib=$(ls -d "$deps"/src/zlib-*/ | head -1)
@@ -103,6 +107,14 @@ quietly "$log" library expat "$expat/lib/" xmlparse.c xmlrole.c xmltok.c
 # zlib's minizip, for the ZIP archives of the page's DEM import.
 mkdir -p "$deps/minizip"
 cp "$zlib"/contrib/minizip/{unzip.c,unzip.h,ioapi.c,ioapi.h,crypt.h} "$deps/minizip/"
+
+# Highway: its headers from the source folder (the system's /usr/include
+# would bring the native C library's headers along) and its dispatch code,
+# for the SIMD128 target.
+hwy=$(ls -d "$deps"/src/highway-*/ | head -1)
+rm -rf "$deps/include/hwy"
+cp -r "$hwy/hwy" "$deps/include/hwy"
+quietly "$log" library hwy "$hwy" hwy/targets.cc
 
 # ---- GDAL for the page's DEM import: npm's gdal3.js, as locked ---------------
 gdal=$root/build-web/gdal

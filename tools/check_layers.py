@@ -6,9 +6,11 @@ usage: check_layers.py SOURCE_DIR GRAPH_FILE
 GRAPH_FILE is the build's list of targets, their sources and the targets they
 link (CMake writes it at configure time). A header belongs to the target that
 builds the .cpp of the same name in its folder, else to the target that builds
-most of that folder's files; common/arith.h and viewer/vector_builds.h belong to
-none and may be included by every file, and so may the helper headers of a
-test program's folder, which nothing links.
+most of that folder's files; common/arith.h belongs to none and may be
+included by every file, and so may the helper headers of a test program's
+folder, which nothing links. The vector targets (viewer_vector: the switch and
+the lane arithmetic in viewer/) stand below every layer, like common: a file
+that includes them must link them.
 
 Fails, naming each offending line, when
   - a file of a viewer subsystem includes a header of a subsystem its target
@@ -49,7 +51,7 @@ LAYERS = [
     ["viewer_frame"],
 ]
 RANK = {target: rank for rank, layer in enumerate(LAYERS, 1) for target in layer}
-FREE_HEADERS = {"common/arith.h", "viewer/vector_builds.h"}
+FREE_HEADERS = {"common/arith.h"}
 # Who may link the run and the host among the viewer's targets.
 ONLY_LINKED_BY = {"viewer_run": {"viewer_host"}, "viewer_host": {"viewer_frame"}}
 MACHINE_SIDE = "viewer/pc/machine.h"

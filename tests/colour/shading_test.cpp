@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/support/vector_targets.h"
 #include "viewer/colour/palette.h"
 #include "viewer/colour/shading.h"
 #include "viewer/frame/shared_state.h"
@@ -164,13 +165,16 @@ TEST_F(ShadingTest, EdgesAndCellsWithoutData) {
     }
 }
 
-// Grids wide enough for the vector loop (blocks of 16 cells) and its
-// remainder, of bands from a few heights (pairs of steps repeat, so most
+// Grids wide enough for the vector loops (whole vectors of cells) and their
+// remainders, of bands from a few heights (pairs of steps repeat, so most
 // cells find their shade kept) and of heights over the whole 16-bit range
-// (steps that wrap), under several lights, each shaded with and without the
-// vector loop and over enough passes that the pass numbers run out and the
-// kept shades are cleared: every colour must be the one ShadeCell gives.
-TEST_F(ShadingTest, EveryWayOfShadingGivesTheColorsOfShadeCell) {
+// (steps that wrap), under several lights, over enough passes that the pass
+// numbers run out and the kept shades are cleared, on every vector target:
+// every colour must be the one ShadeCell gives.
+class ShadingOnTargets : public OnVectorTargets<ShadingTest> {};
+INSTANTIATE_VECTOR_TARGETS(ShadingOnTargets);
+
+TEST_P(ShadingOnTargets, EveryColorIsTheOneOfShadeCell) {
     uint32_t seed = 12345;
     auto next = [&seed]() {
         seed = seed * 1103515245u + 12345u;
@@ -189,7 +193,6 @@ TEST_F(ShadingTest, EveryWayOfShadingGivesTheColorsOfShadeCell) {
             band = next() % 8 == 0 ? 0 : static_cast<uint8_t>(1 + next() % 255);
         }
         for (int pass = 0; pass < 70; ++pass) {
-            Shading.WideShadingAllowed = pass % 2 == 0;
             Shared.LightAzimuth = static_cast<int16_t>(pass % 7 * 50);
             Shared.LightElevation = static_cast<int16_t>(pass % 5 * 20);
             Palette.ShadeCount = static_cast<int16_t>(1 + pass % 15);

@@ -4,15 +4,19 @@
 // indices and palette of each frame), not of the file bytes, so the files may
 // be encoded differently as long as every picture stays the same.
 //
+// Every flight runs on each vector target this machine has (TERRVIEW_SIMD),
+// the scalar one (the plain references) included, against the same digests.
+//
 // To make the digests afresh (only when a change of the pictures is meant),
 // run the test binary with EXACTNESS_RECORD=FILE: every flight appends its
-// line to FILE and passes.
+// line to FILE and passes (on the scalar target only, so one line each).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -21,6 +25,7 @@
 #include "tests/support/gif_read.h"
 #include "tests/support/png_read.h"
 #include "tests/support/test_maps.h"
+#include "tests/support/vector_targets.h"
 
 namespace {
 
@@ -134,16 +139,17 @@ std::string Replace(std::string text, const std::string& from, const std::string
 }
 
 // The line of digests.txt: name, frame count, digest of all frames, of the
-// screenshot, of standard output.
-std::string FlightLine(const Flight& flight) {
-    const std::string base = std::string(TEST_WORK_DIR) + "/exactness-" + flight.name;
+// screenshot, of standard output; flown on the given vector target.
+std::string FlightLine(const Flight& flight, VectorTarget target) {
+    const std::string base =
+        std::string(TEST_WORK_DIR) + "/exactness-" + flight.name + "-" + VectorTargetName(target);
     const std::string script = WriteFile(base + ".txt", flight.script);
     const std::string map = std::string(flight.map) == "801" ? Map801() : SAMPLE_MAP;
     const std::string switches = Replace(flight.switches, "@PALETTE@", PaletteFile());
-    const CommandResult r =
-        RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + Quote(Terrview) + " " + Quote(map) + " " +
-                   switches + " --headless --script " + Quote(script) + " --gif " +
-                   Quote(base + ".gif") + " --screenshot " + Quote(base + ".png"));
+    const CommandResult r = RunCommand(
+        "env -u DISPLAY -u WAYLAND_DISPLAY TERRVIEW_SIMD=" + std::string(VectorTargetName(target)) +
+        " " + Quote(Terrview) + " " + Quote(map) + " " + switches + " --headless --script " +
+        Quote(script) + " --gif " + Quote(base + ".gif") + " --screenshot " + Quote(base + ".png"));
     EXPECT_EQ(r.status, 0) << r.err;
     const std::vector<GifFrame> frames = ReadGifFrames(base + ".gif");
     uint64_t all = DigestStart;
@@ -172,27 +178,30 @@ std::string RecordedLine(const std::string& name) {
     return "";
 }
 
-class ExactFlight : public ::testing::TestWithParam<Flight> {};
+class ExactFlight : public ::testing::TestWithParam<std::tuple<Flight, VectorTarget>> {};
 
 TEST_P(ExactFlight, EveryFrameAndTheScreenshotAreAsRecorded) {
-    const Flight& flight = GetParam();
-    const std::string line = FlightLine(flight);
+    const auto& [flight, target] = GetParam();
     if (const char* record = std::getenv("EXACTNESS_RECORD")) {
-        std::ofstream(record, std::ios::app) << line << "\n";
+        if (target == VectorTarget::Scalar) {
+            std::ofstream(record, std::ios::app) << FlightLine(flight, target) << "\n";
+        }
         return;
     }
-    EXPECT_EQ(line, RecordedLine(flight.name));
+    EXPECT_EQ(FlightLine(flight, target), RecordedLine(flight.name));
 }
 
-INSTANTIATE_TEST_SUITE_P(Flights, ExactFlight, ::testing::ValuesIn(Flights),
-                         [](const ::testing::TestParamInfo<Flight>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name) {
-                                 if (ch == '-') {
-                                     ch = '_';
-                                 }
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Flights, ExactFlight,
+    ::testing::Combine(::testing::ValuesIn(Flights), ::testing::ValuesIn(VectorTargetsHere())),
+    [](const ::testing::TestParamInfo<std::tuple<Flight, VectorTarget>>& info) {
+        std::string name = std::get<0>(info.param).name;
+        for (char& ch : name) {
+            if (ch == '-') {
+                ch = '_';
+            }
+        }
+        return name + "_" + VectorTargetName(std::get<1>(info.param));
+    });
 
 } // namespace

@@ -5,9 +5,16 @@
 #include <vector>
 
 #include "tests/render/render_scene.h"
+#include "tests/support/vector_targets.h"
 #include "viewer/render/point_mode.h"
 
 namespace {
+
+// The projection and the point walk on every vector target.
+class ProjectNextLineTest : public OnVectorTargets<> {};
+class DrawPointsTest : public OnVectorTargets<> {};
+INSTANTIATE_VECTOR_TARGETS(ProjectNextLineTest);
+INSTANTIATE_VECTOR_TARGETS(DrawPointsTest);
 
 // A walk of one line of points from the 16.16 view position start, stepping
 // by step, over the cells given in walk order, laid out in the grid
@@ -43,6 +50,7 @@ struct OneLine {
         }
         walk.nearLimit = limit;
         walk.focal = focal;
+        TakeWalkTables(walk);
         ProjectNextLine(walk, out);
     }
 };
@@ -55,7 +63,7 @@ OneLine Project(int16_t x, int16_t y, int16_t d, int16_t limit = PointNearLimit,
     return OneLine({0}, start, step, limit, focal);
 }
 
-TEST(ProjectNextLine, NearTestAndRounding) {
+TEST_P(ProjectNextLineTest, NearTestAndRounding) {
     RenderScene scene;
     scene.Use(2); // all heights 0: no band offsets
     struct Case {
@@ -100,7 +108,7 @@ TEST(ProjectNextLine, NearTestAndRounding) {
     }
 }
 
-TEST(ProjectNextLine, ScaleIsTheQuotientOfTheFocalLength) {
+TEST_P(ProjectNextLineTest, ScaleIsTheQuotientOfTheFocalLength) {
     // The zoom's focal lengths and the tests' own, each depth divided afresh.
     for (const int16_t f : {220, 300, 47, 800, 220}) {
         for (const int16_t d : {300, 1000, 4096, 32767}) {
@@ -112,7 +120,7 @@ TEST(ProjectNextLine, ScaleIsTheQuotientOfTheFocalLength) {
     }
 }
 
-TEST(ProjectNextLine, IntegerPartsRoundDownAndBandOffsetsWrap) {
+TEST_P(ProjectNextLineTest, IntegerPartsRoundDownAndBandOffsetsWrap) {
     RenderScene scene;
     scene.Use(2);
     Camera.ViewTransform = ViewFromAngles(0.0, 30.0);
@@ -145,7 +153,7 @@ TEST(ProjectNextLine, IntegerPartsRoundDownAndBandOffsetsWrap) {
     EXPECT_FALSE(p3.out.projected[0]);
 }
 
-TEST(ProjectNextLine, PointsStepInWrappingSixteenSixteen) {
+TEST_P(ProjectNextLineTest, PointsStepInWrappingSixteenSixteen) {
     RenderScene scene;
     scene.Use(2);
     // A line of 300 points whose x passes 2^31 and wraps, with depths
@@ -173,7 +181,7 @@ TEST(ProjectNextLine, PointsStepInWrappingSixteenSixteen) {
     }
 }
 
-TEST(ProjectNextLine, EveryBandsHeightAlongAndAcrossTheRows) {
+TEST_P(ProjectNextLineTest, EveryBandsHeightAlongAndAcrossTheRows) {
     // Lines read in blocks (the cells and the heights of their bands at
     // once) against the same points one at a time, over every band, heights
     // of both signs, and a line long enough to leave a remainder; along a
@@ -225,7 +233,7 @@ struct PointScene : RenderScene {
     }
 };
 
-TEST(DrawPoints, FixedScreenBounds) {
+TEST_P(DrawPointsTest, FixedScreenBounds) {
     struct Case {
         int16_t x, y;
         bool drawn;
@@ -247,7 +255,7 @@ TEST(DrawPoints, FixedScreenBounds) {
     }
 }
 
-TEST(DrawPoints, HeightLiftsThePointInItsOwnColor) {
+TEST_P(DrawPointsTest, HeightLiftsThePointInItsOwnColor) {
     PointScene scene;
     scene.Place(0, 0);
     Terrain.HeightScaleTable[5] = 120; // 120 x 13653 >> 14 = 99 rows up
@@ -257,7 +265,7 @@ TEST(DrawPoints, HeightLiftsThePointInItsOwnColor) {
     EXPECT_EQ(scene.CountColor(0x21), 1);
 }
 
-TEST(DrawPoints, LaterPointWinsThePixel) {
+TEST_P(DrawPointsTest, LaterPointWinsThePixel) {
     // Points (0, 0) at depth 220 and (1, 0) at depth 120 both fall on (160, 100).
     PointScene scene;
     scene.Place(0, 0);
@@ -269,7 +277,7 @@ TEST(DrawPoints, LaterPointWinsThePixel) {
     EXPECT_EQ(scene.Pixel(160, 100), 0x21);
 }
 
-TEST(DrawPoints, PointCountGrowsByTheGridPerFrame) {
+TEST_P(DrawPointsTest, PointCountGrowsByTheGridPerFrame) {
     for (const int n : {320, 200, 2}) {
         RenderScene scene;
         scene.Use(n);

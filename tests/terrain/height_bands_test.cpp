@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/vector_targets.h"
 #include "tests/terrain/grid_block.h"
 #include "viewer/terrain/map_loader.h"
 
@@ -34,7 +35,11 @@ class HeightBandsTest : public GridBlockTest {
     Printed printed;
 };
 
-TEST_F(HeightBandsTest, BandsFromTheRangeOfNonzeroHeights) {
+// The band pass's loops on every vector target.
+class BandPass : public OnVectorTargets<HeightBandsTest> {};
+INSTANTIATE_VECTOR_TARGETS(BandPass);
+
+TEST_P(BandPass, BandsFromTheRangeOfNonzeroHeights) {
     struct Case {
         std::initializer_list<uint16_t> cells; // in scan order along row 0
         uint16_t range;
@@ -73,7 +78,7 @@ TEST_F(HeightBandsTest, BandsFromTheRangeOfNonzeroHeights) {
 // loops meet (a whole number of vector widths and not), gets the band that
 // dividing by the range gives: the smallest and largest ranges, one clamped
 // to 1000, and a map whose heights all lie above 32,767.
-TEST_F(HeightBandsTest, EveryHeightGetsTheDividedBand) {
+TEST_P(BandPass, EveryHeightGetsTheDividedBand) {
     struct Case {
         int size;
         uint32_t low;
@@ -112,7 +117,7 @@ TEST_F(HeightBandsTest, EveryHeightGetsTheDividedBand) {
     }
 }
 
-TEST_F(HeightBandsTest, MapWithoutDataKeepsAllBandsZero) {
+TEST_P(BandPass, MapWithoutDataKeepsAllBandsZero) {
     EmptyMap(80);
     Normalise();
     EXPECT_EQ(Terrain.HeightRange, 32770); // 0 - 32,767 + 1 in 16 bits
@@ -121,7 +126,7 @@ TEST_F(HeightBandsTest, MapWithoutDataKeepsAllBandsZero) {
     }
 }
 
-TEST_F(HeightBandsTest, PacksRowsInPlaceAndKeepsHighBytes) {
+TEST_P(BandPass, PacksRowsInPlaceAndKeepsHighBytes) {
     EmptyMap(200);
     for (int r = 0; r < 200; ++r) {
         for (int c = 0; c < 200; ++c) {

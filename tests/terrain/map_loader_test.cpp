@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/test_maps.h"
+#include "tests/support/vector_targets.h"
 #include "tests/terrain/grid_block.h"
+#include "viewer/terrain/field_reader.h"
 
 namespace {
 
@@ -175,35 +177,34 @@ std::vector<std::string> EveryField() {
     return fields;
 }
 
-TEST_F(MapLoaderTest, RowFieldsReadLikeParseFixedField) {
+// The field reader on every vector target.
+class FieldReader : public OnVectorTargets<MapLoaderTest> {};
+INSTANTIATE_VECTOR_TARGETS(FieldReader);
+
+TEST_P(FieldReader, RowFieldsReadLikeParseFixedField) {
     Terrain.GridSize = 80;
     const std::vector<std::string> fields = EveryField();
-    for (const bool wide : {true, false}) {
-        SCOPED_TRACE(wide ? "wide reads" : "one field at a time");
-        Terrain.WideFieldReadsAllowed = wide;
-        for (size_t first = 0; first < fields.size(); first += 80) {
-            const size_t end = std::min(first + 80, fields.size());
-            std::string line(9, ' ');
-            for (size_t j = first; j < end; ++j) {
-                line += fields[j];
-            }
-            ParseMapRow(0, line.c_str(), static_cast<int32_t>(line.size()));
-            for (size_t j = first; j < end; ++j) {
-                ASSERT_EQ(Loaded(0, static_cast<int>(j - first)),
-                          HeightCellValue(ParseFixedField(fields[j].c_str(), 5)))
-                    << '"' << fields[j] << '"';
-            }
+    for (size_t first = 0; first < fields.size(); first += 80) {
+        const size_t end = std::min(first + 80, fields.size());
+        std::string line(9, ' ');
+        for (size_t j = first; j < end; ++j) {
+            line += fields[j];
+        }
+        ParseMapRow(0, line.c_str(), static_cast<int32_t>(line.size()));
+        for (size_t j = first; j < end; ++j) {
+            ASSERT_EQ(Loaded(0, static_cast<int>(j - first)),
+                      HeightCellValue(ParseFixedField(fields[j].c_str(), 5)))
+                << '"' << fields[j] << '"';
         }
     }
-    Terrain.WideFieldReadsAllowed = true;
 }
 
 // The same fields in rows of an 801-field map, whose kept fields lie apart,
 // in lines cut at several lengths (whole, at the line buffer, short of a
-// group's window, inside a field): the wide reads give the cells of the reads
-// one field at a time.
-TEST_F(MapLoaderTest, ResampledRowFieldsReadAlikeBothWays) {
+// vector's fields, inside a field): the cells of the plain reference.
+TEST_P(FieldReader, ResampledRowFieldsReadAsThePlainReferenceReadsThem) {
     Terrain.GridSize = 801;
+    const KeptFields kept = PlanKeptFields(801);
     const std::vector<std::string> fields = EveryField();
     for (size_t first = 0; first + 801 <= fields.size(); first += 801) {
         std::string line(9, ' ');
@@ -213,19 +214,19 @@ TEST_F(MapLoaderTest, ResampledRowFieldsReadAlikeBothWays) {
         const int32_t full = static_cast<int32_t>(line.size());
         const int32_t cut = static_cast<int32_t>(first / 801 * 37 % full);
         for (const int32_t length : {full, DataBufferSize - 1, full - 130, cut}) {
-            uint16_t cells[2][320];
-            for (const bool wide : {true, false}) {
-                Terrain.WideFieldReadsAllowed = wide;
-                ParseMapRow(0, line.c_str(), length);
-                std::memcpy(cells[wide ? 0 : 1], &Loaded(0, 0), sizeof cells[0]);
+            ParseMapRow(0, line.c_str(), length);
+            int32_t whole = kept.count;
+            while (whole > 0 && kept.column[whole - 1] + FieldWidth > length) {
+                --whole;
             }
-            for (int c = 0; c < 320; ++c) {
-                ASSERT_EQ(cells[0][c], cells[1][c])
+            uint16_t plain[320];
+            ReadWholeFieldsPlain(plain, line.c_str(), kept, 0, whole);
+            for (int c = 0; c < whole; ++c) {
+                ASSERT_EQ(Loaded(0, c), plain[c])
                     << "line from field " << first << ", length " << length << ", cell " << c;
             }
         }
     }
-    Terrain.WideFieldReadsAllowed = true;
 }
 
 TEST_F(MapLoaderTest, AbsentRowStaysEmptyWithoutResampling) {

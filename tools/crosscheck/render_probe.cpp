@@ -25,6 +25,7 @@
 #include "viewer/render/surface_mode.h"
 #include "viewer/terrain/height_bands.h"
 #include "viewer/terrain/map_loader.h"
+#include "viewer/vector_targets.h"
 
 namespace {
 std::string FillLog;
@@ -75,6 +76,12 @@ struct LoggingFills {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The vector target of TERRVIEW_SIMD, as terrview takes it.
+    std::string why;
+    if (!ApplyVectorTargetSwitch(why)) {
+        std::fprintf(stderr, "render_probe: %s\n", why.c_str());
+        return 2;
+    }
     const bool dump = argc > 1 && std::strcmp(argv[1], "dump") == 0;
     static uint8_t frame[65536];
     RasterTarget target;

@@ -27,6 +27,7 @@
 #include "viewer/raster/frame_buffer.h"
 #include "viewer/terrain/height_bands.h"
 #include "viewer/terrain/map_loader.h"
+#include "viewer/vector_targets.h"
 
 namespace {
 
@@ -62,6 +63,12 @@ void PrintDac(FILE* out, const char* tag) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The vector target of TERRVIEW_SIMD, as terrview takes it.
+    std::string why;
+    if (!ApplyVectorTargetSwitch(why)) {
+        std::fprintf(stderr, "terrain_probe: %s\n", why.c_str());
+        return 2;
+    }
     if (argc < 3) {
         std::fprintf(stderr,
                      "usage: terrain_probe RESULTS MAPFILE [-p PALETTE]... [-l AZ EL]...\n");

@@ -1,4 +1,11 @@
-#include "viewer/colour/shading.h"
+// Light-direction shading of every terrain cell. The look-ups of a row's band
+// entries and kept shades are vector paths for every target (Highway,
+// viewer/vector_targets.h) beside their plain references.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "viewer/colour/shading.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <hwy/highway.h>
 
 #include <cmath>
 #include <cstring>
@@ -7,10 +14,123 @@
 #include "common/arith.h"
 #include "third_party/libc_sin_cos/sin_cos.h"
 #include "viewer/colour/palette.h"
+#include "viewer/colour/shading.h"
 #include "viewer/frame/shared_state.h"
 #include "viewer/terrain/height_bands.h"
 #include "viewer/terrain/map_loader.h"
-#include "viewer/vector_builds.h"
+#include "viewer/vector_targets.h"
+
+// What the plain code and the vector paths share, once (this file is read
+// again for each target).
+#ifndef VIEWER_COLOUR_SHADING_SHARED_
+#define VIEWER_COLOUR_SHADING_SHARED_
+namespace {
+
+// The kept shades' slot words: the pair's hash (see ShadeOfStepsKept) picks
+// the slot by its top KnownShadeBits; the slot keeps the rest as its tag,
+// above it the shade's low byte, above that the pass number.
+constexpr int32_t TagBits = 32 - KnownShadeBits;
+constexpr uint32_t TagMask = (uint32_t{1} << TagBits) - 1;
+constexpr int32_t PassShift = TagBits + 8;
+constexpr uint32_t ShadeMask = uint32_t{0xFF} << TagBits;
+constexpr uint32_t HashFactor = 2654435761u;
+
+// The colour of a cell without data: the unshaded blue, colour 1.
+constexpr uint8_t NoDataColor = 1;
+
+void RowEntriesPlain(const uint16_t* __restrict cells, int32_t from, int32_t n,
+                     uint32_t* __restrict entries);
+void ShadeRowCellsPlain(uint16_t* __restrict cell, const uint32_t* __restrict entries,
+                        const uint32_t* __restrict below, int32_t from, int32_t n,
+                        uint8_t* __restrict missed);
+
+} // namespace
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace vector_paths::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+#if VECTOR_TARGET_IS_PLAIN
+int32_t RowEntriesLanes(const uint16_t* cells, int32_t n, uint32_t* entries) {
+    RowEntriesPlain(cells, 0, n, entries);
+    return n;
+}
+int32_t ShadeRowLanes(uint16_t* cell, const uint32_t* entries, const uint32_t* below, int32_t n,
+                      uint8_t* missed) {
+    ShadeRowCellsPlain(cell, entries, below, 0, n, missed);
+    return n;
+}
+#else
+// The band entries of a vector of cells at a time, gathered from the table;
+// returns how many it did (whole vectors), the plain reference does the rest.
+int32_t RowEntriesLanes(const uint16_t* cells, int32_t n, uint32_t* entries) {
+    const hn::ScalableTag<uint32_t> d;
+    const hn::RebindToSigned<decltype(d)> di;
+    const hn::Rebind<uint16_t, decltype(d)> d16;
+    const int32_t lanes = static_cast<int32_t>(hn::Lanes(d));
+    const auto band = hn::Set(d, 0xFF);
+    int32_t c = 0;
+    for (; c + lanes <= n; c += lanes) {
+        const auto index =
+            hn::BitCast(di, hn::And(hn::PromoteTo(d, hn::LoadU(d16, cells + c)), band));
+        hn::StoreU(hn::GatherIndex(d, Shading.BandEntries, index), d, entries + c);
+    }
+    return c;
+}
+
+// ShadeRowCells a vector of cells at a time, the slots gathered by their
+// numbers; returns how many cells it did (whole vectors, each reading the
+// entry right of it), the plain reference does the rest.
+int32_t ShadeRowLanes(uint16_t* cell, const uint32_t* entries, const uint32_t* below, int32_t n,
+                      uint8_t* missed) {
+    const hn::ScalableTag<uint32_t> d;
+    const hn::RebindToSigned<decltype(d)> di;
+    const hn::Rebind<uint16_t, decltype(d)> d16;
+    const hn::Rebind<uint8_t, decltype(d)> d8;
+    const int32_t lanes = static_cast<int32_t>(hn::Lanes(d));
+    const auto pass = hn::Set(d, Shading.ShadePass << PassShift);
+    const auto factor = hn::Set(d, HashFactor);
+    const auto low16 = hn::Set(d, 0xFFFF);
+    const auto tagMask = hn::Set(d, TagMask);
+    const auto keyMask = hn::Set(d, ~ShadeMask);
+    const auto bandMask = hn::Set(d, 0xFF);
+    const auto noData = hn::Set(d, NoDataColor);
+    const auto one = hn::Set(d, 1);
+    int32_t c = 0;
+    for (; c + lanes + 1 <= n; c += lanes) {
+        const auto e = hn::LoadU(d, entries + c);
+        const auto right = hn::LoadU(d, entries + c + 1);
+        const auto down = hn::LoadU(d, below + c);
+        const auto band = hn::And(hn::PromoteTo(d, hn::LoadU(d16, cell + c)), bandMask);
+        const auto steps =
+            hn::Or(hn::ShiftLeft<16>(hn::Sub(right, e)), hn::And(hn::Sub(down, e), low16));
+        const auto hash = hn::Mul(steps, factor);
+        const auto slot =
+            hn::GatherIndex(d, Shading.KnownShades, hn::BitCast(di, hn::ShiftRight<TagBits>(hash)));
+        const auto data = hn::Ne(band, hn::Zero(d));
+        const auto known = hn::Eq(hn::And(slot, keyMask), hn::Or(pass, hn::And(hash, tagMask)));
+        const auto color = hn::IfThenElse(
+            data, hn::And(hn::Add(hn::ShiftRight<16>(e), hn::ShiftRight<TagBits>(slot)), bandMask),
+            noData);
+        const auto word = hn::BitCast(di, hn::Or(band, hn::ShiftLeft<8>(color)));
+        hn::StoreU(hn::DemoteTo(d16, word), d16, cell + c);
+        const auto marks = hn::BitCast(di, hn::IfThenElseZero(hn::AndNot(known, data), one));
+        hn::StoreU(hn::DemoteTo(d8, marks), d8, missed + c);
+    }
+    return c;
+}
+#endif
+
+} // namespace vector_paths::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+namespace vector_paths {
+HWY_EXPORT(RowEntriesLanes);
+HWY_EXPORT(ShadeRowLanes);
+} // namespace vector_paths
 
 ShadingState Shading;
 
@@ -23,9 +143,6 @@ constexpr double RadiansPerDegree = Pi / 180.0;
 constexpr double GridStep = 50.0;
 constexpr double GridStepSquared = 2500.0;
 constexpr double GridStepToFourth = 6250000.0;
-
-// The colour of a cell without data: the unshaded blue, colour 1.
-constexpr uint8_t NoDataColor = 1;
 
 uint8_t Band(uint16_t cell) {
     return static_cast<uint8_t>(cell & 0xFF);
@@ -78,14 +195,10 @@ int16_t ShadeOfSteps(int16_t step1, int16_t step2) {
 // number of the pass that wrote it, so that a new pass need not clear the
 // table: one word a slot, so that the vector loop fetches a slot with one
 // gather.
-constexpr int32_t TagBits = 32 - KnownShadeBits;
-constexpr uint32_t TagMask = (uint32_t{1} << TagBits) - 1;
-constexpr int32_t PassShift = TagBits + 8;
-constexpr uint32_t ShadeMask = uint32_t{0xFF} << TagBits;
 constexpr uint32_t LastPass = (uint32_t{1} << (32 - PassShift)) - 1;
 
 constexpr uint32_t PairHash(uint32_t steps) {
-    return steps * 2654435761u;
+    return steps * HashFactor;
 }
 
 // The slot word of a pair found in this pass, without its shade byte.
@@ -109,9 +222,9 @@ int16_t Step(uint8_t from, uint8_t to) {
     return Wrap16(Terrain.HeightScaleTable[to] - Terrain.HeightScaleTable[from]);
 }
 
-// The band entries of a row of cells.
-void RowEntries(const uint16_t* __restrict cells, int32_t from, int32_t n,
-                uint32_t* __restrict entries) {
+// The band entries of a row of cells, from the cell `from` on.
+void RowEntriesPlain(const uint16_t* __restrict cells, int32_t from, int32_t n,
+                     uint32_t* __restrict entries) {
     for (int32_t c = from; c < n; ++c) {
         entries[c] = Shading.BandEntries[cells[c] & 0xFF];
     }
@@ -131,9 +244,9 @@ int16_t EntryHeight(uint32_t entry) {
 // shades, and a cell whose pair is found there is coloured; the others are
 // marked in `missed` (their colour is worked out afterwards). The kept shades
 // only spare work, so every way of looking them up gives the same colours.
-void ShadeRowCells(uint16_t* __restrict cell, const uint32_t* __restrict entries,
-                   const uint32_t* __restrict below, int32_t from, int32_t n,
-                   uint8_t* __restrict missed) {
+void ShadeRowCellsPlain(uint16_t* __restrict cell, const uint32_t* __restrict entries,
+                        const uint32_t* __restrict below, int32_t from, int32_t n,
+                        uint8_t* __restrict missed) {
     const uint32_t pass = Shading.ShadePass;
     for (int32_t c = from; c + 1 < n; ++c) {
         const uint32_t e = entries[c];
@@ -147,101 +260,20 @@ void ShadeRowCells(uint16_t* __restrict cell, const uint32_t* __restrict entries
     }
 }
 
-#if WIDE_VECTOR_BUILDS
-// With AVX-512 the same look-up sixteen cells at a time, the slots fetched
-// with a gather (the compiler's built-in for the vpgatherdd instruction, with
-// the slot number as index).
-// Returns how many cells it did (whole blocks of 16); ShadeRowCells does the
-// rest.
-using Lanes = uint32_t __attribute__((vector_size(64)));
-using SignedLanes = int32_t __attribute__((vector_size(64)));
-using CellLanes = uint16_t __attribute__((vector_size(32)));
-using MarkLanes = uint8_t __attribute__((vector_size(16)));
-
-__attribute__((target("avx512f"))) Lanes GatherSlots(Lanes slot) {
-    return reinterpret_cast<Lanes>(__builtin_ia32_gathersiv16si(
-        SignedLanes{}, Shading.KnownShades, reinterpret_cast<SignedLanes>(slot), 0xFFFF, 4));
+// The band entries of a row and the shading of its cells: the vector paths
+// on whole vectors, the plain references on the rest.
+void RowEntries(const uint16_t* cells, int32_t n, uint32_t* entries) {
+    using namespace vector_paths; // the vector paths of the target chosen
+    const int32_t done = HWY_DYNAMIC_DISPATCH(RowEntriesLanes)(cells, n, entries);
+    RowEntriesPlain(cells, done, n, entries);
 }
 
-__attribute__((target("avx512f,avx512bw"))) int32_t
-ShadeRowWide(uint16_t* __restrict cell, const uint32_t* __restrict entries,
-             const uint32_t* __restrict below, int32_t n, uint8_t* __restrict missed) {
-    const uint32_t pass = Shading.ShadePass << PassShift;
-    int32_t c = 0;
-    for (; c + 17 <= n; c += 16) {
-        Lanes e;
-        Lanes right;
-        Lanes down;
-        CellLanes cells16;
-        std::memcpy(&e, entries + c, sizeof e);
-        std::memcpy(&right, entries + c + 1, sizeof right);
-        std::memcpy(&down, below + c, sizeof down);
-        std::memcpy(&cells16, cell + c, sizeof cells16);
-        const Lanes hash = (((right - e) << 16) | ((down - e) & 0xFFFF)) * 2654435761u;
-        const Lanes slot = GatherSlots(hash >> TagBits);
-        const Lanes band = __builtin_convertvector(cells16, Lanes) & 0xFF;
-        const Lanes color =
-            band != 0 ? ((e >> 16) + (slot >> TagBits)) & 0xFF : Lanes{} + NoDataColor;
-        const Lanes known =
-            reinterpret_cast<Lanes>((slot & ~ShadeMask) == (pass | (hash & TagMask)));
-        const Lanes marks = reinterpret_cast<Lanes>(band != 0) & ~known & 1;
-        cells16 = __builtin_convertvector(band | color << 8, CellLanes);
-        const MarkLanes marks8 = __builtin_convertvector(marks, MarkLanes);
-        std::memcpy(cell + c, &cells16, sizeof cells16);
-        std::memcpy(missed + c, &marks8, sizeof marks8);
-    }
-    return c;
+void ShadeRowCells(uint16_t* cell, const uint32_t* entries, const uint32_t* below, int32_t n,
+                   uint8_t* missed) {
+    using namespace vector_paths;
+    const int32_t done = HWY_DYNAMIC_DISPATCH(ShadeRowLanes)(cell, entries, below, n, missed);
+    ShadeRowCellsPlain(cell, entries, below, done, n, missed);
 }
-
-// With AVX-512 the band entries of 32 cells at a time, their two halves from
-// the 256-entry tables held in registers (as the point renderer reads its
-// heights); one more permute pairs the halves into words. Returns how many it
-// did (whole blocks of 32); RowEntries does the rest.
-using Words = WordLanes;
-
-__attribute__((target("avx512f,avx512bw"))) int32_t
-RowEntriesWide(const uint16_t* __restrict cells, int32_t n, uint32_t* __restrict entries) {
-    Words lows[8];
-    Words highs[8];
-    std::memcpy(lows, Shading.BandEntryHalves[0], sizeof lows);
-    std::memcpy(highs, Shading.BandEntryHalves[1], sizeof highs);
-    Words first;
-    Words second;
-    for (uint16_t i = 0; i < 16; ++i) {
-        first[2 * i] = i;
-        first[2 * i + 1] = static_cast<uint16_t>(32 + i);
-        second[2 * i] = static_cast<uint16_t>(16 + i);
-        second[2 * i + 1] = static_cast<uint16_t>(48 + i);
-    }
-    int32_t c = 0;
-    for (; c + 32 <= n; c += 32) {
-        Words band;
-        std::memcpy(&band, cells + c, sizeof band);
-        band &= 0xFF;
-        const Words low = PickFromTable256(lows, band);
-        const Words high = PickFromTable256(highs, band);
-        const Words pairs[2] = {__builtin_shuffle(low, high, first),
-                                __builtin_shuffle(low, high, second)};
-        std::memcpy(entries + c, pairs, sizeof pairs);
-    }
-    return c;
-}
-
-bool WideShading() {
-    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return yes && Shading.WideShadingAllowed;
-}
-#else
-int32_t ShadeRowWide(uint16_t*, const uint32_t*, const uint32_t*, int32_t, uint8_t*) {
-    return 0;
-}
-int32_t RowEntriesWide(const uint16_t*, int32_t, uint32_t*) {
-    return 0;
-}
-bool WideShading() {
-    return false;
-}
-#endif
 
 } // namespace
 
@@ -269,8 +301,6 @@ void ShadeGrid() {
 
     for (int32_t b = 0; b < 256; ++b) {
         Shading.BandEntries[b] = BandEntry(static_cast<uint8_t>(b));
-        Shading.BandEntryHalves[0][b] = static_cast<uint16_t>(Shading.BandEntries[b] & 0xFFFF);
-        Shading.BandEntryHalves[1][b] = static_cast<uint16_t>(Shading.BandEntries[b] >> 16);
     }
 
     // The band entries of the row being shaded and of the row below it; the
@@ -281,13 +311,11 @@ void ShadeGrid() {
     uint8_t missed[LoadingStride + 8] = {};
     uint32_t* entries = rows[0];
     uint32_t* below = rows[1];
-    const bool wide = WideShading();
-    RowEntries(grid, wide ? RowEntriesWide(grid, n, entries) : 0, n, entries);
+    RowEntries(grid, n, entries);
     for (int32_t r = 0; r + 1 < n; ++r) {
         uint16_t* cell = grid + r * n;
-        RowEntries(cell + n, wide ? RowEntriesWide(cell + n, n, below) : 0, n, below);
-        const int32_t done = wide ? ShadeRowWide(cell, entries, below, n, missed) : 0;
-        ShadeRowCells(cell, entries, below, done, n, missed);
+        RowEntries(cell + n, n, below);
+        ShadeRowCells(cell, entries, below, n, missed);
         // Eight marks at a time: nearly all cells found their pair.
         for (int32_t c = 0; c + 1 < n; ++c) {
             if ((c & 7) == 0) {
@@ -321,3 +349,5 @@ void ShadeGrid() {
         SetColor(last[c], Band(last[c]) == 0 ? NoDataColor : Color(above[c]));
     }
 }
+
+#endif // HWY_ONCE

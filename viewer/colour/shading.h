@@ -12,17 +12,12 @@ struct ShadingState {
     // elevation e.
     double LightVector[4] = {};
     double ShadeScale = 0.0;
-    // Whether ShadeGrid may look its kept shades up with the vector loop
-    // where the processor has one (AVX-512); both give the same colours, the
-    // tests shade with each.
-    bool WideShadingAllowed = true;
     uint32_t KnownShades[1 << KnownShadeBits] = {};
     uint32_t ShadePass = 0; // 1..LastPass; 0 in no slot written
     // What the row loop needs of a band, in one word: its height in the low
     // half, the first colour of its ramp above it (colour 1 for band 0),
-    // worked out once per pass; and its low halves and high halves apart.
+    // worked out once per pass.
     uint32_t BandEntries[256] = {};
-    uint16_t BandEntryHalves[2][256] = {};
 };
 
 extern ShadingState Shading;

@@ -2,11 +2,21 @@
 // import) and to the emulated PC (the terminal line).
 #include "viewer/host/host.h"
 
+#include <string>
+
+#include "common/port_note.h"
 #include "viewer/pc/machine.h"
 #include "viewer/run/dem_import.h"
 #include "viewer/run/options.h"
+#include "viewer/vector_targets.h"
 
 int HostTakeOptions(int& argc, char** argv) {
+    // The vector target first, once, before anything runs a vector path.
+    std::string why;
+    if (!ApplyVectorTargetSwitch(why)) {
+        PortNote("%s", why.c_str());
+        return 2;
+    }
     return TakePortOptions(argc, argv);
 }
 

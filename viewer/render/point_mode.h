@@ -1,75 +1,22 @@
-// Point render mode, and the line walk and point projection it shares with
-// the surface mode.
+// Point render mode: one pixel per grid point, walked back to front.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
-#include "common/arith.h"
 #include "viewer/raster/raster_target.h"
-#include "viewer/render/draw_order.h"
-#include "viewer/terrain/map_loader.h"
+#include "viewer/render/line_projection.h"
 
 // One pixel per grid point into the raster target, walked back to front.
 void DrawPoints(RasterTarget& raster);
 
-// Near limits of the two renderers.
-inline constexpr int16_t PointNearLimit = 32;
-inline constexpr int16_t SurfaceNearLimit = 16;
-
-// v rounded to the nearest integer, halves to even, for |v| < 2^31. Adding
-// 1.5 x 2^52 leaves no fraction bits, so the double addition itself rounds,
-// in the default round-to-nearest-even mode (the build allows no
-// reassociation of doubles), and the sum's low 32 bits are the rounded value
-// in two's complement. Reading the bits instead of converting back keeps the
-// step a plain vector operation and gives a defined value for any v.
-inline int32_t RoundHalfEven(double v) {
-    constexpr double shifter = 6755399441055744.0; // 1.5 x 2^52
-    const double sum = v + shifter;
-    uint64_t bits;
-    std::memcpy(&bits, &sum, sizeof bits);
-    return static_cast<int32_t>(static_cast<uint32_t>(bits));
-}
-
-// The walk of one frame as both renderers run it: the set-up record, whose
-// line start moves on line by line, the current line's byte offset from the
-// grid base, the height row of the view transform (x, aspect-scaled y and
-// depth shares of the up axis, 2.14), and what every point of the pass
-// projects with.
-struct LineWalk {
-    TraversalSetup setup;
-    int32_t line;
-    int32_t n;
-    const uint16_t* grid;
-    int16_t upX;
-    int16_t upY;
-    int16_t upZ;
-    int16_t nearLimit;
-    int16_t focal;
-};
-
-// SetUpTraversal with DrawOrder, at the first line.
-LineWalk BeginWalk(int16_t nearLimit);
-
-// The points of one line of the walk, in walk order, as parallel arrays: the
-// cell word, whether the point is projected (1) or not (0), and for a
-// projected point its screen column 160 + sx and row 100 - sy, exact in 32
-// bits (for a point not projected they hold no meaning).
-struct LineProjection {
-    uint16_t cell[LoadingStride];
-    int32_t projected[LoadingStride];
-    int32_t column[LoadingStride];
-    int32_t row[LoadingStride];
-};
-
-// Projects the N points of the walk's current line into out, then moves the
-// walk on to the next line. The grid point of a cell word at the 16.16 view
-// position (x, y, z) lies at the integer view coordinates of the high halves
-// plus its band's offset, the band's height h times the height row shifted
-// right by 14, wrapped to 16 bits. It is projected when its depth d is at
-// least the near limit and, nearer than the focal length F, only inside
-// -F..F-1 in x and y; then sx = x * (F / d) and sy = y * (F / d), each
-// rounded halves to even. The window keeps |sx| and |sy| below
-// F * F / nearLimit, farther points give at most |x| and |y|: well inside 32
-// bits.
-void ProjectNextLine(LineWalk& w, LineProjection& out);
+// The pixels of the walk's current line (the walk stays where it is), in
+// walk order: one word for each point shown, within the fixed screen bounds
+// (not the clip window), its byte offset RowOffset(frameOffset, row) + column
+// in the low 17 bits and its colour (the cell's high byte) in the top 8.
+// Returns how many. The words from there to the next multiple of 16 may be
+// written too, with no meaning. The vector path (on the target chosen) and
+// its plain reference.
+inline constexpr uint32_t PointOffsetMask = 0x1FFFF; // offsets lie below 65,536 + 320
+inline constexpr int32_t PointPixelWords = LoadingStride + 16;
+int32_t PointPixels(const LineWalk& w, uint16_t frameOffset, uint32_t* pixels);
+int32_t PointPixelsPlain(const LineWalk& w, uint16_t frameOffset, uint32_t* pixels);

@@ -18,7 +18,7 @@
 #include "viewer/frame/shared_state.h"
 #include "viewer/raster/frame_buffer.h"
 #include "viewer/raster/polygon_fill.h"
-#include "viewer/render/point_mode.h"
+#include "viewer/render/line_projection.h"
 #include "viewer/render/surface_mode.h"
 #include "viewer/terrain/map_loader.h"
 

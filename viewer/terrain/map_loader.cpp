@@ -14,11 +14,11 @@
 #include "common/arith.h"
 #include "viewer/pc/mapped_file.h"
 #include "viewer/pc/pc.h"
-#include "viewer/vector_builds.h"
+#include "viewer/terrain/field_reader.h"
 
 namespace {
 
-constexpr int32_t MaxStoredLines = 320; // rows and columns kept by the resampling
+constexpr int32_t MaxStoredLines = KeptFieldCount; // rows and columns kept by the resampling
 
 // The map file, mapped into memory where the host allows, so that its lines
 // are taken in place; otherwise read a block at a time, and the lines are
@@ -206,18 +206,6 @@ bool RowPresent(const char* header, int32_t headerLength, int32_t i) {
     return column < headerLength && header[column] == '1';
 }
 
-// The resampling of a map larger than 320 to 320 rows and columns: each line
-// (a present row, or a field of a row) adds 320 / N to an accumulator that
-// starts at 1; a line that brings it to 1 or more is kept and takes 1 away.
-bool ResampleKeeps(double& acc, double step) {
-    acc = acc + step;
-    if (acc < 1.0) {
-        return false;
-    }
-    acc = acc - 1.0;
-    return true;
-}
-
 // Prints "o" after every tenth row index.
 void MarkRowDone(int32_t i) {
     if ((i + 1) % 10 == 0) {
@@ -267,268 +255,9 @@ uint16_t HeightCellValue(int32_t v) {
     return WrapU16(v + 1);
 }
 
-namespace {
-
-// A field that lies wholly inside the line, read to the same value as
-// ParseFixedField but in one pass without a branch on its characters: the
-// fields are right-aligned numbers whose count of leading spaces changes from
-// field to field, which a reading loop would mispredict.
-int32_t ReadWholeField(const char* text) {
-    int32_t value = 0;
-    int32_t negative = 0;
-    int32_t leading = 1; // still in the leading white space
-    int32_t going = 1;   // no character has ended the number yet
-    for (int32_t i = 0; i < FieldWidth; ++i) {
-        const uint8_t ch = static_cast<uint8_t>(text[i]);
-        const int32_t space = leading & ((ch == ' ') | (static_cast<uint8_t>(ch - '\t') < 5));
-        const int32_t sign = leading & ((ch == '+') | (ch == '-'));
-        const int32_t digit = going & (static_cast<uint8_t>(ch - '0') < 10);
-        value = digit != 0 ? value * 10 + (ch - '0') : value;
-        negative |= sign & (ch == '-');
-        going &= space | sign | digit;
-        leading &= space;
-    }
-    return negative != 0 ? -value : value;
-}
-
-// The usual field, spaces, an optional minus sign and digits (or only
-// spaces), read with one table look-up per character. An entry holds the
-// character's digit value times its place (a space counts 0) in the low 32
-// bits; above them a digit or a sign sets the bit of its place (the last
-// character the lowest), any character that is neither space, sign nor digit
-// adds 1 << 16, and a sign also sets the bit of its place at SignShift. The
-// sum of the five entries holds the value and the field's pattern: spaces
-// first, then signs and digits up to the end, leave 2^m - 1, which no other
-// field gives, and the sign, if any, must be the first of the m. Every other
-// field goes to ReadWholeField. False when the form does not apply.
-struct PlainFieldTable {
-    uint64_t entry[FieldWidth][256];
-};
-
-constexpr int32_t PatternShift = 32;
-constexpr int32_t SignShift = 56;
-
-constexpr PlainFieldTable MakePlainFieldTable() {
-    PlainFieldTable table = {};
-    uint64_t place = 10000;
-    for (int32_t i = 0; i < FieldWidth; ++i, place /= 10) {
-        const uint64_t bit = uint64_t{1} << (FieldWidth - 1 - i);
-        for (int32_t ch = 0; ch < 256; ++ch) {
-            table.entry[i][ch] = uint64_t{1} << (PatternShift + 16);
-        }
-        table.entry[i][static_cast<uint8_t>(' ')] = 0;
-        table.entry[i][static_cast<uint8_t>('-')] = bit << PatternShift | bit << SignShift;
-        for (int32_t d = 0; d < 10; ++d) {
-            table.entry[i]['0' + d] = d * place | bit << PatternShift;
-        }
-    }
-    return table;
-}
-
-constexpr PlainFieldTable PlainField = MakePlainFieldTable();
-
-bool ReadPlainField(const char* text, int32_t& value) {
-    const auto& entry = PlainField.entry;
-    const uint64_t sum =
-        entry[0][static_cast<uint8_t>(text[0])] + entry[1][static_cast<uint8_t>(text[1])] +
-        entry[2][static_cast<uint8_t>(text[2])] + entry[3][static_cast<uint8_t>(text[3])] +
-        entry[4][static_cast<uint8_t>(text[4])];
-    const uint64_t pattern = (sum >> PatternShift) & 0xFFFFFF;
-    const uint64_t sign = sum >> SignShift;
-    if ((pattern & (pattern + 1)) != 0 || (sign != 0 && sign != (pattern + 1) >> 1)) {
-        return false;
-    }
-    const int32_t digits = static_cast<int32_t>(sum & 0xFFFFFFFFu);
-    value = sign != 0 ? -digits : digits;
-    return true;
-}
-
-// The fields a row keeps: all N up to 320, else the 320 that the resampling
-// picks. They are the same for every row of a map, so they are worked out
-// once per map.
-//
-// For the wide reader the fields go in groups of eight, each group read from
-// the 128 bytes from its first field on: `picks` holds, for each group, the
-// byte of that window for each of the 64 bytes of eight 8-byte lanes, a field's
-// five characters in the last five bytes of its lane (the first three are
-// filled with spaces). `groups` counts the leading groups whose fields all lie
-// in their window.
-constexpr int32_t GroupFields = 8;
-constexpr int32_t GroupWindow = 128;
-constexpr int32_t LanePad = 8 - FieldWidth;
-
-struct KeptFields {
-    int32_t count;
-    int32_t column[MaxStoredLines]; // the first character of each, in the line
-    int32_t groups;
-    uint8_t picks[MaxStoredLines / GroupFields][GroupFields * 8];
-};
-
-KeptFields PlanKeptFields(int32_t n) {
-    KeptFields kept = {};
-    const double step = 320.0 / n;
-    double acc = 1.0;
-    for (int32_t j = 0; j < n && kept.count < MaxStoredLines; ++j) {
-        if (n <= MaxStoredLines || ResampleKeeps(acc, step)) {
-            kept.column[kept.count++] = FirstFieldColumn + FieldWidth * j;
-        }
-    }
-    for (int32_t g = 0; (g + 1) * GroupFields <= kept.count; ++g) {
-        const int32_t* column = kept.column + g * GroupFields;
-        if (column[GroupFields - 1] + FieldWidth - column[0] > GroupWindow) {
-            break;
-        }
-        for (int32_t lane = 0; lane < GroupFields; ++lane) {
-            for (int32_t i = 0; i < 8; ++i) {
-                const int32_t at = i < LanePad ? 0 : column[lane] - column[0] + i - LanePad;
-                kept.picks[g][lane * 8 + i] = static_cast<uint8_t>(at);
-            }
-        }
-        kept.groups = g + 1;
-    }
-    return kept;
-}
-
-// A field that is not of the plain form, read as ParseFixedField reads it.
-[[gnu::noinline]] uint16_t UnusualFieldCell(const char* text) {
-    return HeightCellValue(ReadWholeField(text));
-}
-
-#if WIDE_VECTOR_BUILDS
-// With AVX-512 (and its byte permutes) the fields are read eight at a time:
-// two contiguous 64-byte loads of a group's window, one permute that puts
-// each field into an 8-byte lane (see KeptFields), then for all 64 bytes at
-// once whether each is a digit, a space or a minus sign, as bit masks, and
-// the digits' values. A field is of the plain form of ReadPlainField when its
-// lane holds only those, no space after a digit or sign, and a sign only
-// where a space stands before it; its value is the lane's digits read as one
-// decimal number in three multiply-and-add steps. A field of another form is
-// read by UnusualFieldCell. Only groups whose window lies inside the line are
-// read so; returns how many fields were (whole groups), the table loop reads
-// the rest.
-using Bytes = uint8_t __attribute__((vector_size(64)));
-using ByteMask = char __attribute__((vector_size(64)));
-using Quads = uint64_t __attribute__((vector_size(64)));
-using Words = int16_t __attribute__((vector_size(64)));
-using Doubles = int32_t __attribute__((vector_size(64)));
-using CellQuads = uint16_t __attribute__((vector_size(16)));
-
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vbmi"))) uint64_t Bits(ByteMask mask) {
-    // The compiler's built-in for vpmovb2m: the top bit of each byte.
-    return __builtin_ia32_cvtb2mask512(mask);
-}
-
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vbmi"))) int32_t
-ReadPlainFieldsWide(const char* line, int32_t length, const KeptFields& kept, int32_t whole,
-                    uint16_t* cells) {
-    constexpr uint64_t LaneFirst = 0x0101010101010101u;
-    constexpr uint64_t LaneLast = 0x8080808080808080u;
-    Bytes pad = {};
-    Bytes TenAndOne = {};
-    Words HundredAndOne = {};
-    for (int32_t i = 0; i < 64; ++i) {
-        pad[i] = i % 8 < LanePad ? 0xFF : 0;
-        TenAndOne[i] = i % 2 == 0 ? 10 : 1;
-    }
-    for (int32_t i = 0; i < 32; ++i) {
-        HundredAndOne[i] = i % 2 == 0 ? 100 : 1;
-    }
-    int32_t k = 0;
-    for (int32_t g = 0; g < kept.groups && k + GroupFields <= whole; ++g, k += GroupFields) {
-        const char* window = line + kept.column[k];
-        if (kept.column[k] + GroupWindow > length) {
-            break;
-        }
-        Bytes low;
-        Bytes high;
-        Bytes picks;
-        std::memcpy(&low, window, sizeof low);
-        std::memcpy(&high, window + 64, sizeof high);
-        std::memcpy(&picks, kept.picks[g], sizeof picks);
-        const Bytes chars = (__builtin_shuffle(low, high, picks) & ~pad) | (pad & ' ');
-        const Bytes digit = chars - '0';
-        const ByteMask isDigit = reinterpret_cast<ByteMask>(digit < 10);
-        const ByteMask isMinus = reinterpret_cast<ByteMask>(chars == '-');
-        const uint64_t digits = Bits(isDigit);
-        const uint64_t minus = Bits(isMinus);
-        const uint64_t spaces = Bits(reinterpret_cast<ByteMask>(chars == ' '));
-        const uint64_t marks = digits | minus;
-        const uint64_t unusual = ~(marks | spaces) | (marks & ~(marks >> 1) & ~LaneLast) |
-                                 (minus & (marks << 1) & ~LaneFirst);
-
-        // The lane's bytes, first character lowest, as the digits of one
-        // number: pairs of digits, then fours (the compiler's built-ins for
-        // vpmaddubsw and vpmaddwd), then the two fours of the lane.
-        const Bytes values = digit & reinterpret_cast<Bytes>(isDigit);
-        const Words pairs = __builtin_ia32_pmaddubsw512_mask(reinterpret_cast<ByteMask>(values),
-                                                             reinterpret_cast<ByteMask>(TenAndOne),
-                                                             Words{}, 0xFFFFFFFFu);
-        const Quads fours = reinterpret_cast<Quads>(
-            __builtin_ia32_pmaddwd512_mask(pairs, HundredAndOne, Doubles{}, 0xFFFF));
-        const Quads v = (fours & 0xFFFFFFFFu) * 10000 + (fours >> 32);
-        // HeightCellValue of -v and of v.
-        const Quads negative = reinterpret_cast<Quads>(reinterpret_cast<Quads>(isMinus) != 0);
-        const Quads ofMinus = v > 999 ? Quads{} : Quads{} + 1;
-        const Quads ofPlus = v < 10 ? Quads{} + 1 : (v >= 65535 ? Quads{} + 65535 : v + 1);
-        const Quads cell = (negative & ofMinus) | (~negative & ofPlus);
-        const CellQuads cells8 = __builtin_convertvector(cell, CellQuads);
-        std::memcpy(cells + k, &cells8, sizeof cells8);
-        if (unusual != 0) {
-            for (int32_t lane = 0; lane < GroupFields; ++lane) {
-                if (((unusual >> (8 * lane)) & 0xFF) != 0) {
-                    cells[k + lane] = UnusualFieldCell(line + kept.column[k + lane]);
-                }
-            }
-        }
-    }
-    return k;
-}
-
-bool WideFieldReads() {
-    static const bool yes = __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512dq") &&
-                            __builtin_cpu_supports("avx512vbmi");
-    return yes && Terrain.WideFieldReadsAllowed;
-}
-#else
-int32_t ReadPlainFieldsWide(const char*, int32_t, const KeptFields&, int32_t, uint16_t*) {
-    return 0;
-}
-bool WideFieldReads() {
-    return false;
-}
-#endif
-
-void ParseKeptFields(int16_t row, const char* line, int32_t length, const KeptFields& kept) {
-    uint16_t* cells = Terrain.HeightGrid + static_cast<int32_t>(row) * LoadingStride;
-    // The fields wholly inside the line: all but the last few of a line cut
-    // at the buffer size, all of a whole line.
-    int32_t whole = kept.count;
-    while (whole > 0 && kept.column[whole - 1] + FieldWidth > length) {
-        --whole;
-    }
-    const int32_t wide =
-        WideFieldReads() ? ReadPlainFieldsWide(line, length, kept, whole, cells) : 0;
-    for (int32_t k = wide; k < whole; ++k) {
-        const char* text = line + kept.column[k];
-        int32_t value = 0;
-        cells[k] = ReadPlainField(text, value) ? HeightCellValue(value) : UnusualFieldCell(text);
-    }
-    for (int32_t k = whole; k < kept.count; ++k) {
-        // A field cut by the end of the line (which need not be followed by a
-        // 0) reads up to there; one that starts beyond it (a short line, or
-        // one cut at the buffer size) holds no data.
-        const int32_t column = kept.column[k];
-        cells[k] = column < length
-                       ? HeightCellValue(ParseFixedField(line + column, Wrap16(length - column)))
-                       : 0;
-    }
-}
-
-} // namespace
-
 void ParseMapRow(int16_t row, const char* line, int32_t length) {
-    ParseKeptFields(row, line, length, PlanKeptFields(Terrain.GridSize));
+    ParseKeptFields(Terrain.HeightGrid + static_cast<int32_t>(row) * LoadingStride, line, length,
+                    PlanKeptFields(Terrain.GridSize));
 }
 
 namespace {
@@ -685,7 +414,8 @@ void ReadMapRows(MapFileReader& reader, const char* header, int32_t headerLength
         for (int32_t i = 0; i < a; ++i) {
             if (RowPresent(header, headerLength, i)) {
                 readNext();
-                ParseKeptFields(Wrap16(i), line.text, line.length, kept);
+                ParseKeptFields(Terrain.HeightGrid + i * LoadingStride, line.text, line.length,
+                                kept);
             }
             MarkRowDone(i);
         }
@@ -698,7 +428,8 @@ void ReadMapRows(MapFileReader& reader, const char* header, int32_t headerLength
         if (RowPresent(header, headerLength, i)) {
             readNext();
             if (ResampleKeeps(acc, step) && stored < MaxStoredLines) {
-                ParseKeptFields(Wrap16(stored), line.text, line.length, kept);
+                ParseKeptFields(Terrain.HeightGrid + stored * LoadingStride, line.text, line.length,
+                                kept);
                 ++stored;
             }
         }

@@ -16,11 +16,6 @@ struct TerrainState {
 
     uint16_t HeightRange = 0;
     int16_t HeightScaleTable[256] = {}; // height of each band in world units
-
-    // Whether the fields of a row may be read with the wide vector loop where
-    // the processor has one (AVX-512); otherwise, and where it has none, one
-    // field at a time. Both give the same cells; the tests read with each.
-    bool WideFieldReadsAllowed = true;
 };
 
 extern TerrainState Terrain;

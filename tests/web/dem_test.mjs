@@ -9,7 +9,7 @@
 // the same notes. A VRT under a GeoTIFF's name and a raster with a VRT beside
 // it as its overview are refused in both with the same message. GDAL's files
 // arrive only with the first import, with a progress bar; the map is saved as
-// the .sem demconv writes.
+// the .sem demconv writes. ?map= naming an elevation model imports it.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -51,7 +51,8 @@ function nativeImport(nativeDir, dir, input) {
   const out = input.replace(/\.[^.]*$/, '') + '.native.sem';
   const run = spawnSync(path.resolve(nativeDir, 'demconv'), [input, out], { cwd: dir,
     encoding: 'latin1' });
-  const notes = run.stderr.split('\n').filter((l) => l !== '').map((l) => l.replace(/^demconv: /, ''));
+  const notes = run.stderr.split('\n').filter((l) => l !== '')
+    .map((l) => l.replace(/^demconv: /, ''));
   return { status: run.status, notes,
     map: run.status === 0 ? fs.readFileSync(path.join(dir, out), 'latin1') : null };
 }
@@ -142,4 +143,19 @@ export async function demImport({ browser, base, work, nativeDir, stats, picture
   check('the imports raised no error in the page', page.errors.length === 0,
     page.errors.join('; '));
   await page.close();
+
+  // ?map= naming an elevation model imports it as a dropped one is, and the
+  // address's script flies over the result.
+  const addressed = await openPage(browser,
+    `${base}/?map=/work/dem/dem.tif&script=/work/dem-look.txt`);
+  await until(addressed, 'window.terrviewReport.imports === 1 && ' +
+    'window.terrviewReport.runs === 1 && window.terrviewReport.frames >= 40',
+  'the flight over ?map=/work/dem/dem.tif', 120);
+  const r = await stopRun(addressed);
+  const made = Buffer.from(r.files['dem.sem'] || '', 'base64').toString('latin1');
+  check('?map= naming an elevation model imports it and flies over demconv\'s mesh map',
+    made === native['dem.tif'].map && r.args.includes('--script'), r.args.join(' '));
+  check('... with no error in the page', addressed.errors.length === 0,
+    addressed.errors.join('; '));
+  await addressed.close();
 }

@@ -135,8 +135,9 @@ export async function refusedOptions({ browser, base }) {
     'in the page with a notice', wrong.length === 0, wrong.join('; '));
 }
 
-// The program's text as it prints it, a map file too large refused unread, a
-// palette after it, and a bad map's message kept with the picture cleared.
+// The program's text as it prints it, a map file and a palette file too
+// large refused unread, a palette after them, and a bad map's message kept
+// with the picture cleared.
 export async function messagesAndFiles({ browser, base }) {
   const page = await openPage(browser, `${base}/`);
   await until(page, flying(5), 'the first frames');
@@ -145,7 +146,7 @@ export async function messagesAndFiles({ browser, base }) {
     'a carriage return, the last line without its line end', /^o{10,} *$/m.test(log) &&
     /\n\no{10,}$/.test(log) && !/^\.\.\./m.test(log), JSON.stringify(log.slice(-100)));
 
-  const { runs, largestMapFile } = await report(page);
+  const { runs, largestMapFile, largestPaletteFile } = await report(page);
   await page.evaluate(() => {
     window.filesRead = [];
     const read = Blob.prototype.arrayBuffer;
@@ -162,6 +163,15 @@ export async function messagesAndFiles({ browser, base }) {
   check('a map file larger than the loader can use is refused unread, and the flight goes on',
     r.runs === runs && !r.done && !read.includes('big.sem') && largestMapFile > 1000000,
     `${r.runs} runs, read ${read.join(', ')}, limit ${largestMapFile}`);
+  await pressNotice(page, 'OK');
+  await dropFiles(page, [{ name: 'big.pal', size: largestPaletteFile + 1 }]);
+  await until(page, noticeSays('big.pal'), 'the refusal of a palette too large', 10);
+  await waitFrames(page, 3);
+  r = await report(page);
+  const readAfter = await page.evaluate(() => window.filesRead);
+  check('... and a palette file larger than the program reads', r.runs === runs && !r.done &&
+    !readAfter.includes('big.pal') && largestPaletteFile === 120 * 100001,
+  `${r.runs} runs, read ${readAfter.join(', ')}, limit ${largestPaletteFile}`);
 
   await dropFiles(page, [{ name: 'colours.pal', bytes: Buffer.from('2 4\n10 40 20\n50 30 10\n') }]);
   await until(page, `window.terrviewReport.runs === ${runs + 1} && ` +

@@ -16,7 +16,7 @@ namespace {
 // characters: at most 119, the line end included, so a longer line is split
 // and its rest read as a further line. The file is read as text, so CR LF
 // counts as one line end.
-constexpr int LineBufferSize = 120;
+constexpr int LineBufferSize = PaletteLineBufferSize;
 
 constexpr int16_t MaxPaletteColors = 240;
 constexpr int MaxColorEntries = 256;
@@ -171,10 +171,9 @@ int16_t ReadPalette(std::FILE* file, const char* path) {
 
     // The colour lines end at the file's end, or after more lines than any
     // palette file holds (an endless stream such as /dev/zero).
-    constexpr int MaxColorLines = 100000;
     int entry = 0;
     int lines = 0;
-    while (entry < MaxColorEntries && ++lines <= MaxColorLines && ReadTextLine(file, line)) {
+    while (entry < MaxColorEntries && ++lines <= MaxPaletteColorLines && ReadTextLine(file, line)) {
         if (line[0] == ';') {
             continue;
         }

@@ -294,7 +294,8 @@ function prepareSource(source) {
   const band = bands[0] || {};
   const t = geoTransform(source.dataset);
   const has = (v) => (v !== undefined ? 1 : 0);
-  const facts = [about.size[0], about.size[1], bands.length, t ? 1 : 0, ...(t || [0, 1, 0, 0, 0, -1]),
+  const facts = [about.size[0], about.size[1], bands.length, t ? 1 : 0,
+    ...(t || [0, 1, 0, 0, 0, -1]),
     has(band.scale), band.scale ?? 1, has(band.offset), band.offset ?? 0,
     has(band.noDataValue), Number(band.noDataValue ?? 0)];
   const p = coreDoubles(facts);

@@ -18,7 +18,7 @@ target_link_options(terrview PRIVATE
   -sEXIT_RUNTIME=1
   -sFORCE_FILESYSTEM=1
   -sEXPORTED_RUNTIME_METHODS=FS,ccall,stringToUTF8,lengthBytesUTF8
-  -sEXPORTED_FUNCTIONS=_main,_malloc,_WebAskScreenshot,_WebAskClose,_WebLargestMapFile,_WebKeyHelp
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_WebAskScreenshot,_WebAskClose,_WebLargestMapFile,_WebLargestPaletteFile,_WebKeyHelp
   "SHELL:--preload-file ${TERRVIEW_SAMPLE_MAP}@/data/jacksboro.sem"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data/demo-flight.txt@/data/demo-flight.txt")
 set_target_properties(terrview PROPERTIES SUFFIX ".js")

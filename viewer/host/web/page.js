@@ -5,7 +5,9 @@
 // tests.
 //
 // Address parameters (files only from this page's own server):
-//   map=FILE        start on this mesh map file
+//   map=FILE        start on this mesh map file, or import this elevation
+//                   model (a file the page takes for one when dropped) and
+//                   start on the result
 //   script[=FILE]   play an input script on the virtual clock, on whichever
 //                   map is flown, at every start (no FILE: the demo flight)
 //   args=WORDS      more words for the command line (switches and --options;
@@ -61,6 +63,7 @@
     refused: 0, // files and parameters the page refused
     args: [], // the current run's command line after the program's name
     largestMapFile: 0, // the loader's limit on map files
+    largestPaletteFile: 0, // the palette reader's limit
     imports: 0, // elevation models imported
     importBytes: 0, // of GDAL's files, as far as they have arrived
     importSummary: [], // the last import's summary lines
@@ -79,6 +82,7 @@
   let wasmModule = null; // compiled once, instantiated for every run
   let dataPackage = null; // the preloaded files, fetched once
   let largestMapFile = Infinity; // the loader's limit, from the first instance
+  let largestPaletteFile = Infinity; // the palette reader's, likewise
   let firstFrameTime = 0;
   let offered = new Set(); // outputs already offered for download
   let inputs = new Set(); // names of the files the run was given
@@ -342,8 +346,8 @@
 
   // ---- loading and running the program ----------------------------------------
 
-  // The program's files, fetched and compiled once; then the loader's limit
-  // on map files, asked of an instance that runs nothing.
+  // The program's files, fetched and compiled once; then the limits on map
+  // and palette files, asked of an instance that runs nothing.
   let loading = null;
   function loadOnce() {
     if (!loading) {
@@ -357,6 +361,8 @@
         const probe = await createTerrview(moduleBase());
         largestMapFile = probe._WebLargestMapFile();
         report.largestMapFile = largestMapFile;
+        largestPaletteFile = probe._WebLargestPaletteFile();
+        report.largestPaletteFile = largestPaletteFile;
         showKeyHelp(probe.ccall('WebKeyHelp', 'string', [], []));
       })();
       loading.catch(() => { loading = null; });
@@ -681,7 +687,7 @@
     } catch (e) {
       return; // told by the start that failed to load
     }
-    if ([...fileList].some((f) => demPattern.test(f.name) && !mapPattern.test(f.name))) {
+    if ([...fileList].some((f) => isDem(f.name))) {
       importDem([...fileList]);
       return;
     }
@@ -698,6 +704,13 @@
         'not read it.');
       return;
     }
+    const large = palettes.find((p) => p.file.size > largestPaletteFile);
+    if (large) {
+      refuse(large.name + ' is ' + large.file.size.toLocaleString('en') + ' bytes: no ' +
+        'palette file the program reads is larger than ' +
+        largestPaletteFile.toLocaleString('en') + ' bytes, so the page does not read it.');
+      return;
+    }
     if (map) {
       chosen.map = map;
     }
@@ -709,12 +722,18 @@
     }
   }
 
-  // The address's map and script, fetched once and kept for every start.
+  // The address's map and script, fetched once and kept for every start; an
+  // elevation model as the map is imported (and its result kept) instead.
+  let addressDem = null; // {name, bytes}
   async function fromAddress() {
     await loadOnce(); // the loader's limit
     if (params.has('map')) {
       const { url, name } = addressFile('map', params.get('map'));
-      chosen.map = { name, bytes: await fetchBytes(url, largestMapFile) };
+      if (isDem(name)) {
+        addressDem = { name, bytes: await fetchBytes(url) };
+      } else {
+        chosen.map = { name, bytes: await fetchBytes(url, largestMapFile) };
+      }
     }
     if (params.has('script')) {
       const value = params.get('script');
@@ -762,6 +781,7 @@
   const demPattern = new RegExp('\\.(tiff?|hgt|zip|xml|asc|adf|dt[0-2]|dem|grd|bil|flt|sdat|' +
     'sgrd|bt|xyz|sigdem|hdr)$', 'i');
   const sidecarPattern = /\.(hdr|sgrd)$/i;
+  const isDem = (name) => demPattern.test(name) && !mapPattern.test(name);
   const form = document.getElementById('import');
   const field = (id) => document.getElementById('import-' + id);
   const dem = { worker: null, files: null, inputs: null, name: '', busy: false };
@@ -794,21 +814,23 @@
       cells: cells === null ? 320 : cells, resampling: field('resampling').value };
   }
 
-  // Imports the files (or the last ones again, with the form's window) and
-  // flies over the mesh map made of them.
-  async function importDem(fileList) {
+  // Imports the files (Files, or {name, bytes} of the address; or the last
+  // ones again, with the form's window) and flies over the mesh map made of
+  // them. A failed import of the address's map offers the sample instead.
+  async function importDem(fileList, ofAddress = false) {
     if (dem.busy) {
       return;
     }
     if (fileList) {
       const files = [];
       for (const file of fileList) {
-        files.push({ name: safeName(file.name), bytes: await file.arrayBuffer() });
+        const bytes = file instanceof Blob ? await file.arrayBuffer() : file.bytes.slice().buffer;
+        files.push({ name: safeName(file.name), bytes });
       }
       const stems = new Set(files.filter((f) => !sidecarPattern.test(f.name))
         .map((f) => f.name.replace(/\.[^.]*$/, '')));
       dem.files = files;
-      dem.inputs = files.filter((f) => demPattern.test(f.name) && !mapPattern.test(f.name) &&
+      dem.inputs = files.filter((f) => isDem(f.name) &&
         !(sidecarPattern.test(f.name) && stems.has(f.name.replace(/\.[^.]*$/, ''))))
         .map((f) => f.name);
       dem.name = dem.inputs.join(', ');
@@ -847,7 +869,12 @@
     field('name').textContent = dem.name;
     if (result.error) {
       field('summary').textContent = result.error;
-      refuse(result.error);
+      if (ofAddress) {
+        report.refused += 1;
+        showNotice(result.error, [['Fly the sample terrain', flySample]]);
+      } else {
+        refuse(result.error);
+      }
       return;
     }
     const { text, summary, notes } = result.done;
@@ -948,7 +975,7 @@
   fitCanvas();
   clearPicture();
   showNotice('Loading terrview…');
-  fromAddress().then(() => start(), (e) => {
+  fromAddress().then(() => (addressDem ? importDem([addressDem], true) : start()), (e) => {
     report.refused += 1;
     showNotice(String(e.message || e), [['Fly the sample terrain', flySample]]);
   });

@@ -28,11 +28,18 @@ double SampleAt(const uint8_t* bytes, int sampleBytes) {
 
 } // namespace
 
+bool GridCellsFit(int cells, std::string& error) {
+    if (cells < MinMapSize || cells > 320) {
+        error = "the grid needs 80 to 320 cells a side";
+        return false;
+    }
+    return true;
+}
+
 bool MeshMapOfWarpedGrid(const WarpedGrid& grid, std::string& text, MeshMapCounts& counts,
                          std::string& error) {
     text.clear();
-    if (grid.cells < MinMapSize || grid.cells > 320) {
-        error = "the grid needs 80 to 320 cells a side";
+    if (!GridCellsFit(grid.cells, error)) {
         return false;
     }
     if (grid.sampleBytes != 4 && grid.sampleBytes != 8) {

@@ -23,6 +23,10 @@ struct WarpedGrid {
     GeoWindow window;  // the grid's outer edges, degrees
 };
 
+// Whether a grid of cells x cells fits a mesh map (80 to 320 a side); false
+// with the reason in error. The page asks before the warp.
+bool GridCellsFit(int cells, std::string& error);
+
 // The mesh map file of the grid; false with the reason in error (a malformed
 // grid, or one without data).
 bool MeshMapOfWarpedGrid(const WarpedGrid& grid, std::string& text, MeshMapCounts& counts,

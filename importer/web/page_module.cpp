@@ -12,6 +12,7 @@
 // The worker keeps one import's state here, from DemReset on. Results come
 // back through the module's memory: numbers in the caller's arrays, texts
 // through DemText, DemNotes and DemError.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -502,7 +503,8 @@ int DemChooseWindow(const double* request, int cells, double* window) {
     r.east = request[8];
     r.north = request[9];
     const DataExtent extent = UnionOfExtents(Import.extents);
-    if (!ChooseWindow(r, extent, cells, Import.window, Import.error)) {
+    if (!GridCellsFit(cells, Import.error) ||
+        !ChooseWindow(r, extent, cells, Import.window, Import.error)) {
         return -1;
     }
     Import.cells = cells;

@@ -4,6 +4,7 @@
 // archives held in memory.
 #include "importer/core/input_rules.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>

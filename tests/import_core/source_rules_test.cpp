@@ -4,6 +4,7 @@
 // tiles joined, the notes and the summary.
 #include "importer/core/source_rules.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 

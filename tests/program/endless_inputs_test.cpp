@@ -11,15 +11,16 @@
 
 namespace {
 
-std::string Terrview(const std::string& arguments) {
-    return "timeout 20 env -u DISPLAY '" + std::string(TERRVIEW_BIN) + "' " + arguments;
+std::string Terrview(const std::string& arguments, const std::string& input = "") {
+    return input + "timeout 20 env -u DISPLAY '" + std::string(TERRVIEW_BIN) + "' " + arguments;
 }
 
 TEST(EndlessInputs, StopWithinSecondsWithTheirMessage) {
     const struct {
         std::string arguments;
         int status;
-        std::string err; // a line of standard error
+        std::string err;        // a line of standard error
+        std::string input = ""; // a command piped into the run
     } cases[] = {
         {"/dev/zero --headless --frames 1", 1,
          " Error data!!!\nterrview: cannot load the map file /dev/zero: it goes on past 64 MB"},
@@ -27,11 +28,14 @@ TEST(EndlessInputs, StopWithinSecondsWithTheirMessage) {
          "terrview: /dev/zero: cannot read the script: it goes on past 64 MB"},
         {std::string(SAMPLE_MAP) + " /p/dev/zero --headless --frames 1", 0,
          "terrview: palette file /dev/zero ignored"},
+        {std::string(SAMPLE_MAP) + " /p/dev/stdin --headless --frames 1", 0,
+         "terrview: palette file /dev/stdin ignored: no header line in its first 100001 lines",
+         "yes ';' | "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
         const auto start = std::chrono::steady_clock::now();
-        const CommandResult r = RunCommand(Terrview(c.arguments));
+        const CommandResult r = RunCommand(Terrview(c.arguments, c.input));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;

@@ -33,14 +33,14 @@ void BuildBandColorTable();
 
 void SetDacColor(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
 // A palette file's lines are read as the C library's fgets reads them into a
-// buffer of PaletteLineBufferSize characters, and its colour lines end after
-// MaxPaletteColorLines lines (an endless stream such as /dev/zero): no
-// palette file the reader takes more of is larger than LargestPaletteFile
-// (its header and those lines; the page refuses larger ones unread).
+// buffer of PaletteLineBufferSize characters, and the reader takes at most
+// MaxPaletteLines of them, the comments before the header included (an
+// endless stream such as /dev/zero or `yes ';'` ends there): no palette file
+// the reader takes more of is larger than LargestPaletteFile (the page
+// refuses larger ones unread).
 inline constexpr int PaletteLineBufferSize = 120;
-inline constexpr int MaxPaletteColorLines = 100000;
-inline constexpr int64_t LargestPaletteFile =
-    int64_t{PaletteLineBufferSize} * (MaxPaletteColorLines + 1);
+inline constexpr int MaxPaletteLines = 100001;
+inline constexpr int64_t LargestPaletteFile = int64_t{PaletteLineBufferSize} * MaxPaletteLines;
 
 int16_t LoadPaletteFile(const char* path);
 // The DAC's colours 0 and 1 and the ramps, then the palette preview drawn

@@ -140,7 +140,13 @@ bool ReadColorLine(const char* line, uint8_t (&entry)[3]) {
 // A rejected file changes nothing and is told in one note, with the reason.
 int16_t ReadPalette(std::FILE* file, const char* path) {
     char line[LineBufferSize];
+    int lines = 0;
     do {
+        if (++lines > MaxPaletteLines) {
+            PortNote("palette file %s ignored: no header line in its first %d lines", path,
+                     MaxPaletteLines);
+            return -1;
+        }
         if (!ReadTextLine(file, line)) {
             PortNote("palette file %s ignored: it ends before its header line", path);
             return -1;
@@ -172,8 +178,7 @@ int16_t ReadPalette(std::FILE* file, const char* path) {
     // The colour lines end at the file's end, or after more lines than any
     // palette file holds (an endless stream such as /dev/zero).
     int entry = 0;
-    int lines = 0;
-    while (entry < MaxColorEntries && ++lines <= MaxPaletteColorLines && ReadTextLine(file, line)) {
+    while (entry < MaxColorEntries && ++lines <= MaxPaletteLines && ReadTextLine(file, line)) {
         if (line[0] == ';') {
             continue;
         }

@@ -78,6 +78,8 @@ template <void (*Draw)(RenderScene&)> void TimeRenderer(benchmark::State& state)
     RenderScene scene;
     BuildHills(scene);
     const CameraPlace& c = Cameras[state.range(0)];
+    // The second argument, when given, is the number of threads that draw.
+    Render.DrawThreads = static_cast<int16_t>(state.range(1));
     Camera.ViewTransform = ViewFromCamera(c.yaw, c.pitch, c.x, c.height, c.z);
     ProjectMapCorners();
     Render.DrawOrder = ChooseDrawOrder();
@@ -88,6 +90,7 @@ template <void (*Draw)(RenderScene&)> void TimeRenderer(benchmark::State& state)
         benchmark::DoNotOptimize(scene.frame.data());
         benchmark::ClobberMemory();
     }
+    Render.DrawThreads = 1;
     state.SetLabel(c.name);
     state.counters["fps"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["s_per_point"] =
@@ -119,15 +122,26 @@ void BareDivideStore(benchmark::State& state) {
 BENCHMARK(BareDivideStore)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TimeRenderer<DrawScenePoints>)
     ->Name("DrawPoints")
-    ->DenseRange(0, 4)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(TimeRenderer<ProjectSceneLines>)
     ->Name("ProjectLines")
-    ->DenseRange(0, 4)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(TimeRenderer<DrawSceneSurface>)
     ->Name("DrawSurface")
-    ->DenseRange(0, 3)
+    ->ArgsProduct({{0, 1, 2, 3}, {1}})
+    ->Unit(benchmark::kMicrosecond);
+// Thread scaling, by the wall clock: every view with 1 to 4 threads.
+BENCHMARK(TimeRenderer<DrawSceneSurface>)
+    ->Name("DrawSurfaceThreads")
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 2, 3, 4}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(TimeRenderer<DrawScenePoints>)
+    ->Name("DrawPointsThreads")
+    ->ArgsProduct({{0, 2}, {1, 2, 3, 4}})
+    ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -5,11 +5,13 @@
 // be encoded differently as long as every picture stays the same.
 //
 // Every flight runs on each vector target this machine has (TERRVIEW_SIMD),
-// the scalar one (the plain references) included, against the same digests.
+// the scalar one (the plain references) included, and with 1, 2, 3 and 4
+// threads drawing (--threads), against the same digests.
 //
 // To make the digests afresh (only when a change of the pictures is meant),
 // run the test binary with EXACTNESS_RECORD=FILE: every flight appends its
-// line to FILE and passes (on the scalar target only, so one line each).
+// line to FILE and passes (on the scalar target with one thread only, so one
+// line each).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -139,17 +141,19 @@ std::string Replace(std::string text, const std::string& from, const std::string
 }
 
 // The line of digests.txt: name, frame count, digest of all frames, of the
-// screenshot, of standard output; flown on the given vector target.
-std::string FlightLine(const Flight& flight, VectorTarget target) {
-    const std::string base =
-        std::string(TEST_WORK_DIR) + "/exactness-" + flight.name + "-" + VectorTargetName(target);
+// screenshot, of standard output; flown on the given vector target with the
+// given number of threads drawing.
+std::string FlightLine(const Flight& flight, VectorTarget target, int threads) {
+    const std::string base = std::string(TEST_WORK_DIR) + "/exactness-" + flight.name + "-" +
+                             VectorTargetName(target) + "-" + std::to_string(threads);
     const std::string script = WriteFile(base + ".txt", flight.script);
     const std::string map = std::string(flight.map) == "801" ? Map801() : SAMPLE_MAP;
     const std::string switches = Replace(flight.switches, "@PALETTE@", PaletteFile());
     const CommandResult r = RunCommand(
         "env -u DISPLAY -u WAYLAND_DISPLAY TERRVIEW_SIMD=" + std::string(VectorTargetName(target)) +
-        " " + Quote(Terrview) + " " + Quote(map) + " " + switches + " --headless --script " +
-        Quote(script) + " --gif " + Quote(base + ".gif") + " --screenshot " + Quote(base + ".png"));
+        " " + Quote(Terrview) + " " + Quote(map) + " " + switches + " --threads " +
+        std::to_string(threads) + " --headless --script " + Quote(script) + " --gif " +
+        Quote(base + ".gif") + " --screenshot " + Quote(base + ".png"));
     EXPECT_EQ(r.status, 0) << r.err;
     const std::vector<GifFrame> frames = ReadGifFrames(base + ".gif");
     uint64_t all = DigestStart;
@@ -178,30 +182,34 @@ std::string RecordedLine(const std::string& name) {
     return "";
 }
 
-class ExactFlight : public ::testing::TestWithParam<std::tuple<Flight, VectorTarget>> {};
+using FlightParam = std::tuple<Flight, VectorTarget, int>;
+
+class ExactFlight : public ::testing::TestWithParam<FlightParam> {};
 
 TEST_P(ExactFlight, EveryFrameAndTheScreenshotAreAsRecorded) {
-    const auto& [flight, target] = GetParam();
+    const auto& [flight, target, threads] = GetParam();
     if (const char* record = std::getenv("EXACTNESS_RECORD")) {
-        if (target == VectorTarget::Scalar) {
-            std::ofstream(record, std::ios::app) << FlightLine(flight, target) << "\n";
+        if (target == VectorTarget::Scalar && threads == 1) {
+            std::ofstream(record, std::ios::app) << FlightLine(flight, target, threads) << "\n";
         }
         return;
     }
-    EXPECT_EQ(FlightLine(flight, target), RecordedLine(flight.name));
+    EXPECT_EQ(FlightLine(flight, target, threads), RecordedLine(flight.name));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Flights, ExactFlight,
-    ::testing::Combine(::testing::ValuesIn(Flights), ::testing::ValuesIn(VectorTargetsHere())),
-    [](const ::testing::TestParamInfo<std::tuple<Flight, VectorTarget>>& info) {
-        std::string name = std::get<0>(info.param).name;
-        for (char& ch : name) {
-            if (ch == '-') {
-                ch = '_';
-            }
-        }
-        return name + "_" + VectorTargetName(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Flights, ExactFlight,
+                         ::testing::Combine(::testing::ValuesIn(Flights),
+                                            ::testing::ValuesIn(VectorTargetsHere()),
+                                            ::testing::Values(1, 2, 3, 4)),
+                         [](const ::testing::TestParamInfo<FlightParam>& info) {
+                             std::string name = std::get<0>(info.param).name;
+                             for (char& ch : name) {
+                                 if (ch == '-') {
+                                     ch = '_';
+                                 }
+                             }
+                             return name + "_" + VectorTargetName(std::get<1>(info.param)) + "_" +
+                                    std::to_string(std::get<2>(info.param)) + "_threads";
+                         });
 
 } // namespace

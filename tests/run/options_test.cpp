@@ -1,7 +1,9 @@
 // The port's "--" options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/host/host_run.h"
@@ -36,9 +38,27 @@ class OptionsTest : public ::testing::Test {
 };
 
 TEST_F(OptionsTest, TakenOutWhereverTheyStand) {
-    Taken t = Take({"--headless", "map.sem", "--frames", "12", "/b", "--fps", "0", "--screenshot",
-                    "a.png", "--gif", "a.gif", "--record", "r.txt", "--scale", "2", "--fullscreen",
-                    "--square-pixels", "--no-mouse", "/s"});
+    Taken t = Take({"--headless",
+                    "map.sem",
+                    "--frames",
+                    "12",
+                    "/b",
+                    "--fps",
+                    "0",
+                    "--screenshot",
+                    "a.png",
+                    "--gif",
+                    "a.gif",
+                    "--record",
+                    "r.txt",
+                    "--scale",
+                    "2",
+                    "--fullscreen",
+                    "--square-pixels",
+                    "--no-mouse",
+                    "--threads",
+                    "3",
+                    "/s"});
     ASSERT_EQ(t.status, -1) << t.err;
     EXPECT_EQ(t.args, (std::vector<std::string>{"terrview", "map.sem", "/b", "/s"}));
     EXPECT_TRUE(Options.headless);
@@ -48,6 +68,7 @@ TEST_F(OptionsTest, TakenOutWhereverTheyStand) {
     EXPECT_EQ(Options.gifPath, "a.gif");
     EXPECT_EQ(Options.recordPath, "r.txt");
     EXPECT_EQ(Options.scale, 2);
+    EXPECT_EQ(DrawThreads(), 3);
     EXPECT_TRUE(Options.fullscreen && Options.squarePixels && Options.noMouse);
     MouseRegisters regs{0, 0, 0, 0};
     MouseInterrupt(regs);
@@ -74,12 +95,22 @@ TEST_F(OptionsTest, HelpAndVersionEndTheRunWithZero) {
     EXPECT_EQ(version.out.rfind("terrview ", 0), 0u);
 }
 
+// Without --threads, the processors the program may run on, at most four.
+TEST_F(OptionsTest, DrawThreadsDefaultToTheCoresAtMostFour) {
+    ASSERT_EQ(Take({"map.sem"}).status, -1);
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    EXPECT_GE(DrawThreads(), 1);
+    EXPECT_LE(DrawThreads(), std::min(std::max(cores, 1), DefaultDrawThreads));
+}
+
 TEST_F(OptionsTest, BadOptionsAreRefused) {
     const std::vector<std::vector<std::string>> cases = {{"--bogus"},
                                                          {"--frames"},
                                                          {"--frames", "x"},
                                                          {"--fps", "-1"},
                                                          {"--scale", "0"},
+                                                         {"--threads", "0"},
+                                                         {"--threads", "17"},
                                                          {"--headless", "map.sem"},
                                                          {"--frames", "99999999999"}};
     for (const auto& words : cases) {

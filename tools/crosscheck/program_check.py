@@ -4,7 +4,7 @@ against the independent model of program_model.py.
 
 Usage:
   cmake --build BUILD --target terrview
-  tools/crosscheck/program_check.py BUILD/terrview [--cases N] [--seed S] [--jobs J]
+  tools/crosscheck/program_check.py BUILD/terrview [--cases N] [--seed S] [--jobs J] [--threads T]
   tools/crosscheck/program_check.py BUILD/terrview --one SEED      (one case again, verbose)
   tools/crosscheck/program_check.py BUILD/terrview --dir DIR [--fps F] [--no-mouse] [ARGS...]
       (a case of your own: DIR/map.sem, DIR/script.txt, switches ARGS)
@@ -308,9 +308,15 @@ def write_case(case, d):
             f.write(data)
 
 
+# terrview's --threads for every case (None: its default).
+THREADS = None
+
+
 def command(binary, case):
     cmd = [binary, 'map.sem'] + case['args'] + ['--headless', '--script', 'script.txt',
                                                  '--screenshot', 'final.png']
+    if THREADS is not None:
+        cmd += ['--threads', str(THREADS)]
     if case['fps'] != 60:
         cmd += ['--fps', str(case['fps'])]
     if not case['mouse']:
@@ -431,9 +437,12 @@ def main():
     ap.add_argument('--dir')
     ap.add_argument('--fps', type=int, default=60)
     ap.add_argument('--no-mouse', action='store_true')
+    ap.add_argument('--threads', type=int, help="terrview's --threads for every case")
     ap.add_argument('--show', type=int, default=10)
     ap.add_argument('switches', nargs='*')
     a = ap.parse_args()
+    global THREADS
+    THREADS = a.threads
     binary = os.path.abspath(a.binary)
     if a.dir:
         d = a.dir

@@ -22,6 +22,7 @@
 #include "viewer/pc/pc.h"
 #include "viewer/raster/frame_buffer.h"
 #include "viewer/render/draw_order.h"
+#include "viewer/render/layered_drawing.h"
 #include "viewer/render/point_mode.h"
 #include "viewer/render/surface_mode.h"
 #include "viewer/terrain/height_bands.h"
@@ -127,6 +128,7 @@ void StartUp() {
     Frame.SavedTimerVector = GetVector(8);
     SetVector(8, TimerHandler);
 
+    Render.DrawThreads = static_cast<int16_t>(HostDrawThreads());
     RasterTarget& raster = Frame.Raster;
     raster.FrameSegment = Frame.FrameBlock;
     raster.FrameOffset = 0;
@@ -179,6 +181,7 @@ void RunFrameLoop() {
 }
 
 void ShutDown() {
+    EndDrawingThreads();
     SetVector(8, Frame.SavedTimerVector);
     SetVector(9, Frame.SavedKeyboardVector);
     SetVideoMode(Frame.SavedVideoMode);

@@ -20,6 +20,10 @@ int HostTakeOptions(int& argc, char** argv) {
     return TakePortOptions(argc, argv);
 }
 
+int HostDrawThreads() {
+    return DrawThreads();
+}
+
 int HostImportDem(std::vector<char*>& arguments) {
     if (Options.demPath.empty()) {
         return -1;

@@ -13,6 +13,10 @@
 // standard error beginning "terrview:" and a nonzero status).
 int HostTakeOptions(int& argc, char** argv);
 
+// The threads that draw a frame (--threads, else the cores the program may
+// run on, at most 4; one in the page).
+int HostDrawThreads();
+
 // Without --dem, returns -1 and changes nothing. With --dem FILE: checks the
 // script and the output files first (HostCheckFiles), then imports FILE with
 // demconv into a temporary mesh map file that stands in front of the

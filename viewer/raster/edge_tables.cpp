@@ -185,6 +185,10 @@ void FillRow(RasterTarget& target, int16_t y, int16_t xleft, int16_t xright) {
     }
     uint8_t* const row = target.FrameSegment + target.RowOffsetTable[y];
     const uint8_t color = static_cast<uint8_t>(target.DrawColor & 0xFF);
+    if (target.CoverageSegment != nullptr) {
+        std::memset(target.CoverageSegment + target.RowOffsetTable[y] + xleft, 0xFF,
+                    static_cast<size_t>(xright - xleft + 1));
+    }
     // The rows of the many small cells are a few pixels long: a loop stores
     // them sooner than a call of memset would.
     if (xright - xleft < 16) {

@@ -16,6 +16,14 @@ constexpr int16_t RowCount = 200;
 constexpr uint32_t PresentedBytes = 63680;
 constexpr uint32_t FrameBytes = 64000;
 
+// One pixel of the line at offset `at`, marked in the coverage when there is one.
+void Plot(RasterTarget& target, int32_t at, uint8_t color) {
+    target.FrameSegment[at] = color;
+    if (target.CoverageSegment != nullptr) {
+        target.CoverageSegment[at] = 0xFF;
+    }
+}
+
 bool InsideClipWindow(const ClipWindowRecord& window, int16_t x, int16_t y) {
     return x >= window.xmin && x <= window.xmax && y >= window.ymin && y <= window.ymax;
 }
@@ -118,7 +126,6 @@ void DrawLine(RasterTarget& target) {
         return;
     }
 
-    uint8_t* const frame = target.FrameSegment;
     const uint8_t color = target.DrawColor & 0xFF;
     const int32_t dx = xR - xL;
     const int32_t dy = yR > yL ? yR - yL : yL - yR;
@@ -129,7 +136,7 @@ void DrawLine(RasterTarget& target) {
     if (dy < dx) {
         int32_t e = dx / 2;
         for (int32_t i = 0; i <= dx; ++i) {
-            frame[at] = color;
+            Plot(target, at, color);
             at += 1;
             e -= dy;
             if (e < 0) {
@@ -140,7 +147,7 @@ void DrawLine(RasterTarget& target) {
     } else {
         int32_t e = dy / 2;
         for (int32_t i = 0; i <= dy; ++i) {
-            frame[at] = color;
+            Plot(target, at, color);
             at += rowStep;
             e -= dx;
             if (e < 0) {

@@ -23,8 +23,11 @@ struct QuadBox {
 // A cell no more than one pixel high and wide is the top left pixel of its
 // box: the general fill's first step, and the whole of the tiny cells'.
 inline void FillPixelCell(RasterTarget& target, QuadBox box) {
-    target.FrameSegment[target.RowOffsetTable[box.miny] + box.minx] =
-        static_cast<uint8_t>(target.DrawColor & 0xFF);
+    const int32_t at = target.RowOffsetTable[box.miny] + box.minx;
+    target.FrameSegment[at] = static_cast<uint8_t>(target.DrawColor & 0xFF);
+    if (target.CoverageSegment != nullptr) {
+        target.CoverageSegment[at] = 0xFF;
+    }
 }
 
 // FillQuad without its stored patterns for the cells of a 4 x 4 box: one
@@ -72,12 +75,16 @@ inline void FillQuadInBox(RasterTarget& target, const SmallCellPatternTable& pat
                                            256 * place(x3, y3) + 4096 * place(x4, y4)];
         const uint8_t color = static_cast<uint8_t>(target.DrawColor & 0xFF);
         uint8_t* const frame = target.FrameSegment + box.minx;
+        uint8_t* const coverage = target.CoverageSegment;
         const uint16_t* const rows = target.RowOffsetTable + box.miny;
         for (int r = 0; r < SmallCellBox && pattern != 0; ++r, pattern >>= SmallCellBox) {
             uint8_t* const row = frame + rows[r];
             for (int c = 0; c < SmallCellBox; ++c) {
                 if (pattern & (1 << c)) {
                     row[c] = color;
+                    if (coverage != nullptr) {
+                        coverage[rows[r] + box.minx + c] = 0xFF;
+                    }
                 }
             }
         }

@@ -25,6 +25,10 @@ struct RasterTarget {
     uint8_t* FrameSegment = nullptr;
     uint16_t FrameOffset = 0;
     uint16_t RowOffsetTable[200] = {};
+    // When set, every pixel the fills, the line and point mode write is also
+    // marked 0xFF at the same offset here: the coverage of a layer that a
+    // thread of its own draws into (viewer/render/layered_drawing.h).
+    uint8_t* CoverageSegment = nullptr;
     ClipWindowRecord ClipWindow = FullClipWindow;
     uint16_t DrawColor = 0;       // low byte: colour of lines and fills
     uint16_t BackgroundColor = 0; // low byte: colour of ClearFrame

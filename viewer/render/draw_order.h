@@ -25,11 +25,8 @@ struct RenderState {
     // one.
     int16_t ColorFromNextLine = 0;
     int16_t ColorFromNextPoint = 0;
-    // The quotients F / d of the focal length F for every depth d from 1 to
-    // 32,767 (entry d), the divisions of the line projection made once for
-    // each F (0: none made yet).
-    int16_t QuotientFocal = 0;
-    double Quotients[32768] = {};
+    // How many threads draw a frame (--threads; 1: this one alone).
+    int16_t DrawThreads = 1;
 };
 
 extern RenderState Render;

@@ -48,18 +48,32 @@ namespace vector_paths {
 HWY_EXPORT(ProjectLineLanes);
 } // namespace vector_paths
 
+namespace {
+
+// The quotients F / d of one focal length F for every depth d from 1 to
+// 32,767 (entry d): the divisions of the line projection, made once for each
+// F (0: none made yet). Only a function of F, not the program's state.
+struct QuotientTable {
+    int16_t focal = 0;
+    double byDepth[32768] = {};
+};
+
+QuotientTable Quotients;
+
+} // namespace
+
 void TakeWalkTables(LineWalk& w) {
     for (int32_t b = 0; b < 256; ++b) {
         w.heights[b] = Terrain.HeightScaleTable[b];
     }
-    if (Render.QuotientFocal != w.focal) {
+    if (Quotients.focal != w.focal) {
         const double focal = w.focal;
         for (int32_t d = 1; d < 32768; ++d) {
-            Render.Quotients[d] = focal / static_cast<double>(d);
+            Quotients.byDepth[d] = focal / static_cast<double>(d);
         }
-        Render.QuotientFocal = w.focal;
+        Quotients.focal = w.focal;
     }
-    w.quotients = Render.Quotients;
+    w.quotients = Quotients.byDepth;
 }
 
 LineWalk BeginWalk(int16_t nearLimit) {

@@ -49,7 +49,7 @@ struct LineWalk {
 };
 
 // The walk's band heights from HeightScaleTable and its quotients for its
-// focal length (Render.Quotients, made anew when that changed).
+// focal length (made anew when that changed).
 void TakeWalkTables(LineWalk& w);
 
 // SetUpTraversal with DrawOrder, at the first line.

@@ -12,6 +12,7 @@
 #include "common/arith.h"
 #include "viewer/frame/shared_state.h"
 #include "viewer/raster/frame_buffer.h"
+#include "viewer/render/layered_drawing.h"
 #include "viewer/render/line_projection.h"
 #include "viewer/render/point_mode.h"
 #include "viewer/vector_targets.h"
@@ -123,23 +124,44 @@ int32_t PointPixels(const LineWalk& w, uint16_t frameOffset, uint32_t* pixels) {
     return HWY_DYNAMIC_DISPATCH(PointPixelsLanes)(w, frameOffset, pixels);
 }
 
-void DrawPoints(RasterTarget& raster) {
-    LineWalk w = BeginWalk(PointNearLimit);
-    const int32_t n = w.n;
+namespace {
+
+// Lines first..end - 1 of the walk w (at line 0), with the coverage marked
+// where the target keeps one.
+void DrawPointRange(RasterTarget& raster, VertexRows&, const LineWalk& walk, int32_t first,
+                    int32_t end) {
+    LineWalk w = walk;
+    MoveWalk(w, first);
     uint8_t* const frame = raster.FrameSegment;
+    uint8_t* const coverage = raster.CoverageSegment;
     uint32_t pixels[PointPixelWords];
-    for (int32_t i = 0; i < n; ++i) {
+    for (int32_t i = first; i < end; ++i) {
         const int32_t shown = PointPixels(w, raster.FrameOffset, pixels);
         MoveWalk(w, 1);
         // The bytes in walk order, so that a later point wins its pixel.
+        if (coverage == nullptr) {
 #pragma GCC unroll 4
-        for (int32_t k = 0; k < shown; ++k) {
-            frame[pixels[k] & PointOffsetMask] = static_cast<uint8_t>(pixels[k] >> 24);
+            for (int32_t k = 0; k < shown; ++k) {
+                frame[pixels[k] & PointOffsetMask] = static_cast<uint8_t>(pixels[k] >> 24);
+            }
+        } else {
+            for (int32_t k = 0; k < shown; ++k) {
+                frame[pixels[k] & PointOffsetMask] = static_cast<uint8_t>(pixels[k] >> 24);
+                coverage[pixels[k] & PointOffsetMask] = 0xFF;
+            }
         }
-        // Interrupts reach the program only between frames here, so this one
-        // 32-bit addition is never split by the timer handler.
-        Shared.PointCount = WrapAdd32(Shared.PointCount, n);
     }
+}
+
+} // namespace
+
+void DrawPoints(RasterTarget& raster) {
+    const LineWalk w = BeginWalk(PointNearLimit);
+    VertexRows unused;
+    DrawInLayers(raster, unused, w, 0, w.n, Render.DrawThreads, DrawPointRange);
+    // Interrupts reach the program only between frames here, so this one
+    // 32-bit addition is never split by the timer handler.
+    Shared.PointCount = WrapAdd32(Shared.PointCount, w.n * w.n);
 }
 
 #endif // HWY_ONCE

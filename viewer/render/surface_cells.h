@@ -137,19 +137,34 @@ void EmitCells(Fills fills, RasterTarget& target, const ProjectedLine& P, const 
     }
 }
 
-// The surface of one frame: every line projected, and the cells between it
-// and the line before drawn; rows keeps the last two lines.
+// The cells between lines first - 1 and end - 1 of the walk w (at line 0)
+// into the target: each line projected, and the cells between it and the line
+// before drawn; rows keeps the last two lines, line j in VertexRowB when j is
+// odd.
 template <typename Fills>
-void DrawSurfaceWith(Fills fills, RasterTarget& target, VertexRows& rows) {
-    LineWalk w = BeginWalk(SurfaceNearLimit);
-    ProjectLine(w, rows.VertexRowA);
-    for (int32_t i = 1; i < w.n; ++i) {
+void DrawSurfaceLines(Fills fills, RasterTarget& target, VertexRows& rows, LineWalk w,
+                      int32_t first, int32_t end) {
+    if (first >= end) {
+        return;
+    }
+    MoveWalk(w, first - 1);
+    ProjectLine(w, (first - 1) % 2 == 1 ? rows.VertexRowB : rows.VertexRowA);
+    for (int32_t i = first; i < end; ++i) {
         ProjectedLine& line = (i % 2 == 1) ? rows.VertexRowB : rows.VertexRowA;
         const ProjectedLine& other = (i % 2 == 1) ? rows.VertexRowA : rows.VertexRowB;
         ProjectLine(w, line);
-        // Interrupts reach the program only between frames here, so this one
-        // 32-bit addition is never split by the timer handler.
-        Shared.PointCount = WrapAdd32(Shared.PointCount, w.n);
         EmitCells(fills, target, other, line);
     }
+}
+
+// The surface of one frame on this thread: every line projected, and the
+// cells between it and the line before drawn; rows keeps the last two lines.
+// Each line after the first counts its N points.
+template <typename Fills>
+void DrawSurfaceWith(Fills fills, RasterTarget& target, VertexRows& rows) {
+    const LineWalk w = BeginWalk(SurfaceNearLimit);
+    DrawSurfaceLines(fills, target, rows, w, 1, w.n);
+    // Interrupts reach the program only between frames here, so this one
+    // 32-bit addition is never split by the timer handler.
+    Shared.PointCount = WrapAdd32(Shared.PointCount, w.n * std::max(w.n - 1, 0));
 }

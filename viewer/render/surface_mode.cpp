@@ -4,8 +4,11 @@
 
 #include <algorithm>
 
+#include "viewer/frame/shared_state.h"
 #include "viewer/raster/frame_buffer.h"
 #include "viewer/raster/polygon_fill.h"
+#include "viewer/render/draw_order.h"
+#include "viewer/render/layered_drawing.h"
 #include "viewer/render/surface_cells.h"
 
 namespace {
@@ -57,6 +60,20 @@ void EmitCellPolygons(RasterTarget& target, const ProjectedLine& previous,
     EmitCells(RasterFills{&SmallCellPatterns()}, target, previous, current);
 }
 
+namespace {
+
+void DrawSurfaceRange(RasterTarget& target, VertexRows& rows, const LineWalk& w, int32_t first,
+                      int32_t end) {
+    DrawSurfaceLines(RasterFills{&SmallCellPatterns()}, target, rows, w, first, end);
+}
+
+} // namespace
+
 void DrawSurface(RasterTarget& target, VertexRows& rows) {
-    DrawSurfaceWith(RasterFills{&SmallCellPatterns()}, target, rows);
+    const LineWalk w = BeginWalk(SurfaceNearLimit);
+    SmallCellPatterns(); // made before any thread needs them
+    DrawInLayers(target, rows, w, 1, w.n, Render.DrawThreads, DrawSurfaceRange);
+    // Interrupts reach the program only between frames here, so this one
+    // 32-bit addition is never split by the timer handler.
+    Shared.PointCount = WrapAdd32(Shared.PointCount, w.n * std::max(w.n - 1, 0));
 }

@@ -31,6 +31,7 @@ inline constexpr int32_t ScreenLimit = 16000;
 // The cells between two lines, drawn with the raster's fills into the target.
 void EmitCellPolygons(RasterTarget& target, const ProjectedLine& previous,
                       const ProjectedLine& current);
-// Every cell of the grid into the target, back to front; rows holds the last
-// two lines projected afterwards.
+// Every cell of the grid into the target, back to front, drawn by
+// Render.DrawThreads threads (the same pixels however many); rows holds the
+// last two lines projected afterwards.
 void DrawSurface(RasterTarget& target, VertexRows& rows);

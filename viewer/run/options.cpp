@@ -6,12 +6,38 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "viewer/pc/machine.h"
 #include "viewer/run/key_bindings.h"
 #include "viewer/run/options.h"
 
 HostOptions Options;
+
+int32_t DrawThreads() {
+#if defined(__EMSCRIPTEN__)
+    return 1; // the page draws on its one thread
+#else
+    if (Options.threads > 0) {
+        return Options.threads;
+    }
+    int32_t cores = static_cast<int32_t>(std::thread::hardware_concurrency());
+#if defined(__linux__)
+    // The processors this program may run on, which a taskset or a container
+    // can make fewer than the machine's.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        cores = CPU_COUNT(&allowed);
+    }
+#endif
+    return std::clamp(cores, 1, DefaultDrawThreads);
+#endif
+}
 
 #ifndef TERRVIEW_VERSION
 #define TERRVIEW_VERSION "0"
@@ -59,6 +85,9 @@ constexpr const char* HelpStart =
     "  --integer-scaling   whole multiples only: a black border instead of a smooth\n"
     "                      fill of the window\n"
     "  --no-mouse          run as if no mouse driver were installed\n"
+    "  --threads N         threads that draw a frame, 1 to 16 (default: the cores\n"
+    "                      the program may run on, at most 4; the page draws on\n"
+    "                      one): the same pictures with any number\n"
     "  --help, --version   this text, the version\n"
     "  --                  ends the options\n"
     "\n"
@@ -125,10 +154,11 @@ constexpr OptionEntry OptionTable[] = {
     {"--record", OptionKind::Text},     {"--scale", OptionKind::Number},
     {"--fullscreen", OptionKind::Flag}, {"--square-pixels", OptionKind::Flag},
     {"--no-mouse", OptionKind::Flag},   {"--integer-scaling", OptionKind::Flag},
-    {"--help", OptionKind::Flag},       {"--version", OptionKind::Flag},
-    {"--dem", OptionKind::Text},        {"--center", OptionKind::Text},
-    {"--size", OptionKind::Text},       {"--bounds", OptionKind::Text},
-    {"--cells", OptionKind::Text},      {"--resampling", OptionKind::Text}};
+    {"--threads", OptionKind::Number},  {"--help", OptionKind::Flag},
+    {"--version", OptionKind::Flag},    {"--dem", OptionKind::Text},
+    {"--center", OptionKind::Text},     {"--size", OptionKind::Text},
+    {"--bounds", OptionKind::Text},     {"--cells", OptionKind::Text},
+    {"--resampling", OptionKind::Text}};
 
 // The options handed to demconv with --dem.
 constexpr const char* DemWindowOptions[] = {"--center", "--size", "--bounds", "--cells",
@@ -209,6 +239,11 @@ int ApplyOption(const char* name, const char* value) {
             return Refuse("scale must be 1 to 16", value);
         }
         Options.scale = number;
+    } else if (std::strcmp(name, "--threads") == 0) {
+        if (number < 1 || number > 16) {
+            return Refuse("threads must be 1 to 16", value);
+        }
+        Options.threads = number;
     }
     return -1;
 }

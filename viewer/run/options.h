@@ -22,10 +22,18 @@ struct HostOptions {
     bool squarePixels = false;
     bool integerScaling = false; // a black border rather than a smooth fill
     bool noMouse = false;
+    // --threads N: threads that draw a frame, 1..16; 0 when not given (the
+    // cores the program may run on, at most 4).
+    int32_t threads = 0;
     std::string mapName; // the map file's name without its folders (the window title)
 };
 
 extern HostOptions Options;
+
+// The threads that draw a frame: --threads N, or else the processors this
+// program may run on (its affinity), at most DefaultDrawThreads.
+inline constexpr int32_t DefaultDrawThreads = 4;
+int32_t DrawThreads();
 
 // Takes the port's "--" options out of the argument list, wherever they stand
 // (a lone "--" ends them), into Options, leaving the program's own arguments

@@ -36,7 +36,9 @@ struct Drawn {
     std::vector<uint8_t> frame;
     uint16_t drawColor;
     int32_t pointCount;
-    std::vector<int16_t> lines; // the surface's two last lines, their first N points
+    // The surface's two last lines, their first N points: the clip code, and
+    // of a point projected its colour and screen position.
+    std::vector<int16_t> lines;
 };
 
 // The frame before drawing holds a pattern, so that what the layers leave
@@ -58,9 +60,11 @@ Drawn Draw(RenderScene& scene, bool surface, int threads) {
     if (surface) {
         for (const ProjectedLine* line : {&scene.rows.VertexRowA, &scene.rows.VertexRowB}) {
             for (int k = 0; k < Terrain.GridSize; ++k) {
-                drawn.lines.insert(drawn.lines.end(),
-                                   {line->clipCode[k], static_cast<int16_t>(line->color[k]),
-                                    line->screenX[k], line->screenY[k]});
+                drawn.lines.push_back(line->clipCode[k]);
+                if (line->clipCode[k] != 16) {
+                    drawn.lines.insert(drawn.lines.end(), {static_cast<int16_t>(line->color[k]),
+                                                           line->screenX[k], line->screenY[k]});
+                }
             }
         }
     }

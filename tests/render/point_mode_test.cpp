@@ -219,6 +219,55 @@ TEST_P(ProjectNextLineTest, EveryBandsHeightAlongAndAcrossTheRows) {
     }
 }
 
+// A line is left unprojected only when none of its points is projected: over
+// random lines about the near limit, some wrapping their 16.16 depths or
+// their 16-bit depths, with heights of both signs; the lines it calls wholly
+// near project no point, and it finds many of them.
+TEST_P(ProjectNextLineTest, LinesWhollyNearProjectNoPoint) {
+    RenderScene scene;
+    scene.Use(2);
+    uint32_t seed = 99;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int32_t>(seed >> 1);
+    };
+    int wholly = 0;
+    for (int i = 0; i < 3000; ++i) {
+        for (int16_t& h : Terrain.HeightScaleTable) {
+            h = static_cast<int16_t>(next() % 4001 - 2000);
+        }
+        const int32_t n = 1 + next() % 320;
+        std::vector<uint16_t> cells(static_cast<size_t>(n));
+        for (uint16_t& c : cells) {
+            c = static_cast<uint16_t>(next());
+        }
+        const int16_t up[3] = {static_cast<int16_t>(next() % 32768 - 16384),
+                               static_cast<int16_t>(next() % 32768 - 16384),
+                               static_cast<int16_t>(next() % 32768 - 16384)};
+        // Depths about the near limit, or anywhere; steps small or large.
+        const int32_t z = i % 3 == 0 ? next() : (next() % 600 - 500) * 65536 + next() % 65536;
+        const int32_t dz = i % 4 == 0 ? next() : next() % 200001 - 100000;
+        const int32_t start[3] = {next() % (400 * 65536), next() % (400 * 65536), z};
+        const int32_t step[3] = {next() % 100000, next() % 100000, dz};
+        LineWalk walk = {};
+        walk.setup.startZ = z;
+        walk.setup.pointStepZ = dz;
+        walk.n = n;
+        walk.upZ = up[2];
+        walk.nearLimit = PointNearLimit;
+        TakeWalkTables(walk);
+        const bool near = LineWhollyNear(walk);
+        const OneLine line(cells, start, step, PointNearLimit, 220, up);
+        if (near) {
+            ++wholly;
+            for (int32_t k = 0; k < n; ++k) {
+                ASSERT_EQ(line.out.projected[k], 0) << "line " << i << " point " << k;
+            }
+        }
+    }
+    EXPECT_GT(wholly, 100);
+}
+
 // A two-point map whose point (0, 0), colour 0x21, is seen at view (x, y, F);
 // the other points have colours 0x22..0x24 and fall elsewhere.
 struct PointScene : RenderScene {

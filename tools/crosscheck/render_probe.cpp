@@ -72,6 +72,13 @@ struct LoggingFills {
                          int16_t x3, int16_t y3, int16_t x4, int16_t y4, QuadBox box) {
         Quad(target, x1, y1, x2, y2, x3, y3, x4, y4, box);
     }
+    static void Small(RasterTarget& target, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                      int16_t x3, int16_t y3, int16_t x4, int16_t y4, QuadBox box, uint16_t) {
+        Quad(target, x1, y1, x2, y2, x3, y3, x4, y4, box);
+    }
+    // Every cell some off is logged, whether or not its box lies beside the
+    // clip window.
+    static constexpr bool LeavesOutCellsBeside = false;
 };
 } // namespace
 

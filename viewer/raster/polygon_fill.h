@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "viewer/raster/raster_target.h"
 
@@ -20,14 +21,33 @@ struct QuadBox {
     int16_t maxy;
 };
 
+// What a loop that draws many small cells takes of the target once: its
+// frame segment, the coverage (or none), the row table and the clip window's
+// right edge.
+struct FramePixels {
+    uint8_t* frame;
+    uint8_t* coverage;
+    const uint16_t* rows;
+    int16_t xmax;
+};
+
+inline FramePixels PixelsOf(RasterTarget& target) {
+    return {target.FrameSegment, target.CoverageSegment, target.RowOffsetTable,
+            target.ClipWindow.xmax};
+}
+
 // A cell no more than one pixel high and wide is the top left pixel of its
 // box: the general fill's first step, and the whole of the tiny cells'.
-inline void FillPixelCell(RasterTarget& target, QuadBox box) {
-    const int32_t at = target.RowOffsetTable[box.miny] + box.minx;
-    target.FrameSegment[at] = static_cast<uint8_t>(target.DrawColor & 0xFF);
-    if (target.CoverageSegment != nullptr) {
-        target.CoverageSegment[at] = 0xFF;
+inline void PutPixelCell(const FramePixels& pixels, QuadBox box, uint8_t color) {
+    const int32_t at = pixels.rows[box.miny] + box.minx;
+    pixels.frame[at] = color;
+    if (pixels.coverage != nullptr) {
+        pixels.coverage[at] = 0xFF;
     }
+}
+
+inline void FillPixelCell(RasterTarget& target, QuadBox box) {
+    PutPixelCell(PixelsOf(target), box, static_cast<uint8_t>(target.DrawColor & 0xFF));
 }
 
 // FillQuad without its stored patterns for the cells of a 4 x 4 box: one
@@ -51,6 +71,79 @@ SmallCellPatternTable BuildSmallCellPatterns();
 // others wait for them). The loops that fill many cells fetch them once.
 const SmallCellPatternTable& SmallCellPatterns();
 
+// The byte masks of the pixels a pattern paints in one row of its box: the
+// byte of column c is 0xFF when bit c of the row's four bits is set.
+struct PatternRowMasks {
+    uint8_t bytes[16][4];
+};
+
+constexpr PatternRowMasks MakePatternRowMasks() {
+    PatternRowMasks masks = {};
+    for (int bits = 0; bits < 16; ++bits) {
+        for (int c = 0; c < 4; ++c) {
+            masks.bytes[bits][c] = (bits >> c & 1) != 0 ? 0xFF : 0;
+        }
+    }
+    return masks;
+}
+
+inline constexpr PatternRowMasks RowMasks = MakePatternRowMasks();
+
+// A cell in a 4 x 4 box strictly inside the clip window, painted from its
+// pattern (index: the corners' places, as SmallCellPatternTable says): each
+// row of the box as one four-byte word, the pattern's pixels put in by byte
+// masks instead of a branch per bit. A word that would reach past the clip
+// window's right edge is stored a byte at a time.
+inline void PutSmallCell(const FramePixels& pixels, const SmallCellPatternTable& patterns,
+                         QuadBox box, uint16_t index, uint8_t color) {
+    const uint32_t pattern = patterns.pattern[index];
+    const uint32_t color4 = color * 0x01010101u;
+    const uint16_t* const rows = pixels.rows + box.miny;
+    const bool whole = box.minx + 3 <= pixels.xmax;
+    for (int32_t r = 0; r <= box.maxy - box.miny; ++r) {
+        const uint8_t* const bytes = RowMasks.bytes[(pattern >> (4 * r)) & 15];
+        const int32_t at = rows[r] + box.minx;
+        if (whole) {
+            uint32_t mask;
+            uint32_t words;
+            std::memcpy(&mask, bytes, 4);
+            std::memcpy(&words, pixels.frame + at, 4);
+            words = (words & ~mask) | (color4 & mask);
+            std::memcpy(pixels.frame + at, &words, 4);
+            if (pixels.coverage != nullptr) {
+                std::memcpy(&words, pixels.coverage + at, 4);
+                words |= mask;
+                std::memcpy(pixels.coverage + at, &words, 4);
+            }
+            continue;
+        }
+        for (int32_t c = 0; c <= box.maxx - box.minx; ++c) {
+            if (bytes[c] != 0) {
+                pixels.frame[at + c] = color;
+                if (pixels.coverage != nullptr) {
+                    pixels.coverage[at + c] = 0xFF;
+                }
+            }
+        }
+    }
+}
+
+inline void FillSmallCell(RasterTarget& target, const SmallCellPatternTable& patterns, QuadBox box,
+                          uint16_t index) {
+    PutSmallCell(PixelsOf(target), patterns, box, index,
+                 static_cast<uint8_t>(target.DrawColor & 0xFF));
+}
+
+// The index of a small cell's pattern from its corners and box.
+inline uint16_t SmallCellIndex(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3,
+                               int16_t y3, int16_t x4, int16_t y4, QuadBox box) {
+    auto place = [&box](int16_t x, int16_t y) {
+        return (x - box.minx) + SmallCellBox * (y - box.miny);
+    };
+    return static_cast<uint16_t>(place(x1, y1) + 16 * place(x2, y2) + 256 * place(x3, y3) +
+                                 4096 * place(x4, y4));
+}
+
 // FillQuad for corners whose box is known, with the patterns at hand. The
 // cells of a distant view are mostly tiny, so their two cases are inline
 // here: a cell no more than one pixel high and wide is the top left pixel of
@@ -68,26 +161,7 @@ inline void FillQuadInBox(RasterTarget& target, const SmallCellPatternTable& pat
     const ClipWindowRecord& window = target.ClipWindow;
     if (w < SmallCellBox && h < SmallCellBox && box.minx > window.xmin && box.maxx < window.xmax &&
         box.miny > window.ymin && box.maxy < window.ymax) {
-        auto place = [&box](int16_t x, int16_t y) {
-            return (x - box.minx) + SmallCellBox * (y - box.miny);
-        };
-        int32_t pattern = patterns.pattern[place(x1, y1) + 16 * place(x2, y2) +
-                                           256 * place(x3, y3) + 4096 * place(x4, y4)];
-        const uint8_t color = static_cast<uint8_t>(target.DrawColor & 0xFF);
-        uint8_t* const frame = target.FrameSegment + box.minx;
-        uint8_t* const coverage = target.CoverageSegment;
-        const uint16_t* const rows = target.RowOffsetTable + box.miny;
-        for (int r = 0; r < SmallCellBox && pattern != 0; ++r, pattern >>= SmallCellBox) {
-            uint8_t* const row = frame + rows[r];
-            for (int c = 0; c < SmallCellBox; ++c) {
-                if (pattern & (1 << c)) {
-                    row[c] = color;
-                    if (coverage != nullptr) {
-                        coverage[rows[r] + box.minx + c] = 0xFF;
-                    }
-                }
-            }
-        }
+        FillSmallCell(target, patterns, box, SmallCellIndex(x1, y1, x2, y2, x3, y3, x4, y4, box));
         return;
     }
     FillQuadByEdges(target, x1, y1, x2, y2, x3, y3, x4, y4);

@@ -139,6 +139,10 @@ HWY_INLINE void ProjectLineWith(DI di, const LineWalk& w, const uint16_t* cells,
     // than a gather takes on the processors at hand.
     alignas(64) int32_t heights[LoadingStride];
     LookUpHeights(w, cells, heights);
+    // The lanes past the line's end (of cells of band 0) stand at height 0.
+    for (int32_t k = w.n; k % lanes != 0; ++k) {
+        heights[k] = 0;
+    }
     for (int32_t k = 0; k < w.n; k += lanes) {
         const auto cell = hn::PromoteTo(di, hn::LoadU(d16, cells + k));
         const auto h = hn::Load(di, heights + k);

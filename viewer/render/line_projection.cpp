@@ -7,6 +7,9 @@
 
 #include <hwy/highway.h>
 
+#include <algorithm>
+#include <climits>
+
 #include "viewer/render/line_projection-inl.h"
 
 #include "common/arith.h"
@@ -63,8 +66,13 @@ QuotientTable Quotients;
 } // namespace
 
 void TakeWalkTables(LineWalk& w) {
+    w.depthLow = 0;
+    w.depthHigh = 0;
     for (int32_t b = 0; b < 256; ++b) {
         w.heights[b] = Terrain.HeightScaleTable[b];
+        const int32_t depth = MulShift14(Terrain.HeightScaleTable[b], w.upZ);
+        w.depthLow = b == 0 ? depth : std::min(w.depthLow, depth);
+        w.depthHigh = b == 0 ? depth : std::max(w.depthHigh, depth);
     }
     if (Quotients.focal != w.focal) {
         const double focal = w.focal;
@@ -109,6 +117,19 @@ void MoveWalk(LineWalk& w, int32_t lines) {
     w.setup.startY = move(w.setup.startY, w.setup.lineStepY);
     w.setup.startZ = move(w.setup.startZ, w.setup.lineStepZ);
     w.line += lines * w.setup.lineStride;
+}
+
+bool LineWhollyNear(const LineWalk& w) {
+    const int64_t first = w.setup.startZ;
+    const int64_t last = first + int64_t{w.n - 1} * w.setup.pointStepZ;
+    if (std::min(first, last) < INT32_MIN || std::max(first, last) > INT32_MAX) {
+        return false;
+    }
+    // The depths' integer parts round down, so they too run between those
+    // of the ends.
+    const int32_t deepest = Sar(static_cast<int32_t>(std::max(first, last)), 16) + w.depthHigh;
+    const int32_t shallowest = Sar(static_cast<int32_t>(std::min(first, last)), 16) + w.depthLow;
+    return deepest < w.nearLimit && shallowest >= -32768;
 }
 
 // The table reads (cells and their bands' heights) first, then the

@@ -46,6 +46,10 @@ struct LineWalk {
     // the quotients F / d for every depth d from 1 to 32,767 (entry d).
     int32_t heights[256];
     const double* quotients;
+    // The least and the most any band's height adds to a depth
+    // (MulShift14(height, upZ)).
+    int32_t depthLow;
+    int32_t depthHigh;
 };
 
 // The walk's band heights from HeightScaleTable and its quotients for its
@@ -58,6 +62,13 @@ LineWalk BeginWalk(int16_t nearLimit);
 // Moves the walk on by `lines` lines, as that many ProjectNextLine calls
 // would.
 void MoveWalk(LineWalk& w, int32_t lines);
+
+// True when no point of the walk's current line is projected for certain,
+// as all lie nearer than the near limit: their 16.16 depths run along the
+// line without wrapping in 32 bits, and the deepest of them, with the most
+// any band's height adds, still falls short of the near limit (and the
+// shallowest wraps no 16-bit depth). Such a line need not be projected.
+bool LineWhollyNear(const LineWalk& w);
 
 // The points of one line of the walk, in walk order, as parallel arrays: the
 // cell word, whether the point is projected (1) or not (0), and for a

@@ -136,7 +136,8 @@ void DrawPointRange(RasterTarget& raster, VertexRows&, const LineWalk& walk, int
     uint8_t* const coverage = raster.CoverageSegment;
     uint32_t pixels[PointPixelWords];
     for (int32_t i = first; i < end; ++i) {
-        const int32_t shown = PointPixels(w, raster.FrameOffset, pixels);
+        // A line wholly nearer than the near limit shows no point.
+        const int32_t shown = LineWhollyNear(w) ? 0 : PointPixels(w, raster.FrameOffset, pixels);
         MoveWalk(w, 1);
         // The bytes in walk order, so that a later point wins its pixel.
         if (coverage == nullptr) {

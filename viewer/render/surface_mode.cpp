@@ -21,25 +21,29 @@ bool MissesClipWindow(const RasterTarget& target, QuadBox box) {
 }
 
 // The raster's fills, with the small-cell patterns fetched once for the
-// frame. A cell partly off screen, or a triangle, whose box misses the clip
-// window is left out here, where its box is at hand or quickly formed: the
-// clipped fills would draw nothing for it.
+// frame. A cell partly off screen whose box misses the clip window is left
+// out before (LeavesOutCellsBeside), and a triangle whose box misses it here,
+// where its box is quickly formed: the clipped fills would draw nothing for
+// them.
 struct RasterFills {
     const SmallCellPatternTable* patterns;
+    FramePixels pixels; // the target's, for the small cells
+    static constexpr bool LeavesOutCellsBeside = true;
 
-    void Quad(RasterTarget& target, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3,
-              int16_t y3, int16_t x4, int16_t y4, QuadBox box) const {
-        FillQuadInBox(target, *patterns, x1, y1, x2, y2, x3, y3, x4, y4, box);
+    static void Quad(RasterTarget& target, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                     int16_t x3, int16_t y3, int16_t x4, int16_t y4, QuadBox) {
+        FillQuadByEdges(target, x1, y1, x2, y2, x3, y3, x4, y4);
     }
-    static void TinyQuad(RasterTarget& target, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t,
-                         int16_t, int16_t, QuadBox box) {
-        FillPixelCell(target, box);
+    void Small(RasterTarget& target, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t,
+               int16_t, QuadBox box, uint16_t pattern) const {
+        PutSmallCell(pixels, *patterns, box, pattern, static_cast<uint8_t>(target.DrawColor));
+    }
+    void TinyQuad(RasterTarget& target, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t,
+                  int16_t, int16_t, QuadBox box) const {
+        PutPixelCell(pixels, box, static_cast<uint8_t>(target.DrawColor));
     }
     static void Clipped(RasterTarget& target, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
-                        int16_t x3, int16_t y3, int16_t x4, int16_t y4, QuadBox box) {
-        if (MissesClipWindow(target, box)) {
-            return;
-        }
+                        int16_t x3, int16_t y3, int16_t x4, int16_t y4, QuadBox) {
         FillQuadClipped(target, x1, y1, x2, y2, x3, y3, x4, y4);
     }
     static void Triangle(RasterTarget& target, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
@@ -57,14 +61,15 @@ struct RasterFills {
 
 void EmitCellPolygons(RasterTarget& target, const ProjectedLine& previous,
                       const ProjectedLine& current) {
-    EmitCells(RasterFills{&SmallCellPatterns()}, target, previous, current);
+    EmitCells(RasterFills{&SmallCellPatterns(), PixelsOf(target)}, target, previous, current);
 }
 
 namespace {
 
 void DrawSurfaceRange(RasterTarget& target, VertexRows& rows, const LineWalk& w, int32_t first,
                       int32_t end) {
-    DrawSurfaceLines(RasterFills{&SmallCellPatterns()}, target, rows, w, first, end);
+    DrawSurfaceLines(RasterFills{&SmallCellPatterns(), PixelsOf(target)}, target, rows, w, first,
+                     end);
 }
 
 } // namespace

@@ -5,15 +5,21 @@
 
 #include "viewer/raster/raster_target.h"
 
+// Room for a line's points and for the vector paths' whole vectors past them.
+inline constexpr int32_t ProjectedLinePoints = 352;
+
 // One line of the walk as projected, point by point in walk order; the first
 // GridSize entries of each array are used. A point's clip code is 0 on
 // screen, 1 column off, 2 row off, 3 both, 16 too near or not projected
 // (its screen position then of no use); its colour index is in both bytes.
 struct ProjectedLine {
-    int16_t clipCode[320];
-    uint16_t color[320];
-    int16_t screenX[320];
-    int16_t screenY[320];
+    int16_t clipCode[ProjectedLinePoints];
+    uint16_t color[ProjectedLinePoints];
+    int16_t screenX[ProjectedLinePoints];
+    int16_t screenY[ProjectedLinePoints];
+    // Every point has clip code 16 (the line lies wholly nearer than the near
+    // limit); then only the clip codes are set.
+    bool wholly16 = false;
 };
 
 // The two lines of cells being drawn: the previous line's projected points

@@ -17,11 +17,7 @@
 #include "converter/sem_conversion.h"
 #include "converter/tmode_conversion.h"
 
-int16_t OffsetX = 0;
-int16_t OffsetY = 0;
-int16_t CompressionScale = 256;
-int16_t TModeSwitch = -1;
-int16_t HSwitchValue = 2;
+GridconvSwitches Switches;
 
 int16_t ReadSwitchNumber(const char* text) {
     while (*text == ' ' || *text == '\t') {
@@ -53,30 +49,30 @@ void HandleSwitchWord(char* word) {
     // and Y to 5). The number stays under the cursor.
     if (*cursor == 'X') {
         ++cursor;
-        OffsetX = ReadSwitchNumber(cursor);
+        Switches.OffsetX = ReadSwitchNumber(cursor);
     }
     if (*cursor == 'Y') {
         ++cursor;
-        OffsetY = ReadSwitchNumber(cursor);
+        Switches.OffsetY = ReadSwitchNumber(cursor);
     }
     if (*cursor == 'H') {
         ++cursor;
-        HSwitchValue = ReadSwitchNumber(cursor);
-        if (HSwitchValue > 1) {
-            HSwitchValue = 1;
+        Switches.HSwitchValue = ReadSwitchNumber(cursor);
+        if (Switches.HSwitchValue > 1) {
+            Switches.HSwitchValue = 1;
         }
     }
     if (*cursor == 'Z') {
         ++cursor;
-        CompressionScale = ReadSwitchNumber(cursor);
+        Switches.CompressionScale = ReadSwitchNumber(cursor);
         // 0 asks for the whole extent; anything else below 1:1 becomes 1:1.
-        if (CompressionScale != 0 && CompressionScale < 320) {
-            CompressionScale = 320;
+        if (Switches.CompressionScale != 0 && Switches.CompressionScale < 320) {
+            Switches.CompressionScale = 320;
         }
     }
     if (*cursor == 'T') {
         ++cursor;
-        TModeSwitch = ReadSwitchNumber(cursor);
+        Switches.TModeSwitch = ReadSwitchNumber(cursor);
     }
 }
 
@@ -308,7 +304,7 @@ int GridconvMain(int argc, char** argv) {
         return misuse != 0 ? misuse : status;
     }
     if (fileCount == 2) {
-        const int status = TModeSwitch == -1 ? ConvertToSem(argv) : ConvertTMode(argv);
+        const int status = Switches.TModeSwitch == -1 ? ConvertToSem(argv) : ConvertTMode(argv);
         StopIfEndSignal();
         return misuse != 0 ? misuse : status;
     }

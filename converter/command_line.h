@@ -4,12 +4,17 @@
 
 #include <cstdint>
 
-// Settings, set once while the command line is read (defined in command_line.cpp).
-extern int16_t OffsetX;          // /Xn: first input column of the window (default 0)
-extern int16_t OffsetY;          // /Yn: first input row of the window (default 0)
-extern int16_t CompressionScale; // /Zn: 256 by default; 0, or 320 and more once a /Z is read
-extern int16_t TModeSwitch;      // /Tn: -1 by default; any other value selects T-mode
-extern int16_t HSwitchValue;     // /Hn: 2 by default, at most 1 once read; used by nothing
+// The switches' settings, set once while the command line is read; a fresh
+// run starts from `Switches = {}`.
+struct GridconvSwitches {
+    int16_t OffsetX = 0;            // /Xn: first input column of the window
+    int16_t OffsetY = 0;            // /Yn: first input row of the window
+    int16_t CompressionScale = 256; // /Zn: 0, or 320 and more once a /Z is read
+    int16_t TModeSwitch = -1;       // /Tn: any other value selects T-mode
+    int16_t HSwitchValue = 2;       // /Hn: at most 1 once read; used by nothing
+};
+
+extern GridconvSwitches Switches;
 
 // Reads a 16-bit signed decimal number at text: leading spaces and tabs, one
 // sign, then digits up to the first non-digit; no digits give 0; larger values

@@ -69,10 +69,10 @@ bool StartConversion(char** argv, Conversion& conversion, bool refuseShort) {
 }
 
 int16_t ConversionScale(const Conversion& conversion, int16_t oneToOne) {
-    const int16_t columnsLeft = Wrap16(conversion.width - OffsetX);
-    const int16_t rowsLeft = Wrap16(conversion.height - OffsetY);
+    const int16_t columnsLeft = Wrap16(conversion.width - Switches.OffsetX);
+    const int16_t rowsLeft = Wrap16(conversion.height - Switches.OffsetY);
     const int16_t extent = rowsLeft > columnsLeft ? rowsLeft : columnsLeft;
-    int16_t z = CompressionScale;
+    int16_t z = Switches.CompressionScale;
     if (z == 0) {
         z = extent; // /Z0: fit the whole rest of the input
     }

@@ -42,13 +42,13 @@ static void CopyDirect(Conversion& conversion) {
     ConverterOutput& output = conversion.output;
     const int16_t width = conversion.width;
     for (int32_t n = 1; n <= SemSize; ++n) {
-        const int32_t r = OffsetY + n - 1;
+        const int32_t r = Switches.OffsetY + n - 1;
         const bool rowInRange = r >= 0 && r < conversion.height;
         if (rowInRange) {
-            SkipPmbWords(input, OffsetX);
+            SkipPmbWords(input, Switches.OffsetX);
         }
         WriteRecordLabel(output, "\n000100", n);
-        for (int32_t c = OffsetX; c < OffsetX + SemSize; ++c) {
+        for (int32_t c = Switches.OffsetX; c < Switches.OffsetX + SemSize; ++c) {
             if (rowInRange && c >= 0 && c < width) {
                 WriteHeightField(output, SemHeight(ReadPmbWord(input)));
             } else {
@@ -56,8 +56,8 @@ static void CopyDirect(Conversion& conversion) {
             }
         }
         // The rest of the row, so that the next row starts at its first word.
-        if (rowInRange && OffsetX + SemSize >= 0) {
-            SkipPmbWords(input, width - (OffsetX + SemSize));
+        if (rowInRange && Switches.OffsetX + SemSize >= 0) {
+            SkipPmbWords(input, width - (Switches.OffsetX + SemSize));
         }
     }
 }
@@ -74,7 +74,7 @@ static void Decimate(Conversion& conversion, int16_t z) {
     int32_t rowAcc = z / 2;
     int32_t rowsWritten = 0;
     int32_t record = 1;
-    for (int32_t r = OffsetY; r < conversion.height; ++r) {
+    for (int32_t r = Switches.OffsetY; r < conversion.height; ++r) {
         const bool rowInRange = r >= 0;
         rowAcc -= SemSize;
         if (rowAcc >= 0) {
@@ -88,7 +88,7 @@ static void Decimate(Conversion& conversion, int16_t z) {
             continue;
         }
         if (rowInRange) {
-            SkipPmbWords(input, OffsetX);
+            SkipPmbWords(input, Switches.OffsetX);
         }
         WriteRecordLabel(output, "\n000100", record);
         ++record;
@@ -101,7 +101,7 @@ static void Decimate(Conversion& conversion, int16_t z) {
         }
         int32_t colAcc = z / 2;
         int32_t fields = 0;
-        for (int32_t c = OffsetX; c < width; ++c) {
+        for (int32_t c = Switches.OffsetX; c < width; ++c) {
             const bool cellInRange = rowInRange && c >= 0;
             colAcc -= SemSize;
             if (colAcc < 0) {
@@ -148,8 +148,8 @@ static int32_t LinesWithData(int32_t first, int32_t size, int16_t z) {
 
 // Says how much of the output lies outside the input; true when all of it does.
 static bool NoteWindowOutside(const Conversion& conversion, int16_t z) {
-    const int32_t columns = SemSize - LinesWithData(OffsetX, conversion.width, z);
-    const int32_t rows = SemSize - LinesWithData(OffsetY, conversion.height, z);
+    const int32_t columns = SemSize - LinesWithData(Switches.OffsetX, conversion.width, z);
+    const int32_t rows = SemSize - LinesWithData(Switches.OffsetY, conversion.height, z);
     if (columns == 0 && rows == 0) {
         return false;
     }
@@ -165,8 +165,8 @@ static bool NoteWindowOutside(const Conversion& conversion, int16_t z) {
     PortNote(
         "the window at /X%d /Y%d (scale 320 : %d) lies %s outside the %d x %d input: %s get no "
         "data",
-        OffsetX, OffsetY, z, wholly ? "wholly" : "partly", conversion.width, conversion.height,
-        what);
+        Switches.OffsetX, Switches.OffsetY, z, wholly ? "wholly" : "partly", conversion.width,
+        conversion.height, what);
     return wholly;
 }
 
@@ -177,7 +177,8 @@ int ConvertToSem(char** argv) {
     }
     const int16_t z = ConversionScale(conversion, SemSize);
     std::printf("圧縮スケール:   320 ： %d \n", z);
-    if (Wrap16(conversion.width - OffsetX) <= 0 || Wrap16(conversion.height - OffsetY) <= 0) {
+    if (Wrap16(conversion.width - Switches.OffsetX) <= 0 ||
+        Wrap16(conversion.height - Switches.OffsetY) <= 0) {
         std::fputs("オフセット値が異常です\n", stdout);
         return AbandonConversion(conversion);
     }
@@ -186,8 +187,8 @@ int ConvertToSem(char** argv) {
     const bool nothingConverted = NoteWindowOutside(conversion, z);
 
     WriteOutput(conversion.output, SemHeaderText().c_str());
-    if (OffsetY > 0) {
-        SkipPmbWords(conversion.input, int64_t{OffsetY} * conversion.width);
+    if (Switches.OffsetY > 0) {
+        SkipPmbWords(conversion.input, int64_t{Switches.OffsetY} * conversion.width);
     }
     if (z == SemSize) {
         CopyDirect(conversion);

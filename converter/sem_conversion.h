@@ -1,5 +1,5 @@
 // Conversion of a PMB file into a SEM mesh map file of 320 x 320 heights: a
-// window of the input at OffsetX, OffsetY, copied cell for cell (scale 320) or
+// window of the input at Switches.OffsetX, Switches.OffsetY, copied cell for cell (scale 320) or
 // thinned by nearest-cell decimation (larger scales).
 #pragma once
 

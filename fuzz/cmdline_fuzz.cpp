@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "converter/command_line.h"
-#include "fuzz/gridconv_settings.h"
 #include "importer/command_line.h"
 #include "importer/core/cell_grid.h"
 #include "importer/core/mesh_map_writer.h"
@@ -123,11 +122,6 @@ void CheckWindow(const ImportSettings& settings, const uint8_t* at, const uint8_
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    KeepGridconvSettings();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) {
         return -1;
@@ -152,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     case 1: {
-        RestoreGridconvSettings();
+        Switches = {};
         const int files = ScanSwitches(argc, argv.data());
         if (files < 0 || files >= argc) {
             std::abort();

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "converter/command_line.h"
-#include "fuzz/gridconv_settings.h"
 #include "fuzz/memory_file.h"
 
 namespace {
@@ -28,7 +27,6 @@ constexpr size_t CommandBytes = 9;
 // fields of 5, and the closing line end.
 constexpr size_t SemFileSize = 1009 + 320 * (2 + 9 + 320 * 5) + 2;
 
-
 // The command line takes every word that begins with "/" for a switch: the
 // files are named by paths relative to the current folder.
 std::string RelativePath(const char* path) {
@@ -37,11 +35,6 @@ std::string RelativePath(const char* path) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    KeepGridconvSettings();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < CommandBytes) {
         return -1;
@@ -49,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* pmb = data + CommandBytes;
     const size_t pmbSize = size - CommandBytes;
     const int operation = data[0] & 3;
-    RestoreGridconvSettings();
+    Switches = {};
 
     std::vector<std::string> words = {"gridconv"};
     if (operation != 3) {

@@ -1,6 +1,7 @@
 // Timing of the two renderers on a 320 x 320 map of rolling hills, from a few
-// camera positions, and of the bare loop that is point mode's floor. Reports
-// frames per second and the time per grid point.
+// camera positions, with one thread and with several, and of their floors
+// (floors.h), built for the vector target of TERRVIEW_SIMD as the renderers
+// are. Reports frames per second and the time per grid point.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/floors.h"
 #include "tests/render/render_scene.h"
 #include "viewer/raster/polygon_fill.h"
 #include "viewer/render/point_mode.h"
+#include "viewer/render/surface_lines.h"
 #include "viewer/render/surface_mode.h"
 #include "viewer/vector_targets.h"
 
@@ -98,18 +101,12 @@ template <void (*Draw)(RenderScene&)> void TimeRenderer(benchmark::State& state)
                                                   benchmark::Counter::kInvert);
 }
 
-// The floor of point mode: per grid point only the division that projects it
-// and the byte store that plots it, over as many points as a 320 x 320 map,
-// with the depth walking in 16.16 steps as the renderer's does.
-void BareDivideStore(benchmark::State& state) {
+// The floor of point mode (floors.h), over as many points as a 320 x 320 map,
+// built for the vector target chosen.
+void TimeBareDivideStore(benchmark::State& state) {
     std::vector<uint8_t> frame(65536, 0);
     for (auto _ : state) {
-        int32_t z = 2000 * 65536;
-        for (int32_t k = 0; k < MapSize * MapSize; ++k) {
-            const double q = 220.0 * 256.0 / static_cast<double>(Sar(z, 16));
-            frame[static_cast<uint16_t>(static_cast<int32_t>(q) + k)] = static_cast<uint8_t>(k);
-            z = WrapAdd32(z, 1234);
-        }
+        BareDivideStore(frame.data(), MapSize * MapSize);
         benchmark::DoNotOptimize(frame.data());
         benchmark::ClobberMemory();
     }
@@ -119,7 +116,57 @@ void BareDivideStore(benchmark::State& state) {
                                                   benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BareDivideStore)->Unit(benchmark::kMicrosecond);
+// The floor of surface mode in a view (floors.h): the points of its walk
+// projected on screen (clip code 0), and the pixels its frame covers, found
+// by drawing it once with a coverage mask.
+void TimeSurfaceFloor(benchmark::State& state) {
+    RenderScene scene;
+    BuildHills(scene);
+    const CameraPlace& c = Cameras[state.range(0)];
+    Camera.ViewTransform = ViewFromCamera(c.yaw, c.pitch, c.x, c.height, c.z);
+    ProjectMapCorners();
+    Render.DrawOrder = ChooseDrawOrder();
+    std::vector<uint8_t> coverage(65536 + 320, 0);
+    scene.raster.CoverageSegment = coverage.data();
+    DrawSurface(scene.raster, scene.rows);
+    scene.raster.CoverageSegment = nullptr;
+    std::vector<CoveredRun> runs;
+    for (int32_t y = 0; y < 200; ++y) {
+        const int32_t row = scene.raster.RowOffsetTable[y];
+        for (int32_t x = 0; x < 320; ++x) {
+            if (coverage[static_cast<size_t>(row + x)] == 0) {
+                continue;
+            }
+            if (!runs.empty() && runs.back().at + runs.back().length == row + x) {
+                ++runs.back().length;
+            } else {
+                runs.push_back({row + x, 1});
+            }
+        }
+    }
+    LineWalk w = BeginWalk(SurfaceNearLimit);
+    ProjectedLine line;
+    int32_t points = 0;
+    for (int32_t i = 0; i < w.n; ++i) {
+        ProjectSurfaceLine(w, line);
+        MoveWalk(w, 1);
+        for (int32_t k = 0; k < w.n; ++k) {
+            points += line.clipCode[k] == 0 ? 1 : 0;
+        }
+    }
+    for (auto _ : state) {
+        SurfaceFloor(scene.frame.data(), points, runs);
+        benchmark::DoNotOptimize(scene.frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(c.name);
+    state.counters["points"] = points;
+    state.counters["covered"] =
+        static_cast<double>(std::count(coverage.begin(), coverage.end(), uint8_t{0xFF}));
+}
+
+BENCHMARK(TimeBareDivideStore)->Name("BareDivideStore")->Unit(benchmark::kMicrosecond);
+BENCHMARK(TimeSurfaceFloor)->Name("SurfaceFloor")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TimeRenderer<DrawScenePoints>)
     ->Name("DrawPoints")
     ->ArgsProduct({{0, 1, 2, 3, 4}, {1}})

@@ -69,13 +69,17 @@ int32_t ReadFieldsLanes(uint16_t* cells, const char* line, const KeptFields& kep
     const auto byteMask = hn::Set(d16, 0xFF);
     const auto pairMask = hn::Set(d32, 0xFFFF);
     const auto low32 = hn::Set(d64, 0xFFFFFFFFu);
+    // The words of all the fields first, then the vectors: a vector loaded
+    // right after the narrow stores of its words would wait for them (no
+    // store forwards into a wider load), one loaded later finds them cached.
+    const int32_t end = whole - whole % lanes;
     alignas(64) uint64_t words[KeptFieldCount];
+    for (int32_t f = 0; f < end; ++f) {
+        words[f] = FieldWord(line + kept.column[f]);
+    }
     int32_t k = 0;
-    for (; k + lanes <= whole; k += lanes) {
-        for (int32_t lane = 0; lane < lanes; ++lane) {
-            words[lane] = FieldWord(line + kept.column[k + lane]);
-        }
-        const auto chars = hn::BitCast(d8, hn::Load(d64, words));
+    for (; k < end; k += lanes) {
+        const auto chars = hn::BitCast(d8, hn::Load(d64, words + k));
         const auto digit = hn::Sub(chars, hn::Set(d8, '0'));
         const auto isDigit = hn::Lt(digit, ten);
         const auto isMinus = hn::Eq(chars, hn::Set(d8, '-'));

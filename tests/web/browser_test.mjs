@@ -15,7 +15,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
-import { realInput, scriptedFlight } from './flight_test.mjs';
+import { realInput, scriptedFlight, unpacedPicture } from './flight_test.mjs';
 import {
   addressOrigins, addressParameters, firstLoad, keyboard, messagesAndFiles, refusedOptions,
   scriptFolder,
@@ -54,7 +54,7 @@ const browser = await puppeteer.launch({
 });
 const context = { browser, base, work, stats, nativeDir, runNative: nativeRunner(nativeDir),
   pictures };
-const parts = [firstLoad, scriptedFlight, realInput, scriptFolder, refusedOptions,
+const parts = [firstLoad, scriptedFlight, unpacedPicture, realInput, scriptFolder, refusedOptions,
   messagesAndFiles, keyboard, addressParameters, addressOrigins, touchFlight, demImport];
 if (pictures) {
   parts.push(picture);

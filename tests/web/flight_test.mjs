@@ -6,7 +6,8 @@
 //    digests of every shown screen and DAC must equal those of the native
 //    run's screenshots, and the page's screenshot files must equal the native
 //    files byte for byte.
-// 2. Real input: a click captures the mouse (pointer lock), a held key and
+// 2. Unpaced, the picture ends on the last screen shown.
+// 3. Real input: a click captures the mouse (pointer lock), a held key and
 //    pointer motion steer the camera; the page records the run. Played back
 //    natively, the recording must end on the same screen as the page did.
 //    Esc lets the mouse go without ending the flight; the screenshot button
@@ -19,6 +20,7 @@ import {
   checkReplay,
   readScreenshot,
   screenSelector,
+  screenshotRgba,
   until,
   waitFrames,
 } from './support.mjs';
@@ -85,6 +87,32 @@ export async function scriptedFlight({ browser, base, work, runNative }) {
   }
   check('the page\'s screenshot files equal the native ones byte for byte',
     differingFiles.length === 0, differingFiles.slice(0, 5).join(', '));
+  await page.close();
+}
+
+// Unpaced, the page puts a screen on the canvas only when the browser gets
+// its turn, not at every frame; the last screen shown must still end up in
+// the picture.
+export async function unpacedPicture({ browser, base, work, runNative }) {
+  // Turning till the end, so that every frame differs from the one before.
+  const script = 'tap Space\nframes 1\npress A\nframes 400\n';
+  fs.writeFileSync(path.join(work, 'unpaced.txt'), script);
+  const nativeDir = path.join(work, 'unpaced');
+  fs.mkdirSync(nativeDir);
+  runNative(['--script', '../unpaced.txt', '--screenshot', 'last.png'], nativeDir);
+
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1400, height: 950 });
+  await page.goto(`${base}/?script=/work/unpaced.txt&args=${encodeURIComponent('--fps 0')}`);
+  await until(page, 'window.terrviewReport && window.terrviewReport.done', 'the flight to end');
+  const picture = await page.evaluate(async (selector) => {
+    const canvas = document.querySelector(selector);
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const digest = await crypto.subtle.digest('SHA-256', data);
+    return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
+  }, screenSelector);
+  check('an unpaced flight ends with its last screen in the picture',
+    picture === screenshotRgba(path.join(nativeDir, 'last.png')));
   await page.close();
 }
 

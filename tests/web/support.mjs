@@ -26,9 +26,9 @@ export function check(name, ok, detail = '') {
 
 export const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
-// The pixels and DAC levels of one of terrview's screenshots: 320 x 200
-// indexed pixels, the palette the DAC's 6-bit levels expanded to 8 bits.
-export function readScreenshot(file) {
+// One of terrview's screenshots: its 320 x 200 indexed pixels and its
+// palette, the DAC's 6-bit levels expanded to 8 bits.
+export function decodeScreenshot(file) {
   const png = fs.readFileSync(file);
   let offset = 8;
   let palette = null;
@@ -78,11 +78,29 @@ export function readScreenshot(file) {
       pixels[y * width + x] = (v + p) & 0xff;
     }
   }
+  return { pixels, palette };
+}
+
+// The digests of a screenshot's screen and DAC, as the page reports them.
+export function readScreenshot(file) {
+  const { pixels, palette } = decodeScreenshot(file);
   const dac = Buffer.alloc(768);
   for (let i = 0; i < 768; ++i) {
     dac[i] = palette[i] >> 2;
   }
   return { screen: sha256(pixels), dac: sha256(dac) };
+}
+
+// The digest of a screenshot's picture as the page's canvas holds it: each
+// pixel's colour as red, green, blue and an opaque alpha.
+export function screenshotRgba(file) {
+  const { pixels, palette } = decodeScreenshot(file);
+  const rgba = Buffer.alloc(pixels.length * 4);
+  for (let i = 0; i < pixels.length; ++i) {
+    palette.copy(rgba, i * 4, pixels[i] * 3, pixels[i] * 3 + 3);
+    rgba[i * 4 + 3] = 255;
+  }
+  return sha256(rgba);
 }
 
 // The native terrview of the build folder, headless, in `cwd`; `map` is the

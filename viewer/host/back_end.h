@@ -48,5 +48,5 @@ extern const BackEnd HeadlessBackEnd;
 // page it gives the browser its turn, which unwinds and rewinds the stack
 // through Asyncify, and Asyncify follows direct calls only. Waits until
 // `due`; paced false: no wait. The web back end hands the browser its turn
-// here once every boundary, paced or not.
+// here at every paced boundary, and unpaced once every few milliseconds.
 void WindowWait(std::chrono::steady_clock::time_point due, bool paced);

@@ -63,6 +63,13 @@ struct PageState {
     bool ScreenshotAsked = false;  // the page's button or F12 since the last poll
     bool CloseAsked = false;       // the page restarts the viewer
     uint8_t Rgba[ScreenBytes * 4] = {};
+    // The screen last shown and its DAC, put on the canvas when the browser
+    // next gets its turn (PutPicture): the browser paints only between its
+    // turns, so the canvas shows what it did when every screen went on it.
+    uint8_t Screen[ScreenBytes] = {};
+    uint8_t Dac[256 * 3] = {};
+    bool PicturePending = false;
+    double LastTurn = -1e9;          // when the browser last had its turn (ms)
     std::vector<InputEvent> Pending; // input since the last poll, in order
     bool KeyHeld[KeyCount] = {};
     TouchGesture Touch;
@@ -334,6 +341,25 @@ EM_JS(void, WebDraw, (const char* selector, const uint8_t* rgba, int width, int 
     context.putImageData(image, 0, 0);
 });
 
+// The pending screen in the canvas's colours, put on the canvas.
+void PutPicture() {
+    if (!Page.PicturePending) {
+        return;
+    }
+    Page.PicturePending = false;
+    uint32_t colors[256];
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t rgba[4] = {ExpandDacLevel(Page.Dac[i * 3]),
+                                 ExpandDacLevel(Page.Dac[i * 3 + 1]),
+                                 ExpandDacLevel(Page.Dac[i * 3 + 2]), 255};
+        std::memcpy(&colors[i], rgba, 4);
+    }
+    for (int i = 0; i < ScreenBytes; ++i) {
+        std::memcpy(Page.Rgba + i * 4, &colors[Page.Screen[i]], 4);
+    }
+    WebDraw(CanvasSelector, Page.Rgba, ScreenWidth, ScreenHeight);
+}
+
 // Tells the page about every shown screen: VGA memory and the DAC as shown.
 EM_JS(void, WebShown, (const uint8_t* pixels, const uint8_t* dac), {
     if (Module['onShown']) {
@@ -396,6 +422,8 @@ bool WindowStart(std::string& reason) {
 void WindowModeChanged(bool graphics) {
     Page.ScreenOpen = graphics;
     if (!graphics) {
+        PutPicture(); // the last screen stays in the picture
+
         ReleaseHeldKeys();
         Page.Pending.clear();
         Page.Touch = TouchGesture{};
@@ -404,17 +432,9 @@ void WindowModeChanged(bool graphics) {
 }
 
 void WindowShow(const uint8_t* pixels, const uint8_t* dac) {
-    uint8_t colors[256][4];
-    for (int i = 0; i < 256; ++i) {
-        colors[i][0] = ExpandDacLevel(dac[i * 3]);
-        colors[i][1] = ExpandDacLevel(dac[i * 3 + 1]);
-        colors[i][2] = ExpandDacLevel(dac[i * 3 + 2]);
-        colors[i][3] = 255;
-    }
-    for (int i = 0; i < ScreenBytes; ++i) {
-        std::memcpy(Page.Rgba + i * 4, colors[pixels[i]], 4);
-    }
-    WebDraw(CanvasSelector, Page.Rgba, ScreenWidth, ScreenHeight);
+    std::memcpy(Page.Screen, pixels, ScreenBytes);
+    std::memcpy(Page.Dac, dac, sizeof Page.Dac);
+    Page.PicturePending = true;
     WebShown(pixels, dac);
 }
 
@@ -429,6 +449,7 @@ void WindowPollInput(std::vector<InputEvent>& events, WindowRequests& requests) 
 }
 
 void WindowStop() {
+    PutPicture();
     if (Page.Started) {
         Listen(false);
         Page.Started = false;
@@ -451,10 +472,20 @@ const BackEnd WindowBackEnd = {
     .waits = true,
 };
 
+// Without pacing the browser gets its turn once every UnpacedTurn
+// milliseconds rather than at every boundary: more often than it paints, and
+// often enough for its input, timers and the page's own work.
+constexpr double UnpacedTurn = 4;
+
 void WindowWait(std::chrono::steady_clock::time_point due, bool paced) {
     // Emscripten's steady clock counts the milliseconds of performance.now().
     const double dueMs = std::chrono::duration<double, std::milli>(due.time_since_epoch()).count();
+    if (!paced && dueMs - Page.LastTurn < UnpacedTurn) {
+        return;
+    }
+    PutPicture();
     WebWait(dueMs, paced ? 1 : 0);
+    Page.LastTurn = emscripten_get_now();
 }
 
 // Called by the page: a screenshot at the next boundary, or the end of the

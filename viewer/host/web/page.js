@@ -248,9 +248,13 @@
   }
 
   let pending = []; // digests being computed
+  // Both digests are asked for at once: each takes its copy of the bytes when
+  // asked, before the next frame changes the buffers.
   async function digest(shown, entry) {
-    entry.screen = hex(await crypto.subtle.digest('SHA-256', shown.screen));
-    entry.dac = hex(await crypto.subtle.digest('SHA-256', shown.dac));
+    const [screen, dac] = await Promise.all([crypto.subtle.digest('SHA-256', shown.screen),
+      crypto.subtle.digest('SHA-256', shown.dac)]);
+    entry.screen = hex(screen);
+    entry.dac = hex(dac);
   }
 
   const frameWaiters = []; // [frame, resolve]: called once that frame is shown
@@ -263,11 +267,14 @@
       hideNotice();
     }
     report.seconds = (now - firstFrameTime) / 1000;
-    lastShown = {
-      frame: report.frames,
-      screen: module.HEAPU8.slice(pixels, pixels + 64000),
-      dac: module.HEAPU8.slice(dac, dac + 768),
-    };
+    // The screen and DAC go into buffers kept for the run, rather than new
+    // copies every frame; a digest takes its own copy of the bytes at once.
+    if (!lastShown) {
+      lastShown = { frame: 0, screen: new Uint8Array(64000), dac: new Uint8Array(768) };
+    }
+    lastShown.frame = report.frames;
+    lastShown.screen.set(module.HEAPU8.subarray(pixels, pixels + 64000));
+    lastShown.dac.set(module.HEAPU8.subarray(dac, dac + 768));
     if (allDigests || digestFrames.has(report.frames)) {
       const entry = {};
       report.digests[report.frames] = entry;

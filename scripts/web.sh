@@ -114,6 +114,17 @@ cp "$zlib"/contrib/minizip/{unzip.c,unzip.h,ioapi.c,ioapi.h,crypt.h} "$deps/mini
 hwy=$(ls -d "$deps"/src/highway-*/ | head -1)
 rm -rf "$deps/include/hwy"
 cp -r "$hwy/hwy" "$deps/include/hwy"
+# Its TableLookupBytes for SIMD128 goes through memory a byte at a time (its
+# source keeps i8x16.swizzle off for a V8 fault mended in April 2021); every
+# browser that runs the page has the mended swizzle, which the lookup takes
+# here, one instruction for sixteen bytes.
+lookup=$deps/include/hwy/ops/wasm_128-inl.h
+sed -i '/^#if 0$/{N;s/^#if 0\n\(  return Vec128<TI, NI>{wasm_i8x16_swizzle(bytes.raw, from.raw)};\)/#if 1\n\1/}' \
+    "$lookup"
+if ! grep -B1 -F 'wasm_i8x16_swizzle(bytes.raw, from.raw)' "$lookup" | grep -qx '#if 1'; then
+    echo "scripts/web.sh: $lookup: TableLookupBytes is not as expected" >&2
+    exit 1
+fi
 quietly "$log" library hwy "$hwy" hwy/targets.cc
 
 # ---- GDAL for the page's DEM import: npm's gdal3.js, as locked ---------------

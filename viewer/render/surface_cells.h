@@ -30,24 +30,13 @@
 #include "viewer/render/surface_mode.h"
 #include "viewer/terrain/map_loader.h"
 
-// Projects the points of the walk's current line into line, in walk order,
-// and moves the walk on.
-inline void ProjectLine(LineWalk& w, ProjectedLine& line) {
-    // A line wholly nearer than the near limit has only clip codes 16: the
-    // cells on either side of it are left out.
-    line.wholly16 = LineWhollyNear(w);
-    if (line.wholly16) {
-        std::fill_n(line.clipCode, w.n, int16_t{16});
-    } else {
-        ProjectSurfaceLine(w, line);
-    }
-    MoveWalk(w, 1);
-}
-
 // The cells k (corners P[k], Q[k], Q[k + 1], P[k + 1]) between the previous
-// line P and the current line Q, in walk order.
+// line P and the current line Q, in walk order, of which only those in span
+// may be drawn (their corners projected in full), the others set at most the
+// draw colour.
 template <typename Fills>
-void EmitCells(Fills fills, RasterTarget& target, const ProjectedLine& P, const ProjectedLine& Q) {
+void EmitCellSpan(Fills fills, RasterTarget& target, const ProjectedLine& P, const ProjectedLine& Q,
+                  CellSpan span) {
     const int32_t cells = Terrain.GridSize - 1;
     // Cells with two corners too near set nothing, not even the draw colour.
     if (cells <= 0 || P.wholly16 || Q.wholly16) {
@@ -60,8 +49,9 @@ void EmitCells(Fills fills, RasterTarget& target, const ProjectedLine& P, const 
     const uint16_t* const colors =
         (Render.ColorFromNextLine == 1 ? Q : P).color + (Render.ColorFromNextPoint == 1 ? 1 : 0);
     CellLine c;
-    ClassifyCells(target.ClipWindow, P, Q, colors, WrapU16(Shared.HiddenColor), cells, c);
-    for (int32_t k = 0; k < cells; ++k) {
+    ClassifyCells(target.ClipWindow, P, Q, colors, WrapU16(Shared.HiddenColor), span.first,
+                  span.end, c);
+    for (int32_t k = span.first; k < span.end; ++k) {
         const CellKind kind = static_cast<CellKind>(c.kind[k]);
         if (kind == CellLeftOut) {
             continue;
@@ -104,30 +94,75 @@ void EmitCells(Fills fills, RasterTarget& target, const ProjectedLine& P, const 
     // colour, drawn or not (hidden, all off both ways): the line leaves the
     // last one's.
     for (int32_t k = cells - 1; k >= 0; --k) {
-        if (c.setsColor[k] != 0) {
+        const int32_t near = (P.clipCode[k] == 16) + (Q.clipCode[k] == 16) +
+                             (Q.clipCode[k + 1] == 16) + (P.clipCode[k + 1] == 16);
+        if (near < 2) {
             target.DrawColor = colors[k];
             break;
         }
     }
 }
 
+// Every cell between the previous line P and the current line Q, in walk
+// order.
+template <typename Fills>
+void EmitCells(Fills fills, RasterTarget& target, const ProjectedLine& P, const ProjectedLine& Q) {
+    EmitCellSpan(fills, target, P, Q, CellSpan{0, std::max(Terrain.GridSize - 1, 0)});
+}
+
 // The cells between lines first - 1 and end - 1 of the walk w (at line 0)
-// into the target: each line projected, and the cells between it and the line
-// before drawn; rows keeps the last two lines, line j in VertexRowB when j is
-// odd.
+// into the target: each line viewed one line ahead of its projection, so
+// that it is divided only where a cell on either side of it may be drawn
+// (all of it for fills that take the cells beside the clip window too), and
+// the cells between it and the line before drawn; rows keeps the last two
+// lines, line j in VertexRowB when j is odd, projected in full.
 template <typename Fills>
 void DrawSurfaceLines(Fills fills, RasterTarget& target, VertexRows& rows, LineWalk w,
                       int32_t first, int32_t end) {
     if (first >= end) {
         return;
     }
+    const int32_t cells = std::max(w.n - 1, 0);
+    const BeyondTests tests = BeyondTestsFor(target.ClipWindow, w.focal);
+    SurfaceLineViews views[2]; // line j's in views[j % 2]
+    auto rowOf = [&rows](int32_t j) -> ProjectedLine& {
+        return j % 2 == 1 ? rows.VertexRowB : rows.VertexRowA;
+    };
+    auto view = [&](int32_t j) {
+        ViewSurfaceLine(w, tests, views[j % 2]);
+        MoveWalk(w, 1);
+    };
+    auto spanAfter = [&](int32_t j) {
+        return Fills::LeavesOutCellsBeside
+                   ? CellsThatMayShow(views[j % 2], views[(j + 1) % 2], cells)
+                   : CellSpan{0, cells};
+    };
+    // Line j's points that the cells of either span take as corners.
+    auto project = [&](int32_t j, CellSpan before, CellSpan after) {
+        int32_t from = 0;
+        int32_t to = w.n;
+        if (j < end - 2) {
+            from = std::min(before.first < before.end ? before.first : w.n,
+                            after.first < after.end ? after.first : w.n);
+            to = std::max(before.first < before.end ? before.end + 1 : 0,
+                          after.first < after.end ? after.end + 1 : 0);
+        }
+        FinishSurfaceLine(w, views[j % 2], from, std::max(from, to), rowOf(j));
+    };
     MoveWalk(w, first - 1);
-    ProjectLine(w, (first - 1) % 2 == 1 ? rows.VertexRowB : rows.VertexRowA);
+    view(first - 1);
+    view(first);
+    CellSpan next = spanAfter(first - 1);
+    project(first - 1, CellSpan{0, 0}, next);
     for (int32_t i = first; i < end; ++i) {
-        ProjectedLine& line = (i % 2 == 1) ? rows.VertexRowB : rows.VertexRowA;
-        const ProjectedLine& other = (i % 2 == 1) ? rows.VertexRowA : rows.VertexRowB;
-        ProjectLine(w, line);
-        EmitCells(fills, target, other, line);
+        const CellSpan span = next;
+        next = CellSpan{0, 0};
+        if (i + 1 < end) {
+            view(i + 1);
+            next = spanAfter(i);
+        }
+        project(i, span, next);
+        EmitCellSpan(fills, target, rowOf(i - 1), rowOf(i), span);
     }
 }
 

@@ -21,65 +21,121 @@ namespace vector_paths::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 #if VECTOR_TARGET_IS_PLAIN
-void ProjectSurfaceLineLanes(const LineWalk& w, ProjectedLine& line) {
-    ProjectSurfaceLinePlain(w, line);
+void ViewSurfaceLineLanes(const LineWalk& w, const BeyondTests& tests, SurfaceLineViews& v) {
+    ViewSurfaceLinePlain(w, tests, v);
+}
+void FinishSurfaceLineLanes(const LineWalk& w, const SurfaceLineViews& v, int32_t from, int32_t to,
+                            ProjectedLine& line) {
+    FinishSurfaceLinePlain(w, v, from, to, line);
 }
 int32_t ClassifyCellsLanes(const ClipWindowRecord&, const ProjectedLine&, const ProjectedLine&,
-                           const uint16_t*, uint16_t, int32_t, CellLine&) {
-    return 0;
+                           const uint16_t*, uint16_t, int32_t from, int32_t, CellLine&) {
+    return from;
 }
 #else
-// The plain reference's steps a vector of points at a time (ProjectLineWith);
-// a vector of points none of which is projected is not divided.
-void ProjectSurfaceLineLanes(const LineWalk& w, ProjectedLine& line) {
+// The plain reference's first steps a vector of points at a time
+// (ProjectLineWith), and the sides each point lies beyond.
+void ViewSurfaceLineLanes(const LineWalk& w, const BeyondTests& tests, SurfaceLineViews& v) {
+    const hn::ScalableTag<int32_t> di;
+    const hn::Rebind<uint8_t, decltype(di)> d8;
+    LineViews& views = v.views;
+    ReadLineCells(w, views.cell);
+    const auto focal = hn::Set(di, tests.focal);
+    const auto left = hn::Set(di, tests.left);
+    const auto right = hn::Set(di, tests.right);
+    const auto top = hn::Set(di, tests.top);
+    const auto bottom = hn::Set(di, tests.bottom);
+    const auto sides = hn::Set(di, tests.sides);
+    const auto every = hn::Set(di, BeyondEverySide);
+    auto side = [&di](auto beyond, BeyondSide bit) {
+        return hn::IfThenElseZero(beyond, hn::Set(di, bit));
+    };
+    ProjectLineWith(
+        di, w, views.cell, [&](int32_t k, auto, auto x, auto y, auto depth, auto projected) {
+            hn::StoreU(x, di, views.x + k);
+            hn::StoreU(y, di, views.y + k);
+            hn::StoreU(depth, di, views.depth + k);
+            hn::StoreU(hn::IfThenElseZero(projected, hn::Set(di, 1)), di, views.projected + k);
+            const auto xf = hn::Mul(x, focal);
+            const auto yf = hn::Mul(y, focal);
+            const auto beyond =
+                hn::And(hn::Or(hn::Or(side(hn::Lt(xf, hn::Mul(left, depth)), BeyondLeft),
+                                      side(hn::Gt(xf, hn::Mul(right, depth)), BeyondRight)),
+                               hn::Or(side(hn::Gt(yf, hn::Mul(top, depth)), BeyondTop),
+                                      side(hn::Lt(yf, hn::Mul(bottom, depth)), BeyondBottom))),
+                        sides);
+            hn::StoreU(hn::DemoteTo(d8, hn::IfThenElse(projected, beyond, every)), d8,
+                       v.beyond + k);
+        });
+}
+
+// The plain reference's last steps a vector of points at a time; a vector of
+// points none of which is projected is not divided.
+void FinishSurfaceLineLanes(const LineWalk& w, const SurfaceLineViews& v, int32_t from, int32_t to,
+                            ProjectedLine& line) {
     const hn::ScalableTag<int32_t> di;
     const hn::Rebind<int16_t, decltype(di)> d16;
-    const hn::Rebind<uint16_t, decltype(di)> du16;
-    alignas(64) uint16_t cells[LoadingStride];
-    ReadLineCells(w, cells);
+    const hn::ScalableTag<uint16_t> du;
+    const LineViews& views = v.views;
+    const int32_t lanes = static_cast<int32_t>(hn::Lanes(di));
+    const int32_t wide = static_cast<int32_t>(hn::Lanes(du));
+    // The colour in both bytes: the cell's high byte copied to its low one.
+    for (int32_t k = 0; k < w.n; k += wide) {
+        const auto cell = hn::LoadU(du, views.cell + k);
+        hn::StoreU(hn::Or(hn::ShiftRight<8>(cell), hn::And(cell, hn::Set(du, 0xFF00))), du,
+                   line.color + k);
+    }
+    const auto zero = hn::Zero(di);
+    const auto nearCode = hn::Set(di, 16);
+    for (int32_t k = 0; k < w.n; k += lanes) {
+        const auto projected = hn::Ne(hn::LoadU(di, views.projected + k), zero);
+        hn::StoreU(hn::DemoteTo(d16, hn::IfThenElse(projected, hn::Set(di, 3), nearCode)), d16,
+                   line.clipCode + k);
+    }
     const auto limit = hn::Set(di, ScreenLimit);
     const auto lowLimit = hn::Set(di, -ScreenLimit);
-    const auto zero = hn::Zero(di);
     const auto lastColumn = hn::Set(di, 319);
     const auto lastRow = hn::Set(di, 199);
     const auto one = hn::Set(di, 1);
     const auto two = hn::Set(di, 2);
-    const auto nearCode = hn::Set(di, 16);
-    ProjectLineWith(
-        di, w, cells, [&](int32_t k, auto cell, auto x, auto y, auto depth, auto projected) {
-            hn::Vec<decltype(di)> column = zero;
-            hn::Vec<decltype(di)> row = zero;
-            if (!hn::AllFalse(di, projected)) {
-                DivideLanes(di, w, x, y, depth, column, row);
-            }
-            const auto sx = hn::Min(hn::Max(column, lowLimit), limit);
-            const auto sy = hn::Min(hn::Max(row, lowLimit), limit);
-            const auto code =
-                hn::Add(hn::IfThenElseZero(hn::Or(hn::Lt(sy, zero), hn::Gt(sy, lastRow)), two),
-                        hn::IfThenElseZero(hn::Or(hn::Lt(sx, zero), hn::Gt(sx, lastColumn)), one));
-            hn::StoreU(hn::DemoteTo(d16, hn::IfThenElse(projected, code, nearCode)), d16,
-                       line.clipCode + k);
-            hn::StoreU(hn::DemoteTo(d16, sx), d16, line.screenX + k);
-            hn::StoreU(hn::DemoteTo(d16, sy), d16, line.screenY + k);
-            hn::StoreU(hn::DemoteTo(du16, hn::Mul(hn::ShiftRight<8>(cell), hn::Set(di, 257))), du16,
-                       line.color + k);
-        });
+    for (int32_t k = from - from % lanes; k < to; k += lanes) {
+        const auto projected = hn::Ne(hn::LoadU(di, views.projected + k), zero);
+        hn::Vec<decltype(di)> column = zero;
+        hn::Vec<decltype(di)> row = zero;
+        if (!hn::AllFalse(di, projected)) {
+            DivideLanes(di, w, hn::LoadU(di, views.x + k), hn::LoadU(di, views.y + k),
+                        hn::LoadU(di, views.depth + k), column, row);
+        }
+        const auto sx = hn::Min(hn::Max(column, lowLimit), limit);
+        const auto sy = hn::Min(hn::Max(row, lowLimit), limit);
+        const auto code =
+            hn::Add(hn::IfThenElseZero(hn::Or(hn::Lt(sy, zero), hn::Gt(sy, lastRow)), two),
+                    hn::IfThenElseZero(hn::Or(hn::Lt(sx, zero), hn::Gt(sx, lastColumn)), one));
+        hn::StoreU(hn::DemoteTo(d16, hn::IfThenElse(projected, code, nearCode)), d16,
+                   line.clipCode + k);
+        hn::StoreU(hn::DemoteTo(d16, sx), d16, line.screenX + k);
+        hn::StoreU(hn::DemoteTo(d16, sy), d16, line.screenY + k);
+    }
     // What the cells' vector path reads past the line's end: points of band
     // 0 off screen, never drawn.
-    for (int32_t k = w.n; k < std::min(w.n + 64, ProjectedLinePoints); ++k) {
-        line.clipCode[k] = 3;
-        line.color[k] = 0;
-        line.screenX[k] = -1;
-        line.screenY[k] = -1;
+    if (to == w.n) {
+        for (int32_t k = w.n; k < std::min(w.n + 64, ProjectedLinePoints); ++k) {
+            line.clipCode[k] = 3;
+            line.color[k] = 0;
+            line.screenX[k] = -1;
+            line.screenY[k] = -1;
+        }
     }
 }
 
 // The plain reference's tests a vector of cells at a time, in 16-bit lanes,
-// the last vector reaching past the line's end (what ProjectSurfaceLineLanes
-// leaves there); returns how many cells it did.
+// from the whole vector the first cell asked for is in, the last reaching
+// past the cells asked for (into entries of no
+// meaning, or past the line's end into what FinishSurfaceLineLanes leaves
+// there); returns the end of the cells it did.
 int32_t ClassifyCellsLanes(const ClipWindowRecord& window, const ProjectedLine& P,
                            const ProjectedLine& Q, const uint16_t* colors, uint16_t hidden,
-                           int32_t count, CellLine& cells) {
+                           int32_t from, int32_t count, CellLine& cells) {
     const hn::ScalableTag<int16_t> d;
     const hn::RebindToUnsigned<decltype(d)> du;
     const hn::Rebind<uint8_t, decltype(d)> d8;
@@ -96,8 +152,7 @@ int32_t ClassifyCellsLanes(const ClipWindowRecord& window, const ProjectedLine& 
     auto place = [&](auto x, auto y, auto minx, auto miny) {
         return hn::Add(hn::Sub(x, minx), hn::Mul(hn::Sub(y, miny), four));
     };
-    int32_t k = 0;
-    for (; k < count; k += lanes) {
+    for (int32_t k = from - from % lanes; k < count; k += lanes) {
         const auto s =
             hn::Add(hn::Add(hn::LoadU(d, P.clipCode + k), hn::LoadU(d, Q.clipCode + k)),
                     hn::Add(hn::LoadU(d, Q.clipCode + k + 1), hn::LoadU(d, P.clipCode + k + 1)));
@@ -160,7 +215,8 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 
 namespace vector_paths {
-HWY_EXPORT(ProjectSurfaceLineLanes);
+HWY_EXPORT(ViewSurfaceLineLanes);
+HWY_EXPORT(FinishSurfaceLineLanes);
 HWY_EXPORT(ClassifyCellsLanes);
 } // namespace vector_paths
 
@@ -168,17 +224,52 @@ int16_t LimitScreen(int32_t v) {
     return Wrap16(std::clamp(v, -ScreenLimit, ScreenLimit));
 }
 
-// The line projected as ProjectNextLine projects it (ViewLinePointsPlain,
-// then the quotients looked up) and each point's form for the cells, in a
-// loop without branches.
-void ProjectSurfaceLinePlain(const LineWalk& w, ProjectedLine& line) {
-    LineViews views;
+// A side is tested only where the screen's and the window's edge lie well
+// inside LimitScreen's range: then a point beyond it stays beyond it when
+// limited. The products x F and side d stay inside 31 bits, as |x| and d
+// are at most 32,768 and each side's factor below 16,000.
+BeyondTests BeyondTestsFor(const ClipWindowRecord& window, int16_t focal) {
+    constexpr int32_t Far = 15000;
+    const int32_t left = std::min<int32_t>(0, window.xmin);
+    const int32_t right = std::max<int32_t>(319, window.xmax);
+    const int32_t top = std::min<int32_t>(0, window.ymin);
+    const int32_t bottom = std::max<int32_t>(199, window.ymax);
+    BeyondTests tests = {focal, left - 161, right - 159, 101 - top, 99 - bottom, 0};
+    if (focal > 0) {
+        tests.sides = (left > -Far ? BeyondLeft : 0) | (right < Far ? BeyondRight : 0) |
+                      (top > -Far ? BeyondTop : 0) | (bottom < Far ? BeyondBottom : 0);
+    }
+    return tests;
+}
+
+void ViewSurfaceLinePlain(const LineWalk& w, const BeyondTests& tests, SurfaceLineViews& v) {
+    LineViews& views = v.views;
     ViewLinePointsPlain(w, views);
     for (int32_t k = 0; k < w.n; ++k) {
+        const int32_t d = views.depth[k];
+        const int32_t xf = views.x[k] * tests.focal;
+        const int32_t yf = views.y[k] * tests.focal;
+        const int32_t beyond =
+            ((xf < tests.left * d) * BeyondLeft) | ((xf > tests.right * d) * BeyondRight) |
+            ((yf > tests.top * d) * BeyondTop) | ((yf < tests.bottom * d) * BeyondBottom);
+        v.beyond[k] =
+            static_cast<uint8_t>(views.projected[k] != 0 ? beyond & tests.sides : BeyondEverySide);
+    }
+}
+
+// Each point as ProjectNextLine projects it (the quotients looked up) and its
+// form for the cells, in loops without branches.
+void FinishSurfaceLinePlain(const LineWalk& w, const SurfaceLineViews& v, int32_t from, int32_t to,
+                            ProjectedLine& line) {
+    const LineViews& views = v.views;
+    for (int32_t k = 0; k < w.n; ++k) {
+        line.color[k] = static_cast<uint16_t>((views.cell[k] >> 8) * 257); // colour in both bytes
+        line.clipCode[k] = views.projected[k] != 0 ? int16_t{3} : int16_t{16};
+    }
+    for (int32_t k = from; k < to; ++k) {
         const double q = w.quotients[views.depth[k]];
         const int16_t x = LimitScreen(160 + RoundHalfEven(static_cast<double>(views.x[k]) * q));
         const int16_t y = LimitScreen(100 - RoundHalfEven(static_cast<double>(views.y[k]) * q));
-        line.color[k] = static_cast<uint16_t>((views.cell[k] >> 8) * 257); // colour in both bytes
         line.screenX[k] = x;
         line.screenY[k] = y;
         const int16_t code = Wrap16(((y < 0) | (y > 199)) * 2 + ((x < 0) | (x > 319)));
@@ -186,9 +277,60 @@ void ProjectSurfaceLinePlain(const LineWalk& w, ProjectedLine& line) {
     }
 }
 
-void ProjectSurfaceLine(const LineWalk& w, ProjectedLine& line) {
+void ProjectSurfaceLinePlain(const LineWalk& w, ProjectedLine& line) {
+    SurfaceLineViews v;
+    ViewLinePointsPlain(w, v.views);
+    FinishSurfaceLinePlain(w, v, 0, w.n, line);
+}
+
+// A line wholly nearer than the near limit has only clip codes 16: the cells
+// on either side of it are left out, and it need not be viewed.
+void ViewSurfaceLine(const LineWalk& w, const BeyondTests& tests, SurfaceLineViews& v) {
     using namespace vector_paths; // the vector path of the target chosen
-    HWY_DYNAMIC_DISPATCH(ProjectSurfaceLineLanes)(w, line);
+    v.wholly16 = LineWhollyNear(w);
+    if (!v.wholly16) {
+        HWY_DYNAMIC_DISPATCH(ViewSurfaceLineLanes)(w, tests, v);
+    }
+}
+
+void FinishSurfaceLine(const LineWalk& w, const SurfaceLineViews& v, int32_t from, int32_t to,
+                       ProjectedLine& line) {
+    using namespace vector_paths;
+    line.wholly16 = v.wholly16;
+    if (v.wholly16) {
+        std::fill_n(line.clipCode, w.n, int16_t{16});
+    } else {
+        HWY_DYNAMIC_DISPATCH(FinishSurfaceLineLanes)(w, v, from, to, line);
+    }
+}
+
+void ProjectSurfaceLine(const LineWalk& w, ProjectedLine& line) {
+    SurfaceLineViews v;
+    ViewSurfaceLine(w, BeyondTestsFor(FullClipWindow, w.focal), v);
+    FinishSurfaceLine(w, v, 0, w.n, line);
+}
+
+CellSpan CellsThatMayShow(const SurfaceLineViews& P, const SurfaceLineViews& Q, int32_t cells) {
+    if (cells <= 0 || P.wholly16 || Q.wholly16) {
+        return {0, 0};
+    }
+    // A cell may show unless its corners share a side they lie beyond.
+    uint8_t shared[LoadingStride];
+    for (int32_t k = 0; k < cells; ++k) {
+        shared[k] = P.beyond[k] & Q.beyond[k] & Q.beyond[k + 1] & P.beyond[k + 1];
+    }
+    int32_t first = 0;
+    while (first < cells && shared[first] != 0) {
+        ++first;
+    }
+    if (first == cells) {
+        return {0, 0};
+    }
+    int32_t end = cells;
+    while (shared[end - 1] != 0) {
+        --end;
+    }
+    return {first, end};
 }
 
 namespace {
@@ -260,10 +402,11 @@ void ClassifyCellsPlain(const ClipWindowRecord& window, const ProjectedLine& P,
 }
 
 void ClassifyCells(const ClipWindowRecord& window, const ProjectedLine& P, const ProjectedLine& Q,
-                   const uint16_t* colors, uint16_t hidden, int32_t count, CellLine& cells) {
+                   const uint16_t* colors, uint16_t hidden, int32_t from, int32_t count,
+                   CellLine& cells) {
     using namespace vector_paths; // the vector path of the target chosen
     const int32_t done =
-        HWY_DYNAMIC_DISPATCH(ClassifyCellsLanes)(window, P, Q, colors, hidden, count, cells);
+        HWY_DYNAMIC_DISPATCH(ClassifyCellsLanes)(window, P, Q, colors, hidden, from, count, cells);
     ClassifyCellsPlain(window, P, Q, colors, hidden, done, count, cells);
 }
 

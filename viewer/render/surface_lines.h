@@ -22,6 +22,71 @@ int16_t LimitScreen(int32_t v);
 void ProjectSurfaceLine(const LineWalk& w, ProjectedLine& line);
 void ProjectSurfaceLinePlain(const LineWalk& w, ProjectedLine& line);
 
+// The sides of the screen and of the clip window a projected point lies
+// beyond for certain (its column left of both, right of both, its row above
+// both, below both), found without its division; a point not projected is
+// beyond every side, as it bounds no cell's box.
+enum BeyondSide : uint8_t {
+    BeyondLeft = 1,
+    BeyondRight = 2,
+    BeyondTop = 4,
+    BeyondBottom = 8,
+    BeyondEverySide = 15,
+};
+
+// The tests of BeyondSide for one focal length F and clip window: a point at
+// view (x, y) and depth d lies beyond the left when x F < left d, the right
+// when x F > right d, the top when y F > top d, the bottom when y F < bottom d
+// (each a pixel short of the side, so that the rounding of x F / d cannot
+// bring it back). Only the sides in `sides` are tested: a side of a window
+// reaching so far that LimitScreen could bring a point back is not, nor any
+// when F is not positive.
+struct BeyondTests {
+    int32_t focal;
+    int32_t left;
+    int32_t right;
+    int32_t top;
+    int32_t bottom;
+    int32_t sides;
+};
+BeyondTests BeyondTestsFor(const ClipWindowRecord& window, int16_t focal);
+
+// A line's projection in two steps: first its views (the cheap part, for
+// every point) and the sides each point lies beyond; then, for the points
+// some drawn cell may need, the divisions (FinishSurfaceLine).
+struct SurfaceLineViews {
+    LineViews views;
+    uint8_t beyond[LoadingStride];
+    // Every point lies nearer than the near limit (LineWhollyNear); then
+    // nothing else is set.
+    bool wholly16 = false;
+};
+
+// The first step for the walk's current line (the walk stays where it is),
+// with the tests of the target's clip window.
+void ViewSurfaceLine(const LineWalk& w, const BeyondTests& tests, SurfaceLineViews& v);
+void ViewSurfaceLinePlain(const LineWalk& w, const BeyondTests& tests, SurfaceLineViews& v);
+
+// The second step: every point's colour, the clip code of every point not
+// projected (16), and of the points from..to - 1 the screen position and
+// clip code as ProjectSurfaceLine gives them; a projected point outside that
+// range gets clip code 3 and a screen position of no meaning. With the whole
+// line (0..N) the line is as ProjectSurfaceLine leaves it.
+void FinishSurfaceLine(const LineWalk& w, const SurfaceLineViews& v, int32_t from, int32_t to,
+                       ProjectedLine& line);
+void FinishSurfaceLinePlain(const LineWalk& w, const SurfaceLineViews& v, int32_t from, int32_t to,
+                            ProjectedLine& line);
+
+// The cells first..end - 1 between lines P and Q (views of both) that may be
+// drawn: every other cell has its corners not projected or beyond one side,
+// all the same, so its box (or its triangle's) misses the clip window. Empty
+// (first == end) when none may be.
+struct CellSpan {
+    int32_t first;
+    int32_t end;
+};
+CellSpan CellsThatMayShow(const SurfaceLineViews& P, const SurfaceLineViews& Q, int32_t cells);
+
 // What a cell between two lines is, for its dispatch to the fills: left out
 // (two or more corners too near, four corners off both ways, or the hidden
 // colour); all on screen in a box of one pixel (pixel), in a 4 x 4 box
@@ -53,8 +118,10 @@ struct CellLine {
     uint16_t pattern[LoadingStride];
 };
 
+// The cells from..count - 1.
 void ClassifyCells(const ClipWindowRecord& window, const ProjectedLine& P, const ProjectedLine& Q,
-                   const uint16_t* colors, uint16_t hidden, int32_t count, CellLine& cells);
+                   const uint16_t* colors, uint16_t hidden, int32_t from, int32_t count,
+                   CellLine& cells);
 // The plain reference, for the cells from..count - 1.
 void ClassifyCellsPlain(const ClipWindowRecord& window, const ProjectedLine& P,
                         const ProjectedLine& Q, const uint16_t* colors, uint16_t hidden,

@@ -13,10 +13,10 @@ inline constexpr int32_t ProjectedLinePoints = 352;
 // screen, 1 column off, 2 row off, 3 both, 16 too near or not projected
 // (its screen position then of no use); its colour index is in both bytes.
 struct ProjectedLine {
-    int16_t clipCode[ProjectedLinePoints];
-    uint16_t color[ProjectedLinePoints];
-    int16_t screenX[ProjectedLinePoints];
-    int16_t screenY[ProjectedLinePoints];
+    int16_t clipCode[ProjectedLinePoints] = {};
+    uint16_t color[ProjectedLinePoints] = {};
+    int16_t screenX[ProjectedLinePoints] = {};
+    int16_t screenY[ProjectedLinePoints] = {};
     // Every point has clip code 16 (the line lies wholly nearer than the near
     // limit); then only the clip codes are set.
     bool wholly16 = false;

@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "tests/render/render_scene.h"
+#include "tests/support/vector_targets.h"
 #include "viewer/render/point_mode.h"
+#include "viewer/render/surface_lines.h"
 #include "viewer/render/surface_mode.h"
 
 namespace {
@@ -298,6 +300,42 @@ TEST(DrawSurface, LowFlightKeepsVerticesWithinLimits) {
     EXPECT_GT(offScreen, 0);
     EXPECT_GT(tooNear, 0);
     EXPECT_GT(saturated, 0);
+}
+
+class CellsThatMayShowTest : public OnVectorTargets<> {};
+INSTANTIATE_VECTOR_TARGETS(CellsThatMayShowTest);
+
+// The span and the last cell that sets the draw colour as the plain
+// reference finds them, for lines of sides at random, of runs of one side
+// or none, of every length up to the longest (the vectors' ends and lines
+// longer than 127 cells among them).
+TEST_P(CellsThatMayShowTest, FindsWhatThePlainReferenceFinds) {
+    SurfaceLineViews P;
+    SurfaceLineViews Q;
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    const uint8_t every = BeyondEverySide;
+    const uint8_t sides[] = {0, BeyondLeft, BeyondRight, BeyondTop, BeyondLeft | BeyondTop, every};
+    for (int cells : {1, 2, 15, 16, 31, 32, 33, 63, 64, 65, 127, 128, 200, 319}) {
+        for (int round = 0; round < 40; ++round) {
+            // Long runs of one side with a few others in them, so that the
+            // spans are short, long or empty.
+            const uint8_t run = sides[next() % 6];
+            for (int k = 0; k < BeyondEntries; ++k) {
+                const bool past = k > cells;
+                P.beyond[k] = past ? every : next() % 16 == 0 ? sides[next() % 6] : run;
+                Q.beyond[k] = past ? every : next() % 16 == 0 ? sides[next() % 6] : run;
+            }
+            const CellSpan want = CellsThatMayShowPlain(P, Q, cells);
+            const CellSpan got = CellsThatMayShow(P, Q, cells);
+            ASSERT_EQ(got.first, want.first) << cells << " cells, round " << round;
+            ASSERT_EQ(got.end, want.end) << cells << " cells, round " << round;
+            ASSERT_EQ(got.lastColor, want.lastColor) << cells << " cells, round " << round;
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // One frame drawn by several threads into layers with coverage masks, merged
-// in walk order (see layered_drawing.h).
+// in walk order, each thread merging a band of the rows (see
+// layered_drawing.h).
 #include "viewer/render/layered_drawing.h"
 
 #include <algorithm>
@@ -69,7 +70,8 @@ struct DrawingThreads {
     std::vector<std::thread> workers;
     FrameJob job;
     std::atomic<uint32_t> frame{0};  // moves on for every job, and to end
-    std::atomic<int32_t> pending{0}; // workers still drawing
+    std::atomic<int32_t> drawing{0}; // threads still drawing their range
+    std::atomic<int32_t> pending{0}; // workers still drawing or merging
     bool ending = false;
     // When each thread began and ended its range, and what each line cost in
     // the frames before (by line, for a walk of costedLines lines): what
@@ -118,6 +120,51 @@ void RunRange(int32_t t) {
     Threads.rangeEnds[t] = DrawingClock();
 }
 
+// Waits until the counter of threads comes down to 0.
+void AwaitNone(const std::atomic<int32_t>& counter) {
+    for (int32_t left = counter.load(std::memory_order_acquire); left != 0;
+         left = counter.load(std::memory_order_acquire)) {
+        AwaitChange(counter, left);
+    }
+}
+
+// The layers' pixels over the target's wherever a layer wrote, in walk
+// order, for the target's rows first..end - 1, in 64-bit words (the coverage
+// bytes are 0 or 0xFF); the coverage is cleared for the next frame.
+void MergeRows(RasterTarget& target, int32_t first, int32_t end) {
+    for (int32_t y = first; y < end; ++y) {
+        const uint16_t at = target.RowOffsetTable[y];
+        uint8_t* const to = target.FrameSegment + at;
+        for (int32_t t = 1; t < Threads.count; ++t) {
+            DrawingLayer& layer = Threads.layers[static_cast<size_t>(t - 1)];
+            const uint8_t* const from = layer.frame.data() + at;
+            uint8_t* const covered = layer.coverage.data() + at;
+            for (int32_t x = 0; x < 320; x += 8) {
+                uint64_t mine;
+                uint64_t theirs;
+                uint64_t mask;
+                std::memcpy(&mine, to + x, 8);
+                std::memcpy(&theirs, from + x, 8);
+                std::memcpy(&mask, covered + x, 8);
+                mine = (mine & ~mask) | (theirs & mask);
+                std::memcpy(to + x, &mine, 8);
+            }
+            std::memset(covered, 0, 320);
+        }
+    }
+}
+
+// Thread t's range drawn: once every thread's is, thread t merges its share
+// of the frame's rows (a band of them, every layer in walk order).
+void DrawAndMerge(int32_t t) {
+    RunRange(t);
+    if (Threads.drawing.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        Threads.drawing.notify_all();
+    }
+    AwaitNone(Threads.drawing);
+    MergeRows(*Threads.job.targets[0], 200 * t / Threads.count, 200 * (t + 1) / Threads.count);
+}
+
 // Thread t's loop, from the job count before its first job.
 void Worker(int32_t t, uint32_t seen) {
     for (;;) {
@@ -126,7 +173,7 @@ void Worker(int32_t t, uint32_t seen) {
         if (Threads.ending) {
             return;
         }
-        RunRange(t);
+        DrawAndMerge(t);
         if (Threads.pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             Threads.pending.notify_one();
         }
@@ -189,29 +236,6 @@ void KeepLineCosts(int64_t start) {
     }
 }
 
-// The layer's pixels over the target's wherever the layer wrote, row by row,
-// in 64-bit words (the coverage bytes are 0 or 0xFF); the coverage is cleared
-// for the next frame.
-void MergeLayer(RasterTarget& target, DrawingLayer& layer) {
-    for (int32_t y = 0; y < 200; ++y) {
-        const uint16_t at = target.RowOffsetTable[y];
-        uint8_t* const to = target.FrameSegment + at;
-        const uint8_t* const from = layer.frame.data() + at;
-        uint8_t* const covered = layer.coverage.data() + at;
-        for (int32_t x = 0; x < 320; x += 8) {
-            uint64_t mine;
-            uint64_t theirs;
-            uint64_t mask;
-            std::memcpy(&mine, to + x, 8);
-            std::memcpy(&theirs, from + x, 8);
-            std::memcpy(&mask, covered + x, 8);
-            mine = (mine & ~mask) | (theirs & mask);
-            std::memcpy(to + x, &mine, 8);
-        }
-        std::memset(covered, 0, 320);
-    }
-}
-
 } // namespace
 
 void DrawInLayers(RasterTarget& target, VertexRows& rows, const LineWalk& w, int32_t from,
@@ -242,17 +266,14 @@ void DrawInLayers(RasterTarget& target, VertexRows& rows, const LineWalk& w, int
         job.rows[t] = t == threads - 1 ? &rows : &layer.rows;
     }
     const int64_t start = DrawingClock();
+    Threads.drawing.store(threads, std::memory_order_release);
     Threads.pending.store(threads - 1, std::memory_order_release);
     Threads.frame.fetch_add(1, std::memory_order_acq_rel);
     Threads.frame.notify_all();
-    RunRange(0);
-    for (int32_t left = Threads.pending.load(std::memory_order_acquire); left != 0;
-         left = Threads.pending.load(std::memory_order_acquire)) {
-        AwaitChange(Threads.pending, left);
-    }
+    DrawAndMerge(0);
+    AwaitNone(Threads.pending);
     for (int32_t t = 1; t < threads; ++t) {
-        DrawingLayer& layer = Threads.layers[static_cast<size_t>(t - 1)];
-        MergeLayer(target, layer);
+        const DrawingLayer& layer = Threads.layers[static_cast<size_t>(t - 1)];
         if (layer.target.DrawColor != UnsetDrawColor) {
             target.DrawColor = layer.target.DrawColor;
         }

@@ -2,8 +2,9 @@
 // thread draws it: the walk's lines are split into ranges of about equal
 // cost (by what the lines cost in the frames before), the first range is
 // drawn into the frame itself and each later one into a layer of its own
-// with a coverage mask, and the layers are merged in walk order, a later
-// range winning wherever it wrote.
+// with a coverage mask, and once every range is drawn the layers are merged
+// in walk order, a later range winning wherever it wrote, each thread
+// merging a band of the frame's rows.
 #pragma once
 
 #include <cstdint>

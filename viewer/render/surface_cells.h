@@ -93,13 +93,8 @@ void EmitCellSpan(Fills fills, RasterTarget& target, const ProjectedLine& P, con
     // Every cell but those with two corners or more too near sets the draw
     // colour, drawn or not (hidden, all off both ways): the line leaves the
     // last one's.
-    for (int32_t k = cells - 1; k >= 0; --k) {
-        const int32_t near = (P.clipCode[k] == 16) + (Q.clipCode[k] == 16) +
-                             (Q.clipCode[k + 1] == 16) + (P.clipCode[k + 1] == 16);
-        if (near < 2) {
-            target.DrawColor = colors[k];
-            break;
-        }
+    if (span.lastColor >= 0) {
+        target.DrawColor = colors[span.lastColor];
     }
 }
 
@@ -107,7 +102,15 @@ void EmitCellSpan(Fills fills, RasterTarget& target, const ProjectedLine& P, con
 // order.
 template <typename Fills>
 void EmitCells(Fills fills, RasterTarget& target, const ProjectedLine& P, const ProjectedLine& Q) {
-    EmitCellSpan(fills, target, P, Q, CellSpan{0, std::max(Terrain.GridSize - 1, 0)});
+    const int32_t cells = std::max(Terrain.GridSize - 1, 0);
+    int32_t lastColor = cells - 1;
+    while (lastColor >= 0 && (P.clipCode[lastColor] == 16) + (Q.clipCode[lastColor] == 16) +
+                                     (Q.clipCode[lastColor + 1] == 16) +
+                                     (P.clipCode[lastColor + 1] == 16) >=
+                                 2) {
+        --lastColor;
+    }
+    EmitCellSpan(fills, target, P, Q, CellSpan{0, cells, lastColor});
 }
 
 // The cells between lines first - 1 and end - 1 of the walk w (at line 0)
@@ -133,9 +136,12 @@ void DrawSurfaceLines(Fills fills, RasterTarget& target, VertexRows& rows, LineW
         MoveWalk(w, 1);
     };
     auto spanAfter = [&](int32_t j) {
-        return Fills::LeavesOutCellsBeside
-                   ? CellsThatMayShow(views[j % 2], views[(j + 1) % 2], cells)
-                   : CellSpan{0, cells};
+        CellSpan span = CellsThatMayShow(views[j % 2], views[(j + 1) % 2], cells);
+        if (!Fills::LeavesOutCellsBeside) {
+            span.first = 0;
+            span.end = cells;
+        }
+        return span;
     };
     // Line j's points that the cells of either span take as corners.
     auto project = [&](int32_t j, CellSpan before, CellSpan after) {
@@ -153,10 +159,10 @@ void DrawSurfaceLines(Fills fills, RasterTarget& target, VertexRows& rows, LineW
     view(first - 1);
     view(first);
     CellSpan next = spanAfter(first - 1);
-    project(first - 1, CellSpan{0, 0}, next);
+    project(first - 1, CellSpan{0, 0, -1}, next);
     for (int32_t i = first; i < end; ++i) {
         const CellSpan span = next;
-        next = CellSpan{0, 0};
+        next = CellSpan{0, 0, -1};
         if (i + 1 < end) {
             view(i + 1);
             next = spanAfter(i);

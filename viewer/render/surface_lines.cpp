@@ -32,6 +32,10 @@ int32_t ClassifyCellsLanes(const ClipWindowRecord&, const ProjectedLine&, const 
                            const uint16_t*, uint16_t, int32_t from, int32_t, CellLine&) {
     return from;
 }
+CellSpan CellsThatMayShowLanes(const SurfaceLineViews& P, const SurfaceLineViews& Q,
+                               int32_t cells) {
+    return CellsThatMayShowPlain(P, Q, cells);
+}
 #else
 // The plain reference's first steps a vector of points at a time
 // (ProjectLineWith), and the sides each point lies beyond.
@@ -128,6 +132,76 @@ void FinishSurfaceLineLanes(const LineWalk& w, const SurfaceLineViews& v, int32_
     }
 }
 
+// The plain reference's tests a vector of cells at a time, in 8-bit lanes:
+// the first vector with a cell that may show from the start, the last from
+// the end, the last with a cell that sets the draw colour from the end.
+CellSpan CellsThatMayShowLanes(const SurfaceLineViews& P, const SurfaceLineViews& Q,
+                               int32_t cells) {
+    const hn::ScalableTag<int8_t> d;
+    const int32_t lanes = static_cast<int32_t>(hn::Lanes(d));
+    auto load = [&d](const uint8_t* at) {
+        return hn::LoadU(d, reinterpret_cast<const int8_t*>(at));
+    };
+    const auto zero = hn::Zero(d);
+    const auto one = hn::Set(d, 1);
+    const auto every = hn::Set(d, BeyondEverySide);
+    // The cells k.. of the vector at k that may show, and those that set the
+    // draw colour (at most one corner not projected: beyond every side).
+    // The cells' lanes of the vector at k (FirstN takes no count beyond the
+    // lanes: for bytes it would wrap).
+    auto inLine = [&](int32_t k) {
+        return hn::FirstN(d, static_cast<size_t>(std::min(cells - k, lanes)));
+    };
+    auto shows = [&](int32_t k) {
+        const auto shared = hn::And(hn::And(load(P.beyond + k), load(Q.beyond + k)),
+                                    hn::And(load(Q.beyond + k + 1), load(P.beyond + k + 1)));
+        return hn::And(hn::Eq(shared, zero), inLine(k));
+    };
+    auto setsColor = [&](int32_t k) {
+        auto near = [&](const uint8_t* at) {
+            return hn::IfThenElseZero(hn::Eq(load(at), every), one);
+        };
+        const auto count = hn::Add(hn::Add(near(P.beyond + k), near(Q.beyond + k)),
+                                   hn::Add(near(Q.beyond + k + 1), near(P.beyond + k + 1)));
+        return hn::And(hn::Lt(count, hn::Set(d, 2)), inLine(k));
+    };
+    // The last lane of a mask that is set.
+    auto lastOf = [&d, lanes](auto mask) {
+        alignas(64) int8_t set[64];
+        hn::StoreU(hn::VecFromMask(d, mask), d, set);
+        int32_t lane = lanes - 1;
+        while (set[lane] == 0) {
+            --lane;
+        }
+        return lane;
+    };
+    const int32_t lastVector = (cells - 1) - (cells - 1) % lanes;
+    CellSpan span = {0, 0, -1};
+    for (int32_t k = lastVector; k >= 0; k -= lanes) {
+        const auto mask = setsColor(k);
+        if (!hn::AllFalse(d, mask)) {
+            span.lastColor = k + lastOf(mask);
+            break;
+        }
+    }
+    for (int32_t k = 0; k < cells; k += lanes) {
+        const auto mask = shows(k);
+        if (!hn::AllFalse(d, mask)) {
+            span.first = k + static_cast<int32_t>(hn::FindFirstTrue(d, mask));
+            break;
+        }
+    }
+    for (int32_t k = lastVector; k + lanes > span.first; k -= lanes) {
+        const auto mask = shows(k);
+        if (!hn::AllFalse(d, mask)) {
+            span.end = k + lastOf(mask) + 1;
+            break;
+        }
+    }
+    span.first = std::min(span.first, span.end);
+    return span;
+}
+
 // The plain reference's tests a vector of cells at a time, in 16-bit lanes,
 // from the whole vector the first cell asked for is in, the last reaching
 // past the cells asked for (into entries of no
@@ -218,6 +292,7 @@ namespace vector_paths {
 HWY_EXPORT(ViewSurfaceLineLanes);
 HWY_EXPORT(FinishSurfaceLineLanes);
 HWY_EXPORT(ClassifyCellsLanes);
+HWY_EXPORT(CellsThatMayShowLanes);
 } // namespace vector_paths
 
 int16_t LimitScreen(int32_t v) {
@@ -290,6 +365,7 @@ void ViewSurfaceLine(const LineWalk& w, const BeyondTests& tests, SurfaceLineVie
     v.wholly16 = LineWhollyNear(w);
     if (!v.wholly16) {
         HWY_DYNAMIC_DISPATCH(ViewSurfaceLineLanes)(w, tests, v);
+        std::fill(v.beyond + w.n, v.beyond + BeyondEntries, uint8_t{BeyondEverySide});
     }
 }
 
@@ -310,27 +386,33 @@ void ProjectSurfaceLine(const LineWalk& w, ProjectedLine& line) {
     FinishSurfaceLine(w, v, 0, w.n, line);
 }
 
-CellSpan CellsThatMayShow(const SurfaceLineViews& P, const SurfaceLineViews& Q, int32_t cells) {
-    if (cells <= 0 || P.wholly16 || Q.wholly16) {
-        return {0, 0};
-    }
-    // A cell may show unless its corners share a side they lie beyond.
-    uint8_t shared[LoadingStride];
+// In a loop without branches (the ends as a least and a greatest), which
+// the compiler turns into vector code.
+CellSpan CellsThatMayShowPlain(const SurfaceLineViews& P, const SurfaceLineViews& Q,
+                               int32_t cells) {
+    const uint8_t* const p = P.beyond;
+    const uint8_t* const q = Q.beyond;
+    int32_t first = cells;
+    int32_t end = 0;
+    int32_t lastColor = -1;
     for (int32_t k = 0; k < cells; ++k) {
-        shared[k] = P.beyond[k] & Q.beyond[k] & Q.beyond[k + 1] & P.beyond[k + 1];
+        // A cell may show unless its corners share a side they lie beyond.
+        const bool shows = (p[k] & q[k] & q[k + 1] & p[k + 1]) == 0;
+        first = std::min(first, shows ? k : cells);
+        end = std::max(end, shows ? k + 1 : 0);
+        const int32_t near = (p[k] == BeyondEverySide) + (q[k] == BeyondEverySide) +
+                             (q[k + 1] == BeyondEverySide) + (p[k + 1] == BeyondEverySide);
+        lastColor = std::max(lastColor, near < 2 ? k : -1);
     }
-    int32_t first = 0;
-    while (first < cells && shared[first] != 0) {
-        ++first;
+    return {std::min(first, end), end, lastColor};
+}
+
+CellSpan CellsThatMayShow(const SurfaceLineViews& P, const SurfaceLineViews& Q, int32_t cells) {
+    using namespace vector_paths; // the vector path of the target chosen
+    if (cells <= 0 || P.wholly16 || Q.wholly16) {
+        return {0, 0, -1};
     }
-    if (first == cells) {
-        return {0, 0};
-    }
-    int32_t end = cells;
-    while (shared[end - 1] != 0) {
-        --end;
-    }
-    return {first, end};
+    return HWY_DYNAMIC_DISPATCH(CellsThatMayShowLanes)(P, Q, cells);
 }
 
 namespace {

@@ -54,9 +54,12 @@ BeyondTests BeyondTestsFor(const ClipWindowRecord& window, int16_t focal);
 // A line's projection in two steps: first its views (the cheap part, for
 // every point) and the sides each point lies beyond; then, for the points
 // some drawn cell may need, the divisions (FinishSurfaceLine).
+inline constexpr int32_t BeyondEntries = LoadingStride + 64;
 struct SurfaceLineViews {
     LineViews views;
-    uint8_t beyond[LoadingStride];
+    // For points 0..N - 1; entries from N on BeyondEverySide (a whole vector
+    // of bytes past the line's end, for the vector path of CellsThatMayShow).
+    uint8_t beyond[BeyondEntries];
     // Every point lies nearer than the near limit (LineWhollyNear); then
     // nothing else is set.
     bool wholly16 = false;
@@ -80,12 +83,16 @@ void FinishSurfaceLinePlain(const LineWalk& w, const SurfaceLineViews& v, int32_
 // The cells first..end - 1 between lines P and Q (views of both) that may be
 // drawn: every other cell has its corners not projected or beyond one side,
 // all the same, so its box (or its triangle's) misses the clip window. Empty
-// (first == end) when none may be.
+// (first == end) when none may be. Beside them the last cell that sets the
+// draw colour, drawn or not (one with at most one corner not projected), or
+// -1 when none does.
 struct CellSpan {
     int32_t first;
     int32_t end;
+    int32_t lastColor;
 };
 CellSpan CellsThatMayShow(const SurfaceLineViews& P, const SurfaceLineViews& Q, int32_t cells);
+CellSpan CellsThatMayShowPlain(const SurfaceLineViews& P, const SurfaceLineViews& Q, int32_t cells);
 
 // What a cell between two lines is, for its dispatch to the fills: left out
 // (two or more corners too near, four corners off both ways, or the hidden

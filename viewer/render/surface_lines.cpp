@@ -320,13 +320,20 @@ BeyondTests BeyondTestsFor(const ClipWindowRecord& window, int16_t focal) {
 void ViewSurfaceLinePlain(const LineWalk& w, const BeyondTests& tests, SurfaceLineViews& v) {
     LineViews& views = v.views;
     ViewLinePointsPlain(w, views);
+    // Every factor fits in 16 bits (x and y wrapped to them, depths at most
+    // 32,767, the sides' factors below 16,000): products of 16-bit values,
+    // which the compiler forms in vectors with any instruction set.
+    const int16_t focal = static_cast<int16_t>(tests.focal);
+    const int16_t left = static_cast<int16_t>(tests.left);
+    const int16_t right = static_cast<int16_t>(tests.right);
+    const int16_t top = static_cast<int16_t>(tests.top);
+    const int16_t bottom = static_cast<int16_t>(tests.bottom);
     for (int32_t k = 0; k < w.n; ++k) {
-        const int32_t d = views.depth[k];
-        const int32_t xf = views.x[k] * tests.focal;
-        const int32_t yf = views.y[k] * tests.focal;
-        const int32_t beyond =
-            ((xf < tests.left * d) * BeyondLeft) | ((xf > tests.right * d) * BeyondRight) |
-            ((yf > tests.top * d) * BeyondTop) | ((yf < tests.bottom * d) * BeyondBottom);
+        const int16_t d = static_cast<int16_t>(views.depth[k]);
+        const int32_t xf = static_cast<int16_t>(views.x[k]) * focal;
+        const int32_t yf = static_cast<int16_t>(views.y[k]) * focal;
+        const int32_t beyond = ((xf < left * d) * BeyondLeft) | ((xf > right * d) * BeyondRight) |
+                               ((yf > top * d) * BeyondTop) | ((yf < bottom * d) * BeyondBottom);
         v.beyond[k] =
             static_cast<uint8_t>(views.projected[k] != 0 ? beyond & tests.sides : BeyondEverySide);
     }
@@ -386,25 +393,35 @@ void ProjectSurfaceLine(const LineWalk& w, ProjectedLine& line) {
     FinishSurfaceLine(w, v, 0, w.n, line);
 }
 
-// In a loop without branches (the ends as a least and a greatest), which
-// the compiler turns into vector code.
+// The first cell that may show from the start, the last from the end, the
+// last that sets the draw colour from the end: each scan stops at the first
+// it finds, which for most lines is near where it starts.
 CellSpan CellsThatMayShowPlain(const SurfaceLineViews& P, const SurfaceLineViews& Q,
                                int32_t cells) {
     const uint8_t* const p = P.beyond;
     const uint8_t* const q = Q.beyond;
-    int32_t first = cells;
-    int32_t end = 0;
-    int32_t lastColor = -1;
-    for (int32_t k = 0; k < cells; ++k) {
-        // A cell may show unless its corners share a side they lie beyond.
-        const bool shows = (p[k] & q[k] & q[k + 1] & p[k + 1]) == 0;
-        first = std::min(first, shows ? k : cells);
-        end = std::max(end, shows ? k + 1 : 0);
-        const int32_t near = (p[k] == BeyondEverySide) + (q[k] == BeyondEverySide) +
-                             (q[k + 1] == BeyondEverySide) + (p[k + 1] == BeyondEverySide);
-        lastColor = std::max(lastColor, near < 2 ? k : -1);
+    // A cell may show unless its corners share a side they lie beyond.
+    auto shows = [p, q](int32_t k) { return (p[k] & q[k] & q[k + 1] & p[k + 1]) == 0; };
+    auto near = [](uint8_t beyond) { return beyond == BeyondEverySide ? 1 : 0; };
+    CellSpan span = {0, 0, cells - 1};
+    while (span.lastColor >= 0 && near(p[span.lastColor]) + near(q[span.lastColor]) +
+                                          near(q[span.lastColor + 1]) +
+                                          near(p[span.lastColor + 1]) >=
+                                      2) {
+        --span.lastColor;
     }
-    return {std::min(first, end), end, lastColor};
+    while (span.first < cells && !shows(span.first)) {
+        ++span.first;
+    }
+    if (span.first == cells) {
+        span.first = 0;
+        return span;
+    }
+    span.end = cells;
+    while (!shows(span.end - 1)) {
+        --span.end;
+    }
+    return span;
 }
 
 CellSpan CellsThatMayShow(const SurfaceLineViews& P, const SurfaceLineViews& Q, int32_t cells) {

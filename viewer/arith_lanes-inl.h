@@ -51,13 +51,6 @@ template <class V> HWY_INLINE V MulShift14Lanes(V a, V b) {
     return hn::ShiftRight<14>(hn::Mul(a, b));
 }
 
-// RoundHalfEven of each lane of doubles below 2^31 in magnitude, as 32-bit
-// integers in the half-width vector of dh: rounded halves to even, then
-// converted exactly. The lanes must hold no NaN.
-template <class DH, class VD> HWY_INLINE hn::VFromD<DH> RoundHalfEvenLanes(DH dh, VD v) {
-    return hn::DemoteTo(dh, hn::Round(v));
-}
-
 // The lanes of the 32-bit vector v whose mask lanes are set, packed to the
 // front in their order; the lanes after them hold no meaning. AVX-512 packs
 // them in its registers; the narrower targets permute them by an index

@@ -271,13 +271,14 @@ TEST_P(ProjectNextLineTest, LinesWhollyNearProjectNoPoint) {
 // A two-point map whose point (0, 0), colour 0x21, is seen at view (x, y, F);
 // the other points have colours 0x22..0x24 and fall elsewhere.
 struct PointScene : RenderScene {
-    void Place(int16_t x, int16_t y) {
+    void Place(int16_t x, int16_t y, int16_t depth = 220) {
         Use(2);
         Cell(0, 0) = 0x2100;
         Cell(0, 1) = 0x2200;
         Cell(1, 0) = 0x2300;
         Cell(1, 1) = 0x2400;
-        Camera.ViewTransform = IdentityView(static_cast<int16_t>(x + 50), y, 170);
+        Camera.ViewTransform =
+            IdentityView(static_cast<int16_t>(x + 50), y, static_cast<int16_t>(depth - 50));
         Render.DrawOrder = 1;
     }
 };
@@ -300,6 +301,32 @@ TEST_P(DrawPointsTest, FixedScreenBounds) {
         EXPECT_EQ(scene.CountColor(0x21), c.drawn ? 1 : 0) << c.x << " " << c.y;
         if (c.drawn) {
             EXPECT_EQ(scene.Pixel(c.column, c.row), 0x21) << c.x << " " << c.y;
+        }
+    }
+}
+
+// Nearer than the focal length F only the window -F..F-1 in x and y is
+// projected, though the screen shows more where F is short.
+TEST_P(DrawPointsTest, WindowNearerThanTheFocalLength) {
+    struct Case {
+        int16_t focal, x, y, depth;
+        bool drawn;
+        int column, row;
+    };
+    const Case cases[] = {
+        {100, 100, 0, 80, false, 0, 0},  {100, 99, 0, 80, true, 284, 100},
+        {100, -101, 0, 80, false, 0, 0}, {100, -100, 0, 80, true, 35, 100},
+        {60, 0, 60, 50, false, 0, 0},    {60, 0, 59, 50, true, 160, 29},
+        {60, 0, 60, 60, true, 160, 40},
+    };
+    for (const Case& c : cases) {
+        PointScene scene;
+        scene.Place(c.x, c.y, c.depth);
+        Camera.FocalLength = c.focal;
+        DrawPoints(scene.raster);
+        EXPECT_EQ(scene.CountColor(0x21), c.drawn ? 1 : 0) << c.focal << " " << c.x << " " << c.y;
+        if (c.drawn) {
+            EXPECT_EQ(scene.Pixel(c.column, c.row), 0x21) << c.focal << " " << c.x << " " << c.y;
         }
     }
 }

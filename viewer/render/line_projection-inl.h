@@ -54,7 +54,10 @@ HWY_INLINE void ReadLineCells(const LineWalk& w, uint16_t* cells) {
 // The columns 160 + x * (F / d) and rows 100 - y * (F / d) of a vector of
 // points (depths d at least 1), rounded halves to even. The quotients F / d
 // are the walk's (LineWalk::quotients) where the lanes hold two doubles:
-// looked up, they cost less than two divisions; wider lanes divide.
+// looked up, they cost less than two divisions; wider lanes divide. The
+// rounding is RoundHalfEven's with 160 or 100 put into the shifter: the sum
+// rounds as the product alone would (both are even), and its low 32 bits,
+// the even 32-bit lanes, are the column or the row.
 #if HWY_HAVE_FLOAT64
 template <class DI>
 HWY_INLINE void DivideLanes(DI di, const LineWalk& w, hn::Vec<DI> x, hn::Vec<DI> y,
@@ -72,14 +75,17 @@ HWY_INLINE void DivideLanes(DI di, const LineWalk& w, hn::Vec<DI> x, hn::Vec<DI>
     const auto qHigh =
         hn::GatherIndex(dd, w.quotients, hn::PromoteTo(d64, hn::UpperHalf(dh, depth)));
 #endif
-    const auto sx = hn::Combine(
-        di, RoundHalfEvenLanes(dh, hn::Mul(hn::PromoteTo(dd, hn::UpperHalf(dh, x)), qHigh)),
-        RoundHalfEvenLanes(dh, hn::Mul(hn::PromoteTo(dd, hn::LowerHalf(dh, x)), qLow)));
-    const auto sy = hn::Combine(
-        di, RoundHalfEvenLanes(dh, hn::Mul(hn::PromoteTo(dd, hn::UpperHalf(dh, y)), qHigh)),
-        RoundHalfEvenLanes(dh, hn::Mul(hn::PromoteTo(dd, hn::LowerHalf(dh, y)), qLow)));
-    column = hn::Add(hn::Set(di, 160), sx);
-    row = hn::Sub(hn::Set(di, 100), sy);
+    const auto columnShifter = hn::Set(dd, RoundingShifter + 160.0);
+    const auto rowShifter = hn::Set(dd, RoundingShifter + 100.0);
+    auto scaled = [&](hn::Vec<DI> v, auto q, auto half) {
+        return hn::Mul(hn::PromoteTo(dd, half(dh, v)), q);
+    };
+    auto lower = [](auto d, auto v) { return hn::LowerHalf(d, v); };
+    auto upper = [](auto d, auto v) { return hn::UpperHalf(d, v); };
+    column = hn::ConcatEven(di, hn::BitCast(di, hn::Add(scaled(x, qHigh, upper), columnShifter)),
+                            hn::BitCast(di, hn::Add(scaled(x, qLow, lower), columnShifter)));
+    row = hn::ConcatEven(di, hn::BitCast(di, hn::Sub(rowShifter, scaled(y, qHigh, upper))),
+                         hn::BitCast(di, hn::Sub(rowShifter, scaled(y, qLow, lower))));
 }
 #else
 // Lanes that hold no doubles (SIMD128 in this Highway): the plain reference's
@@ -110,8 +116,11 @@ HWY_INLINE void DivideLanes(DI di, const LineWalk& w, hn::Vec<DI> x, hn::Vec<DI>
 // each vector of points from k on, take(k, cells, x, y, depth, projected)
 // gets their cells, view coordinates x and y, their depths (at least 1) and
 // whether each is projected; DivideLanes with the depths gives their columns
-// and rows.
-template <class DI, class Take>
+// and rows. Without the window (Window false) a point is projected whenever
+// its depth reaches the near limit: for point mode, which needs only the
+// points on the screen, at focal lengths where the window leaves out none of
+// them (PointsNeedNoWindow, point_mode.h).
+template <bool Window = true, class DI, class Take>
 HWY_INLINE void ProjectLineWith(DI di, const LineWalk& w, const uint16_t* cells, Take&& take) {
     const hn::Rebind<uint16_t, DI> d16;
     const int32_t lanes = static_cast<int32_t>(hn::Lanes(di));
@@ -138,7 +147,7 @@ HWY_INLINE void ProjectLineWith(DI di, const LineWalk& w, const uint16_t* cells,
     // The heights of the cells' bands, one look-up at a time: fewer cycles
     // than a gather takes on the processors at hand.
     alignas(64) int32_t heights[LoadingStride];
-    LookUpHeights(w, cells, heights);
+    LookUpHeights(w, heights);
     // The lanes past the line's end (of cells of band 0) stand at height 0.
     for (int32_t k = w.n; k % lanes != 0; ++k) {
         heights[k] = 0;
@@ -152,10 +161,12 @@ HWY_INLINE void ProjectLineWith(DI di, const LineWalk& w, const uint16_t* cells,
         px = hn::Add(px, stepX);
         py = hn::Add(py, stepY);
         pz = hn::Add(pz, stepZ);
-        const auto inWindow = hn::And(hn::And(hn::Gt(x, belowFocal), hn::Lt(x, focal)),
-                                      hn::And(hn::Gt(y, belowFocal), hn::Lt(y, focal)));
-        const auto projected =
-            hn::And(hn::Gt(d, belowNear), hn::Or(hn::Gt(d, hn::Sub(focal, one)), inWindow));
+        auto projected = hn::Gt(d, belowNear);
+        if constexpr (Window) {
+            const auto inWindow = hn::And(hn::And(hn::Gt(x, belowFocal), hn::Lt(x, focal)),
+                                          hn::And(hn::Gt(y, belowFocal), hn::Lt(y, focal)));
+            projected = hn::And(projected, hn::Or(hn::Gt(d, hn::Sub(focal, one)), inWindow));
+        }
         // A depth below 1 (never projected) is divided as 1, so that no
         // division is by zero and no lane holds a NaN.
         take(k, cell, x, y, hn::Max(d, one), projected);

@@ -100,10 +100,15 @@ LineWalk BeginWalk(int16_t nearLimit) {
     return w;
 }
 
-void LookUpHeights(const LineWalk& w, const uint16_t* cells, int32_t* heights) {
+void LookUpHeights(const LineWalk& w, int32_t* heights) {
+    // The count and the table in locals: the stores could alias the walk.
+    const int32_t n = w.n;
+    const int32_t* const table = w.heights;
+    const uint16_t* const cells = w.grid + (w.line + w.setup.firstPointOffset) / 2;
+    const int32_t step = w.setup.pointStride / 2;
 #pragma GCC unroll 4
-    for (int32_t k = 0; k < w.n; ++k) {
-        heights[k] = w.heights[cells[k] & 0xFF];
+    for (int32_t k = 0; k < n; ++k) {
+        heights[k] = table[cells[k * step] & 0xFF];
     }
 }
 

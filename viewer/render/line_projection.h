@@ -19,9 +19,9 @@ inline constexpr int16_t SurfaceNearLimit = 16;
 // reassociation of doubles), and the sum's low 32 bits are the rounded value
 // in two's complement. Reading the bits instead of converting back keeps the
 // step a plain vector operation and gives a defined value for any v.
+inline constexpr double RoundingShifter = 6755399441055744.0; // 1.5 x 2^52
 inline int32_t RoundHalfEven(double v) {
-    constexpr double shifter = 6755399441055744.0; // 1.5 x 2^52
-    const double sum = v + shifter;
+    const double sum = v + RoundingShifter;
     uint64_t bits;
     std::memcpy(&bits, &sum, sizeof bits);
     return static_cast<int32_t>(static_cast<uint32_t>(bits));
@@ -95,8 +95,10 @@ struct LineProjection {
 void ProjectNextLine(LineWalk& w, LineProjection& out);
 
 // The heights of the bands of the line's N cells (in walk order), one look-up
-// at a time (the vector paths' first step: fewer cycles than a gather).
-void LookUpHeights(const LineWalk& w, const uint16_t* cells, int32_t* heights);
+// at a time (the vector paths' first step: fewer cycles than a gather). The
+// bands are read from the grid itself, not from a copy of the line just
+// stored, whose bytes the loads would wait for.
+void LookUpHeights(const LineWalk& w, int32_t* heights);
 
 // The first steps of the plain reference's projection of the walk's current
 // line, for its N points in walk order: the cells, the view coordinates x and

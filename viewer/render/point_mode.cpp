@@ -30,28 +30,29 @@ int32_t PointPixelsLanes(const LineWalk& w, uint16_t frameOffset, uint32_t* pixe
 // point's word and test formed in the lanes, and the words of the points
 // shown packed to the front of the vector and stored whole, the next
 // vector's going on where they end.
-int32_t PointPixelsLanes(const LineWalk& w, uint16_t frameOffset, uint32_t* pixels) {
+template <bool Window>
+int32_t PointPixelsWith(const LineWalk& w, uint16_t frameOffset, uint32_t* pixels) {
     const hn::ScalableTag<int32_t> di;
-    const int32_t lanes = static_cast<int32_t>(hn::Lanes(di));
-    const int32_t n = w.n;
     alignas(64) uint16_t cells[LoadingStride];
     ReadLineCells(w, cells);
-    const auto below = hn::Set(di, -1);
-    const auto rows = hn::Set(di, 200);
-    const auto columns = hn::Set(di, 320);
+    const auto lastRow = hn::Set(di, 199);
+    const auto lastColumn = hn::Set(di, 319);
     const auto offset = hn::Set(di, frameOffset);
     const auto rowBytes = hn::Set(di, 320);
     const auto low16 = hn::Set(di, 0xFFFF);
-    const auto colorMask = hn::Set(di, static_cast<int32_t>(0xFF000000u));
-    const auto iota = hn::Iota(di, 0);
+    const auto zero = hn::Zero(di);
+    const auto lanes = hn::Set(di, static_cast<int32_t>(hn::Lanes(di)));
+    // n - 1 - k for each point k of the vector: negative past the line's end.
+    auto left = hn::Sub(hn::Set(di, w.n - 1), hn::Iota(di, 0));
     int32_t* const words = reinterpret_cast<int32_t*>(pixels);
     int32_t count = 0;
     const auto focal = hn::Set(di, w.focal);
     const auto halfWidth = hn::Set(di, 161);
     const auto halfHeight = hn::Set(di, 101);
-    ProjectLineWith(
-        di, w, cells, [&](int32_t k, auto cell, auto x, auto y, auto depth, auto projected) {
-            const auto inLine = hn::Lt(hn::Add(iota, hn::Set(di, k)), hn::Set(di, n));
+    ProjectLineWith<Window>(
+        di, w, cells, [&](int32_t, auto cell, auto x, auto y, auto depth, auto projected) {
+            const auto inLine = left;
+            left = hn::Sub(left, lanes);
             // A point whose |x| F or |y| F passes 161 d or 101 d lies well
             // beyond the screen: when every point of the vector lies so, or is
             // not projected, no division is needed (x, y and F hold 16 bits, d
@@ -60,23 +61,29 @@ int32_t PointPixelsLanes(const LineWalk& w, uint16_t frameOffset, uint32_t* pixe
             const auto fy = hn::Abs(hn::Mul(y, focal));
             const auto near = hn::And(hn::Lt(fx, hn::Mul(depth, halfWidth)),
                                       hn::Lt(fy, hn::Mul(depth, halfHeight)));
-            if (hn::AllFalse(di, hn::And(hn::And(inLine, projected), near))) {
+            if (hn::AllFalse(di, hn::And(projected, near))) {
                 return;
             }
             hn::Vec<decltype(di)> column;
             hn::Vec<decltype(di)> row;
             DivideLanes(di, w, x, y, depth, column, row);
-            const auto shown =
-                hn::And(hn::And(inLine, projected),
-                        hn::And(hn::And(hn::Gt(row, below), hn::Lt(row, rows)),
-                                hn::And(hn::Gt(column, below), hn::Lt(column, columns))));
+            // Negative in a point beyond the screen's bounds or the line's end:
+            // the sign of row, column, 199 - row, 319 - column or inLine.
+            const auto beyond = hn::Or(hn::Or(hn::Or(row, column), inLine),
+                                       hn::Or(hn::Sub(lastRow, row), hn::Sub(lastColumn, column)));
+            const auto shown = hn::AndNot(hn::Lt(beyond, zero), projected);
             const auto at =
                 hn::Add(hn::And(hn::Add(offset, hn::Mul(row, rowBytes)), low16), column);
-            const auto word = hn::Or(at, hn::And(hn::ShiftLeft<16>(cell), colorMask));
+            const auto word = hn::Or(hn::ShiftLeft<8>(at), hn::ShiftRight<8>(cell));
             hn::StoreU(PackLanes(di, word, shown), di, words + count);
             count += static_cast<int32_t>(hn::CountTrue(di, shown));
         });
     return count;
+}
+
+int32_t PointPixelsLanes(const LineWalk& w, uint16_t frameOffset, uint32_t* pixels) {
+    return PointsNeedNoWindow(w) ? PointPixelsWith<false>(w, frameOffset, pixels)
+                                 : PointPixelsWith<true>(w, frameOffset, pixels);
 }
 #endif
 
@@ -108,8 +115,8 @@ int32_t PointPixelsPlain(const LineWalk& w, uint16_t frameOffset, uint32_t* pixe
         const int32_t row = 100 - RoundHalfEven(static_cast<double>(views.y[k]) * q);
         shown[k] = views.projected[k] & (static_cast<uint32_t>(row) < 200) &
                    (static_cast<uint32_t>(column) < 320);
-        words[k] = (RowOffset(frameOffset, row) + static_cast<uint32_t>(column)) |
-                   static_cast<uint32_t>(views.cell[k] >> 8) << 24;
+        words[k] = (RowOffset(frameOffset, row) + static_cast<uint32_t>(column)) << 8 |
+                   static_cast<uint32_t>(views.cell[k] >> 8);
     }
     int32_t count = 0;
     for (int32_t k = 0; k < n; ++k) {
@@ -143,12 +150,12 @@ void DrawPointRange(RasterTarget& raster, VertexRows&, const LineWalk& walk, int
         if (coverage == nullptr) {
 #pragma GCC unroll 4
             for (int32_t k = 0; k < shown; ++k) {
-                frame[pixels[k] & PointOffsetMask] = static_cast<uint8_t>(pixels[k] >> 24);
+                frame[pixels[k] >> 8] = static_cast<uint8_t>(pixels[k]);
             }
         } else {
             for (int32_t k = 0; k < shown; ++k) {
-                frame[pixels[k] & PointOffsetMask] = static_cast<uint8_t>(pixels[k] >> 24);
-                coverage[pixels[k] & PointOffsetMask] = 0xFF;
+                frame[pixels[k] >> 8] = static_cast<uint8_t>(pixels[k]);
+                coverage[pixels[k] >> 8] = 0xFF;
             }
         }
     }

@@ -123,6 +123,7 @@ HWY_INLINE void DivideLanes(DI di, const LineWalk& w, hn::Vec<DI> x, hn::Vec<DI>
 template <bool Window = true, class DI, class Take>
 HWY_INLINE void ProjectLineWith(DI di, const LineWalk& w, const uint16_t* cells, Take&& take) {
     const hn::Rebind<uint16_t, DI> d16;
+    const hn::Rebind<int16_t, DI> d16s;
     const int32_t lanes = static_cast<int32_t>(hn::Lanes(di));
     const TraversalSetup& s = w.setup;
     const auto upX = hn::Set(di, w.upX);
@@ -146,7 +147,7 @@ HWY_INLINE void ProjectLineWith(DI di, const LineWalk& w, const uint16_t* cells,
     const auto stepZ = hn::Set(di, steps(s.pointStepZ));
     // The heights of the cells' bands, one look-up at a time: fewer cycles
     // than a gather takes on the processors at hand.
-    alignas(64) int32_t heights[LoadingStride];
+    alignas(64) int16_t heights[LoadingStride];
     LookUpHeights(w, heights);
     // The lanes past the line's end (of cells of band 0) stand at height 0.
     for (int32_t k = w.n; k % lanes != 0; ++k) {
@@ -154,7 +155,7 @@ HWY_INLINE void ProjectLineWith(DI di, const LineWalk& w, const uint16_t* cells,
     }
     for (int32_t k = 0; k < w.n; k += lanes) {
         const auto cell = hn::PromoteTo(di, hn::LoadU(d16, cells + k));
-        const auto h = hn::Load(di, heights + k);
+        const auto h = hn::PromoteTo(di, hn::LoadU(d16s, heights + k));
         const auto x = Wrap16Lanes(hn::Add(hn::ShiftRight<16>(px), MulShift14Lanes(h, upX)));
         const auto y = Wrap16Lanes(hn::Add(hn::ShiftRight<16>(py), MulShift14Lanes(h, upY)));
         const auto d = Wrap16Lanes(hn::Add(hn::ShiftRight<16>(pz), MulShift14Lanes(h, upZ)));

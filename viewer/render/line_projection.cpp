@@ -100,7 +100,7 @@ LineWalk BeginWalk(int16_t nearLimit) {
     return w;
 }
 
-void LookUpHeights(const LineWalk& w, int32_t* heights) {
+void LookUpHeights(const LineWalk& w, int16_t* heights) {
     // The count and the table in locals: the stores could alias the walk.
     const int32_t n = w.n;
     const int32_t* const table = w.heights;
@@ -108,7 +108,7 @@ void LookUpHeights(const LineWalk& w, int32_t* heights) {
     const int32_t step = w.setup.pointStride / 2;
 #pragma GCC unroll 4
     for (int32_t k = 0; k < n; ++k) {
-        heights[k] = table[cells[k * step] & 0xFF];
+        heights[k] = static_cast<int16_t>(table[cells[k * step] & 0xFF]);
     }
 }
 
@@ -139,7 +139,9 @@ bool LineWhollyNear(const LineWalk& w) {
 
 // The table reads (cells and their bands' heights) first, then the
 // arithmetic in a loop without branches.
-void ViewLinePointsPlain(const LineWalk& w, LineViews& views) {
+namespace {
+
+template <bool Window> void ViewPointsPlain(const LineWalk& w, LineViews& views) {
     const TraversalSetup& s = w.setup;
     const int32_t n = w.n;
     const int32_t nearLimit = w.nearLimit;
@@ -147,14 +149,13 @@ void ViewLinePointsPlain(const LineWalk& w, LineViews& views) {
 
     // Offsets and strides are byte offsets of 16-bit cells, all even: the
     // walk steps the cell index, their halves.
-    int16_t heights[LoadingStride];
-    const int32_t first = (w.line + s.firstPointOffset) / 2;
+    const uint16_t* const cells = w.grid + (w.line + s.firstPointOffset) / 2;
     const int32_t step = s.pointStride / 2;
     for (int32_t k = 0; k < n; ++k) {
-        const uint16_t cell = w.grid[first + k * step];
-        views.cell[k] = cell;
-        heights[k] = static_cast<int16_t>(w.heights[cell & 0xFF]);
+        views.cell[k] = cells[k * step];
     }
+    int16_t heights[LoadingStride];
+    LookUpHeights(w, heights);
 
     // Point k's 16.16 position is the line start plus k steps, formed in
     // unsigned arithmetic, which wraps as WrapAdd32 does. The tests are
@@ -170,11 +171,25 @@ void ViewLinePointsPlain(const LineWalk& w, LineViews& views) {
         px += static_cast<uint32_t>(s.pointStepX);
         py += static_cast<uint32_t>(s.pointStepY);
         pz += static_cast<uint32_t>(s.pointStepZ);
-        const int32_t inWindow = (x >= -focal) & (x < focal) & (y >= -focal) & (y < focal);
-        views.projected[k] = (d >= nearLimit) & ((d >= focal) | inWindow);
+        if constexpr (Window) {
+            const int32_t inWindow = (x >= -focal) & (x < focal) & (y >= -focal) & (y < focal);
+            views.projected[k] = (d >= nearLimit) & ((d >= focal) | inWindow);
+        } else {
+            views.projected[k] = d >= nearLimit;
+        }
         views.x[k] = x;
         views.y[k] = y;
         views.depth[k] = d < 1 ? 1 : d;
+    }
+}
+
+} // namespace
+
+void ViewLinePointsPlain(const LineWalk& w, LineViews& views, bool window) {
+    if (window) {
+        ViewPointsPlain<true>(w, views);
+    } else {
+        ViewPointsPlain<false>(w, views);
     }
 }
 

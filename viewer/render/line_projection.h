@@ -98,7 +98,7 @@ void ProjectNextLine(LineWalk& w, LineProjection& out);
 // at a time (the vector paths' first step: fewer cycles than a gather). The
 // bands are read from the grid itself, not from a copy of the line just
 // stored, whose bytes the loads would wait for.
-void LookUpHeights(const LineWalk& w, int32_t* heights);
+void LookUpHeights(const LineWalk& w, int16_t* heights);
 
 // The first steps of the plain reference's projection of the walk's current
 // line, for its N points in walk order: the cells, the view coordinates x and
@@ -112,7 +112,9 @@ struct LineViews {
     int32_t depth[LoadingStride];
     int32_t projected[LoadingStride];
 };
-void ViewLinePointsPlain(const LineWalk& w, LineViews& views);
+// Without the window (window false) a point is projected whenever its depth
+// reaches the near limit (for point mode: PointsNeedNoWindow, point_mode.h).
+void ViewLinePointsPlain(const LineWalk& w, LineViews& views, bool window = true);
 
 // ProjectNextLine without moving the walk on: the vector path (on the target
 // chosen) and its plain reference.

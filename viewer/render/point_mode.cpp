@@ -106,7 +106,7 @@ HWY_EXPORT(PointPixelsLanes);
 int32_t PointPixelsPlain(const LineWalk& w, uint16_t frameOffset, uint32_t* pixels) {
     const int32_t n = w.n;
     LineViews views;
-    ViewLinePointsPlain(w, views);
+    ViewLinePointsPlain(w, views, !PointsNeedNoWindow(w));
     uint32_t words[LoadingStride];
     int32_t shown[LoadingStride];
     for (int32_t k = 0; k < n; ++k) {

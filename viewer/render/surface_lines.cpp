@@ -328,14 +328,17 @@ void ViewSurfaceLinePlain(const LineWalk& w, const BeyondTests& tests, SurfaceLi
     const int16_t right = static_cast<int16_t>(tests.right);
     const int16_t top = static_cast<int16_t>(tests.top);
     const int16_t bottom = static_cast<int16_t>(tests.bottom);
-    for (int32_t k = 0; k < w.n; ++k) {
+    const int32_t sides = tests.sides;
+    const int32_t n = w.n; // read once: the byte stores below might alias it
+    for (int32_t k = 0; k < n; ++k) {
         const int16_t d = static_cast<int16_t>(views.depth[k]);
         const int32_t xf = static_cast<int16_t>(views.x[k]) * focal;
         const int32_t yf = static_cast<int16_t>(views.y[k]) * focal;
         const int32_t beyond = ((xf < left * d) * BeyondLeft) | ((xf > right * d) * BeyondRight) |
                                ((yf > top * d) * BeyondTop) | ((yf < bottom * d) * BeyondBottom);
-        v.beyond[k] =
-            static_cast<uint8_t>(views.projected[k] != 0 ? beyond & tests.sides : BeyondEverySide);
+        // A point not projected (0) lies beyond every side: 15 times 1 - 0.
+        const int32_t notProjected = 1 - views.projected[k];
+        v.beyond[k] = static_cast<uint8_t>((beyond & sides) | notProjected * BeyondEverySide);
     }
 }
 

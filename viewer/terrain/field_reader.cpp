@@ -26,15 +26,9 @@ uint16_t UnusualFieldCell(const char* text);
 
 // The vector path reads each field from the eight bytes that end with it:
 // the field's five characters in the top five bytes of a 64-bit word, the
-// three bytes below them made spaces. Fields start at column 9 or later.
+// three bytes below them taken for spaces. Fields start at column 9 or later.
 constexpr int32_t FieldWordPad = 8 - FieldWidth;
 static_assert(FirstFieldColumn >= FieldWordPad);
-
-uint64_t FieldWord(const char* text) {
-    uint64_t word;
-    std::memcpy(&word, text - FieldWordPad, sizeof word);
-    return (word & ~uint64_t{0xFFFFFF}) | 0x202020u;
-}
 
 } // namespace
 #endif
@@ -48,80 +42,74 @@ int32_t ReadFieldsLanes(uint16_t*, const char*, const KeptFields&, int32_t) {
     return 0;
 }
 #else
-// A vector of fields at a time, one in each 64-bit lane (see FieldWord): for
-// all its bytes at once whether each is a digit, a space or a minus sign,
-// and the digits' values. A field is of the plain form of the plain
-// reference (spaces, then an optional minus sign and digits to its end) when
-// its lane holds only those, no space after a digit or sign, and a sign only
-// where a space stands before it; its value is the lane's digits read as one
-// decimal number, pairs of digits first, then pairs of pairs, then the two
-// halves. A field of another form is read by UnusualFieldCell. Returns how
-// many fields it read (whole vectors); the plain reference reads the rest.
+// A vector of fields at a time, one in each 64-bit lane (see FieldWord). A
+// field is of the plain form of the plain reference (spaces, then an optional
+// minus sign and digits to its end) when its lane's digits are its top bytes,
+// every byte below them is a space, and the one right below them may be a
+// minus sign. Its value is the lane's digits read as one decimal number:
+// each byte pair's digits, then the pairs of pairs, then the two halves, each
+// step one multiplication that leaves the higher place's digits times its
+// weight plus the lower place's in the top half of the wider lane. A field of
+// another form is read by UnusualFieldCell. Returns how many fields it read
+// (whole vectors); the plain reference reads the rest.
 int32_t ReadFieldsLanes(uint16_t* cells, const char* line, const KeptFields& kept, int32_t whole) {
     const hn::ScalableTag<uint64_t> d64;
     const hn::Repartition<uint32_t, decltype(d64)> d32;
+    const hn::Repartition<int32_t, decltype(d64)> di32;
     const hn::Repartition<uint16_t, decltype(d64)> d16;
     const hn::Repartition<uint8_t, decltype(d64)> d8;
     const hn::Rebind<uint16_t, decltype(d64)> dcells;
     const int32_t lanes = static_cast<int32_t>(hn::Lanes(d64));
-    const auto ten = hn::Set(d8, 10);
-    const auto lastByte = hn::BitCast(d8, hn::Set(d64, uint64_t{0xFF} << 56));
-    const auto byteMask = hn::Set(d16, 0xFF);
-    const auto pairMask = hn::Set(d32, 0xFFFF);
-    const auto low32 = hn::Set(d64, 0xFFFFFFFFu);
     // The words of all the fields first, then the vectors: a vector loaded
     // right after the narrow stores of its words would wait for them (no
     // store forwards into a wider load), one loaded later finds them cached.
     const int32_t end = whole - whole % lanes;
     alignas(64) uint64_t words[KeptFieldCount];
     for (int32_t f = 0; f < end; ++f) {
-        words[f] = FieldWord(line + kept.column[f]);
+        std::memcpy(&words[f], line + kept.column[f] - FieldWordPad, sizeof words[f]);
     }
+    const auto fieldBytes = hn::Set(d64, ~uint64_t{0xFFFFFF});
+    const auto padSpaces = hn::Set(d64, 0x202020u);
+    const auto topByte = hn::Set(d64, uint64_t{0xFF} << 56);
+    const auto allOnes = hn::Set(d64, ~uint64_t{0});
     int32_t k = 0;
     for (; k < end; k += lanes) {
-        const auto chars = hn::BitCast(d8, hn::Load(d64, words + k));
-        const auto digit = hn::Sub(chars, hn::Set(d8, '0'));
-        const auto isDigit = hn::Lt(digit, ten);
-        const auto isMinus = hn::Eq(chars, hn::Set(d8, '-'));
-        const auto isSpace = hn::Eq(chars, hn::Set(d8, ' '));
-        const auto marks = hn::VecFromMask(d8, hn::Or(isDigit, isMinus));
-        const auto spaces = hn::VecFromMask(d8, isSpace);
-        const auto minus = hn::VecFromMask(d8, isMinus);
-        // The marks of the next byte and of the one before, within the lane.
-        const auto next = hn::BitCast(d8, hn::ShiftRight<8>(hn::BitCast(d64, marks)));
-        const auto before = hn::BitCast(d8, hn::ShiftLeft<8>(hn::BitCast(d64, marks)));
-        const auto other = hn::Not(hn::Or(marks, spaces));
-        const auto gap = hn::AndNot(lastByte, hn::AndNot(next, marks));
-        const auto unusual = hn::Or(other, hn::Or(gap, hn::And(minus, before)));
+        const auto chars =
+            hn::BitCast(d8, hn::Or(hn::And(hn::Load(d64, words + k), fieldBytes), padSpaces));
+        // Digits become 0..9, a space 0x10, a minus sign 0x1D.
+        const auto x = hn::Xor(chars, hn::Set(d8, '0'));
+        const auto digits =
+            hn::BitCast(d64, hn::VecFromMask(d8, hn::Eq(hn::Min(x, hn::Set(d8, 9)), x)));
+        const auto spaces = hn::BitCast(d64, hn::VecFromMask(d8, hn::Eq(x, hn::Set(d8, 0x10))));
+        const auto minus = hn::BitCast(d64, hn::VecFromMask(d8, hn::Eq(x, hn::Set(d8, 0x1D))));
+        // The byte right below the digits (the top one when there are none).
+        const auto belowDigits = hn::AndNot(digits, hn::ShiftRight<8>(hn::Or(digits, topByte)));
+        const auto allowed = hn::Or(hn::Or(digits, spaces), hn::And(minus, belowDigits));
+        // A digit's upper neighbour in the lane is a digit too.
+        const auto plain =
+            hn::Eq(hn::AndNot(hn::AndNot(digits, hn::ShiftLeft<8>(digits)), allowed), allOnes);
 
-        // Each byte pair's digits, the first of each pair the higher; the
-        // pairs of pairs; the lane's number.
-        const auto values = hn::BitCast(d16, hn::IfThenElseZero(isDigit, digit));
-        const auto pairs = hn::Add(hn::Mul(hn::And(values, byteMask), hn::Set(d16, 10)),
-                                   hn::ShiftRight<8>(values));
-        const auto quads32 = hn::BitCast(d32, pairs);
-        const auto quads = hn::Add(hn::Mul(hn::And(quads32, pairMask), hn::Set(d32, 100)),
-                                   hn::ShiftRight<16>(quads32));
-        const auto quads64 = hn::BitCast(d64, quads);
-        const auto v =
-            hn::Add(hn::MulEven(quads, hn::Set(d32, 10000)), hn::ShiftRight<32>(quads64));
+        const auto values = hn::BitCast(d16, hn::And(x, hn::BitCast(d8, digits)));
+        const auto pairs = hn::ShiftRight<8>(hn::Mul(values, hn::Set(d16, 0x0A01)));
+        const auto quads =
+            hn::ShiftRight<16>(hn::Mul(hn::BitCast(d32, pairs), hn::Set(d32, 0x00640001u)));
+        const auto v = hn::BitCast(di32, hn::Add(hn::MulEven(quads, hn::Set(d32, 10000)),
+                                                 hn::ShiftRight<32>(hn::BitCast(d64, quads))));
 
-        // HeightCellValue of -v and of v.
-        const auto negative = hn::Ne(hn::BitCast(d64, minus), hn::Zero(d64));
-        const auto ofMinus =
-            hn::IfThenElse(hn::Gt(v, hn::Set(d64, 999)), hn::Zero(d64), hn::Set(d64, 1));
-        const auto ofPlus =
-            hn::IfThenElse(hn::Lt(v, hn::Set(d64, 10)), hn::Set(d64, 1),
-                           hn::IfThenElse(hn::Lt(v, hn::Set(d64, 65535)),
-                                          hn::Add(v, hn::Set(d64, 1)), hn::Set(d64, 65535)));
-        const auto cell = hn::And(hn::IfThenElse(negative, ofMinus, ofPlus), low32);
-        hn::StoreU(hn::TruncateTo(dcells, cell), dcells, cells + k);
-        const auto odd = hn::Ne(hn::BitCast(d64, unusual), hn::Zero(d64));
-        if (!hn::AllFalse(d64, odd)) {
+        // HeightCellValue of -v and of v, in the lanes' low halves (v is
+        // below 100,000).
+        const auto negative = hn::BitCast(di32, hn::VecFromMask(d64, hn::Ne(minus, hn::Zero(d64))));
+        const auto one = hn::Set(di32, 1);
+        const auto ofPlus = hn::IfThenElse(hn::Gt(hn::Set(di32, 10), v), one,
+                                           hn::Min(hn::Add(v, one), hn::Set(di32, 65535)));
+        const auto ofMinus = hn::IfThenElseZero(hn::Gt(hn::Set(di32, 1000), v), one);
+        const auto cell = hn::IfThenElse(hn::MaskFromVec(negative), ofMinus, ofPlus);
+        hn::StoreU(hn::TruncateTo(dcells, hn::BitCast(d64, cell)), dcells, cells + k);
+        if (!hn::AllTrue(d64, plain)) {
             alignas(64) uint64_t flags[KeptFieldCount];
-            hn::Store(hn::VecFromMask(d64, odd), d64, flags);
+            hn::Store(hn::VecFromMask(d64, plain), d64, flags);
             for (int32_t lane = 0; lane < lanes; ++lane) {
-                if (flags[lane] != 0) {
+                if (flags[lane] == 0) {
                     cells[k + lane] = UnusualFieldCell(line + kept.column[k + lane]);
                 }
             }

@@ -239,22 +239,6 @@ int32_t ParseFixedField(const char* text, int16_t width) {
     return negative ? -value : value;
 }
 
-uint16_t HeightCellValue(int32_t v) {
-    if (v < -999) {
-        return 0;
-    }
-    if (v < 10) {
-        return 1;
-    }
-    // A five-character field reaches 99,999 tenths; heights from 65,535 on
-    // would wrap to no data or to a low height, so they are held at the
-    // highest cell value and stay the highest points of the map.
-    if (v >= 65535) {
-        return 65535;
-    }
-    return WrapU16(v + 1);
-}
-
 void ParseMapRow(int16_t row, const char* line, int32_t length) {
     ParseKeptFields(Terrain.HeightGrid + static_cast<int32_t>(row) * LoadingStride, line, length,
                     PlanKeptFields(Terrain.GridSize));

@@ -54,5 +54,16 @@ int32_t ParseFixedField(const char* text, int16_t width);
 
 // The cell value of a height field value v in tenths of a metre: 0 (no data)
 // below -999, 1 for -999..9, else v + 1, held at 65,535 for the heights that
-// do not fit in 16 bits.
-uint16_t HeightCellValue(int32_t v);
+// do not fit in 16 bits. Inline: the field reader takes it for every field.
+inline uint16_t HeightCellValue(int32_t v) {
+    if (v < -999) {
+        return 0;
+    }
+    if (v < 10) {
+        return 1;
+    }
+    // A five-character field reaches 99,999 tenths; heights from 65,535 on
+    // would wrap to no data or to a low height, so they are held at the
+    // highest cell value and stay the highest points of the map.
+    return v >= 65535 ? uint16_t{65535} : static_cast<uint16_t>(v + 1);
+}

@@ -15,6 +15,7 @@
 #include "viewer/pc/pc.h"
 #include "viewer/terrain/height_bands.h"
 #include "viewer/terrain/map_loader.h"
+#include "viewer/terrain/row_marks.h"
 #include "viewer/vector_targets.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -177,14 +178,14 @@ void NormaliseHeights() {
         ((uint64_t{1} << 40) + Terrain.HeightRange - 1) / Terrain.HeightRange;
     const uint32_t reciprocal32 = static_cast<uint32_t>(reciprocal);
     uint16_t* out = Terrain.HeightGrid;
+    RowMarks marks;
     for (int32_t r = 0; r < n; ++r) {
         const uint16_t* row = Terrain.HeightGrid + r * LoadingStride;
         HWY_DYNAMIC_DISPATCH(RowBandsLanes)(row, n, lowest, reciprocal32, out);
         out += n;
-        if ((r + 1) % 10 == 0) {
-            DosPrintf("o");
-        }
+        MarkRowDone(marks, r);
     }
+    PrintRowMarks(marks);
 
     BuildHeightScaleTable();
 }

@@ -15,6 +15,7 @@
 #include "viewer/pc/mapped_file.h"
 #include "viewer/pc/pc.h"
 #include "viewer/terrain/field_reader.h"
+#include "viewer/terrain/row_marks.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ struct MapFileReader {
     int32_t filled;   // bytes read into the block
     int readError;    // the system's error of a failed read (a directory, say), or 0
     int64_t streamed; // bytes read from the stream so far
+    RowMarks* marks;  // the progress marks of the rows, printed before a read may wait
     char block[1 << 16];
 };
 
@@ -49,6 +51,9 @@ bool EndlessStream(const MapFileReader& reader) {
 size_t ReadBytes(MapFileReader& reader, char* to, size_t count) {
     if (EndlessStream(reader)) {
         return 0;
+    }
+    if (reader.marks != nullptr) {
+        PrintRowMarks(*reader.marks);
     }
     const size_t got = std::fread(to, 1, count, reader.file);
     reader.streamed += static_cast<int64_t>(got);
@@ -204,13 +209,6 @@ int32_t CornerSeconds(const char* header, int32_t column) {
 bool RowPresent(const char* header, int32_t headerLength, int32_t i) {
     const int32_t column = FlagColumn + i;
     return column < headerLength && header[column] == '1';
-}
-
-// Prints "o" after every tenth row index.
-void MarkRowDone(int32_t i) {
-    if ((i + 1) % 10 == 0) {
-        DosPrintf("o");
-    }
 }
 
 } // namespace
@@ -387,6 +385,8 @@ void ReadMapRows(MapFileReader& reader, const char* header, int32_t headerLength
     // A flagged row whose line is missing (the file ends early) reads as an
     // empty line: its cells hold no data.
     const KeptFields kept = PlanKeptFields(a);
+    RowMarks marks;
+    reader.marks = &marks;
     MapLine line = {spare, 0};
     auto readNext = [&]() {
         line = NextMapLine(reader, spare, DataBufferSize);
@@ -401,25 +401,27 @@ void ReadMapRows(MapFileReader& reader, const char* header, int32_t headerLength
                 ParseKeptFields(Terrain.HeightGrid + i * LoadingStride, line.text, line.length,
                                 kept);
             }
-            MarkRowDone(i);
+            MarkRowDone(marks, i);
         }
-        return;
-    }
-    const double step = 320.0 / a;
-    double acc = 1.0;
-    int32_t stored = 0;
-    for (int32_t i = 0; i < a; ++i) {
-        if (RowPresent(header, headerLength, i)) {
-            readNext();
-            if (ResampleKeeps(acc, step) && stored < MaxStoredLines) {
-                ParseKeptFields(Terrain.HeightGrid + stored * LoadingStride, line.text, line.length,
-                                kept);
-                ++stored;
+    } else {
+        const double step = 320.0 / a;
+        double acc = 1.0;
+        int32_t stored = 0;
+        for (int32_t i = 0; i < a; ++i) {
+            if (RowPresent(header, headerLength, i)) {
+                readNext();
+                if (ResampleKeeps(acc, step) && stored < MaxStoredLines) {
+                    ParseKeptFields(Terrain.HeightGrid + stored * LoadingStride, line.text,
+                                    line.length, kept);
+                    ++stored;
+                }
             }
+            MarkRowDone(marks, i);
         }
-        MarkRowDone(i);
+        Terrain.GridSize = MaxStoredLines;
     }
-    Terrain.GridSize = MaxStoredLines;
+    PrintRowMarks(marks);
+    reader.marks = nullptr;
 }
 
 } // namespace
@@ -446,6 +448,7 @@ int16_t LoadMapFile(const char* path, MapLoadFailure* failure) {
     reader.filled = 0;
     reader.readError = 0;
     reader.streamed = 0;
+    reader.marks = nullptr;
     if (!MapFile(path, reader.mapped)) {
         reader.file = std::fopen(path, "rb");
         if (reader.file == nullptr) {

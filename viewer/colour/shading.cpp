@@ -7,6 +7,7 @@
 
 #include <hwy/highway.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -316,21 +317,19 @@ void ShadeGrid() {
         uint16_t* cell = grid + r * n;
         RowEntries(cell + n, n, below);
         ShadeRowCells(cell, entries, below, n, missed);
-        // Eight marks at a time: nearly all cells found their pair.
-        for (int32_t c = 0; c + 1 < n; ++c) {
-            if ((c & 7) == 0) {
-                uint64_t marks = 0;
-                std::memcpy(&marks, missed + c, sizeof marks);
-                if (marks == 0) {
-                    c += 7;
-                    continue;
-                }
-            }
-            if (missed[c] != 0) {
-                const int16_t h = EntryHeight(entries[c]);
-                const uint8_t shade = ShadeOfStepsKept(Wrap16(EntryHeight(entries[c + 1]) - h),
-                                                       Wrap16(EntryHeight(below[c]) - h));
-                SetColor(cell[c], static_cast<uint8_t>((entries[c] >> 16) + shade));
+        // Eight marks at a time (nearly all cells found their pair), each
+        // missed cell of them found by its mark's place rather than by a
+        // branch on every mark. The marks past the row's last cell but one
+        // stay 0.
+        for (int32_t c = 0; c + 1 < n; c += 8) {
+            uint64_t marks = 0;
+            std::memcpy(&marks, missed + c, sizeof marks);
+            for (; marks != 0; marks &= marks - 1) {
+                const int32_t at = c + std::countr_zero(marks) / 8;
+                const int16_t h = EntryHeight(entries[at]);
+                const uint8_t shade = ShadeOfStepsKept(Wrap16(EntryHeight(entries[at + 1]) - h),
+                                                       Wrap16(EntryHeight(below[at]) - h));
+                SetColor(cell[at], static_cast<uint8_t>((entries[at] >> 16) + shade));
             }
         }
         std::swap(entries, below);
